@@ -1,0 +1,46 @@
+// Registers every component class: the host's own types and each family of the game.
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/declare.h"
+#include "platform/player.h"
+#include "platform/ui.h"
+
+namespace mk {
+
+void registerMissions(Registry& r);
+void registerInteractables(Registry& r);
+void registerStory(Registry& r);
+void registerLevelflow(Registry& r);
+void registerMenus(Registry& r);
+void registerAds(Registry& r);
+
+static void registerHostClasses(Registry& r) {
+  r.add<Text>("Text", true);
+  r.add<Button>("Button", true);
+  r.add<Image>("Image", true);
+  r.add<AudioSource>("AudioSource", true);
+  r.add<Animator>("Animator", true);
+  r.add<Animation>("Animation", true);
+  r.add<Player>("Player", true);
+  r.add<MainCamera>("MainCamera", true);
+  r.add<Enemy>("Enemy", true);
+  r.add<ObjectPool>("ObjectPool", true);
+  r.add<DecalMarker>("DecalMarker", true);
+  r.add<ArrowProjectile>("ArrowProjectile", true);
+}
+
+void registerAllClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Registry& r = Registry::instance();
+  registerHostClasses(r);
+  registerMissions(r);
+  registerInteractables(r);
+  registerStory(r);
+  registerLevelflow(r);
+  registerMenus(r);
+  registerAds(r);
+}
+
+}  // namespace mk

@@ -1,0 +1,43 @@
+#pragma once
+// Animation: a state machine with trigger and bool parameters, and clip animations that cross-fade.
+#include "platform/declare.h"
+
+#include <map>
+#include <vector>
+
+namespace mk {
+
+// Level data can make a trigger call an operation after a while: how a fade animation reports its end.
+struct AnimatorEvent {
+  std::string trigger;
+  double after = 0;
+  ObjectRef target;  // defaults to the animator's own object
+  std::string className, operation;
+};
+
+class Animator final : public Component {
+ public:
+  std::vector<AnimatorEvent> events;
+
+  void setTrigger(const std::string& name);
+  void setBool(const std::string& name, bool value);
+  bool getBool(const std::string& name) const;
+  int triggerCount(const std::string& name) const;
+  static void declare(Declare<Animator>& d) { (void)d; }  // "events" is read by the loader itself
+
+ private:
+  Sequence callAfter(AnimatorEvent e);
+  std::map<std::string, bool, std::less<>> bools_;
+  std::map<std::string, int, std::less<>> triggers_;
+};
+
+class Animation final : public Component {
+ public:
+  std::vector<std::string> clips;
+  std::string playing;
+
+  void crossFade(const std::string& clip);
+  static void declare(Declare<Animation>& d) { (void)d; }  // "clips" is read by the loader itself
+};
+
+}  // namespace mk

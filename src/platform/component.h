@@ -1,0 +1,61 @@
+#pragma once
+// The base of every script component: the hooks the host calls and the helpers components share.
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/sequence.h"
+
+#include <string>
+#include <string_view>
+
+namespace mk {
+
+struct ClassInfo;
+
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  SceneObject& object() const { return *object_; }
+  Host& host() const;
+  const ClassInfo& classInfo() const { return *info_; }
+
+  // Hooks, in the order of host.md's frame. Each runs only while the object is active.
+  virtual void onCreate() {}      // once, when the object is first active
+  virtual void onFirstFrame() {}  // once, before the first physics-step, trigger, frame or GUI hook
+  virtual void onPhysicsStep() {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  virtual void onTriggerStay(Collider& /*other*/) {}
+  virtual void onTriggerLeave(Collider& /*other*/) {}
+  virtual void onFrame() {}
+  virtual void onGui() {}
+  virtual void onRemove() {}
+
+  // Host bookkeeping.
+  void attach(SceneObject& o, const ClassInfo& info) {
+    object_ = &o;
+    info_ = &info;
+  }
+  bool created = false;
+  bool firstFrameDone = false;
+
+ protected:
+  // Timed sequences owned by this component. Beginning runs the sequence at once up to its first wait.
+  void begin(Sequence s, std::string name = {});
+  void stop(std::string_view name);
+  void stopAll();
+
+  // Helpers for the switch targets of the level data: a missing or removed object is skipped.
+  static void activate(ObjectRef o) {
+    if (auto* p = o.get()) p->setActive(true);
+  }
+  static void deactivate(ObjectRef o) {
+    if (auto* p = o.get()) p->setActive(false);
+  }
+  void destroy(ObjectRef o, double delay = 0) const;
+
+ private:
+  SceneObject* object_ = nullptr;
+  const ClassInfo* info_ = nullptr;
+};
+
+}  // namespace mk

@@ -1,0 +1,84 @@
+#include "platform/declare.h"
+
+#include "platform/host.h"
+
+#include <fmt/format.h>
+
+namespace mk {
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+  for (auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+const StaticFieldInfo* ClassInfo::staticField(std::string_view n) const {
+  for (auto& f : statics)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+const OpInfo* ClassInfo::op(std::string_view n) const {
+  for (auto& o : ops)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+
+Registry& Registry::instance() {
+  static Registry r;
+  return r;
+}
+
+const ClassInfo* Registry::find(std::string_view name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second.get();
+}
+
+const ClassInfo* Registry::find(std::type_index t) const {
+  auto it = byType_.find(t);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg) {
+  // Walk a copy: the operation may add components or change the object.
+  std::vector<Component*> comps;
+  for (auto& c : target.components()) comps.push_back(c.get());
+  for (auto* c : comps) {
+    if (c->classInfo().name != className) continue;
+    if (const auto* o = c->classInfo().op(op)) {
+      o->call(*c, arg);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg) {
+  std::vector<Component*> comps;
+  for (auto& c : target.components()) comps.push_back(c.get());
+  ObjectRef self(&target);
+  bool any = false;
+  for (auto* c : comps) {
+    if (!self) break;
+    if (const auto* o = c->classInfo().op(op)) {
+      o->call(*c, arg);
+      any = true;
+    }
+  }
+  return any;
+}
+
+void EventHook::invoke() const {
+  // Copies: a listener may change the hook's owner.
+  auto wired = listeners;
+  auto code = code_;
+  for (auto& l : wired) {
+    SceneObject* t = l.target.get();
+    if (!t) continue;
+    if (!callOperation(*t, l.className, l.operation, l.arg))
+      t->host().log(LogLevel::Error, fmt::format("{}.{} has no receiver on object '{}'", l.className, l.operation, t->id()));
+  }
+  for (auto& f : code) f();
+}
+
+SceneObject* findObjectById(Component& c, const std::string& id) { return c.host().findById(id); }
+
+}  // namespace mk

@@ -1,0 +1,103 @@
+// The host's own component types that the game logic uses: UI, audio, animation, player framework.
+#include "platform/animation.h"
+#include "platform/audio.h"
+#include "platform/host.h"
+#include "platform/player.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace mk {
+
+void Text::setText(std::string s) {
+  if (s == text_) return;
+  text_ = std::move(s);
+  host().trace("text", {{"id", object().id()}, {"text", text_}});
+}
+
+
+void Button::setInteractable(bool on) {
+  if (on == interactable) return;
+  interactable = on;
+  host().trace("button", {{"id", object().id()}, {"interactable", on}});
+}
+
+bool Button::click() {
+  if (!object().active() || !interactable) return false;
+  onClick.invoke();
+  return true;
+}
+
+void Image::setEnabled(bool on) {
+  if (on == enabled) return;
+  enabled = on;
+  host().trace("image", {{"id", object().id()}, {"enabled", on}});
+}
+
+void AudioSource::play() { host().playSound(&object(), clip, 1); }
+void AudioSource::playOneShot(const Sound& s, float volumeScale) { host().playSound(&object(), s, volumeScale); }
+
+void Animator::setTrigger(const std::string& name) {
+  ++triggers_[name];
+  host().trace("anim", {{"id", object().id()}, {"trigger", name}});
+  for (auto& e : events)
+    if (e.trigger == name) begin(callAfter(e), "animator event");
+}
+
+Sequence Animator::callAfter(AnimatorEvent e) {
+  co_await seconds(e.after);
+  SceneObject* target = e.target.isSet() ? e.target.get() : &object();
+  if (target && !callOperation(*target, e.className, e.operation, {}))
+    host().log(LogLevel::Error, fmt::format("{}.{} has no receiver on object '{}'", e.className, e.operation, target->id()));
+}
+
+void Animator::setBool(const std::string& name, bool value) {
+  auto [it, fresh] = bools_.try_emplace(name, !value);
+  if (!fresh && it->second == value) return;
+  it->second = value;
+  host().trace("anim", {{"id", object().id()}, {"bool", name}, {"value", value}});
+}
+
+bool Animator::getBool(const std::string& name) const {
+  auto it = bools_.find(name);
+  return it != bools_.end() && it->second;
+}
+
+int Animator::triggerCount(const std::string& name) const {
+  auto it = triggers_.find(name);
+  return it == triggers_.end() ? 0 : it->second;
+}
+
+void Animation::crossFade(const std::string& clip) {
+  playing = clip;
+  host().trace("anim", {{"id", object().id()}, {"crossFade", clip}});
+}
+
+void Player::addKey(const std::string& name) {
+  if (!hasKey(name)) keys_.push_back(name);
+}
+
+bool Player::hasKey(std::string_view name) const { return std::find(keys_.begin(), keys_.end(), name) != keys_.end(); }
+
+Player* findPlayer(Host& host) {
+  SceneObject* cam = host.mainCamera();
+  if (!cam) return nullptr;
+  auto* mc = cam->get<MainCamera>();
+  SceneObject* p = mc ? mc->player.get() : nullptr;
+  return p ? p->get<Player>() : nullptr;
+}
+
+void Enemy::damage(float amount) {
+  const bool wasAlive = hitPoints > 0;
+  hitPoints -= amount;
+  if (!wasAlive || hitPoints > 0) return;
+  onDie.invoke();
+  if (SceneObject* body = deadBody.get()) {
+    SceneObject* copy = host().instantiate(*body, object().position(), object().rotation());
+    if (copy) copy->setActive(true);
+  }
+  host().destroy(object());
+}
+
+}  // namespace mk

@@ -1,0 +1,133 @@
+#include "platform/object.h"
+
+#include "platform/component.h"
+#include "platform/host.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace mk {
+namespace {
+
+// Slot table behind ObjectRef: a removed object's slot gets a new generation, so old handles miss.
+struct Slots {
+  std::vector<SceneObject*> objects{nullptr};
+  std::vector<std::uint32_t> generations{0};
+  std::vector<std::uint32_t> free;
+};
+Slots& slots() {
+  static Slots s;
+  return s;
+}
+
+}  // namespace
+
+ObjectRef::ObjectRef(const SceneObject* o) {
+  if (o) {
+    slot_ = o->slot_;
+    generation_ = o->generation_;
+  }
+}
+
+SceneObject* ObjectRef::get() const {
+  auto& s = slots();
+  if (slot_ == 0 || slot_ >= s.objects.size() || s.generations[slot_] != generation_) return nullptr;
+  return s.objects[slot_];
+}
+
+SceneObject::SceneObject(Host& host, std::string id) : host_(&host), id_(std::move(id)), name_(id_) {
+  auto& s = slots();
+  if (!s.free.empty()) {
+    slot_ = s.free.back();
+    s.free.pop_back();
+    s.objects[slot_] = this;
+  } else {
+    slot_ = static_cast<std::uint32_t>(s.objects.size());
+    s.objects.push_back(this);
+    s.generations.push_back(0);
+  }
+  generation_ = ++s.generations[slot_];
+}
+
+SceneObject::~SceneObject() {
+  auto& s = slots();
+  s.objects[slot_] = nullptr;
+  ++s.generations[slot_];
+  s.free.push_back(slot_);
+}
+
+void SceneObject::setTag(std::string tag) {
+  if (tag == tag_) return;
+  std::string old = std::exchange(tag_, std::move(tag));
+  host_->tagChanged(*this, old);
+}
+
+void SceneObject::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  host_->trace(on ? "activate" : "deactivate", {{"id", id_}});
+  refreshActive();
+}
+
+void SceneObject::refreshActive() {
+  const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  host_->activationChanged(*this, !now);
+  // Children may be removed by what the change started; walk a copy.
+  auto kids = children_;
+  for (auto* c : kids) c->refreshActive();
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
+  assert(parent != this);
+  if (parent == parent_) return;
+  const Vec3 worldPos = position();
+  const Quat worldRot = rotation();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorld) {
+    setPosition(worldPos);
+    setRotation(worldRot);
+  }
+  host_->hierarchyChanged(*this);
+  refreshActive();
+}
+
+void SceneObject::setLocalPosition(Vec3 p) { localPosition_ = p; }
+void SceneObject::setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+
+Vec3 SceneObject::position() const {
+  return parent_ ? parent_->position() + parent_->rotation() * localPosition_ : localPosition_;
+}
+
+Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void SceneObject::setPosition(Vec3 world) {
+  localPosition_ = parent_ ? glm::inverse(parent_->rotation()) * (world - parent_->position()) : world;
+}
+
+void SceneObject::setRotation(Quat world) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
+  components_.push_back(std::move(c));
+  return *components_.back();
+}
+
+void SceneObject::setCollider(std::unique_ptr<Collider> c) {
+  collider_ = std::move(c);
+  if (collider_) collider_->owner = this;
+}
+
+void SceneObject::setBody(std::unique_ptr<Body> b) { body_ = std::move(b); }
+
+SceneObject* SceneObject::bodyOwner() {
+  for (SceneObject* o = this; o; o = o->parent_)
+    if (o->body_) return o;
+  return nullptr;
+}
+
+}  // namespace mk

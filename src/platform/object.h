@@ -119,6 +119,7 @@ class SceneObject {
   void markRemoval() { removalPending_ = true; }
   void refreshActive();  // recompute activeInHierarchy for this subtree after a change above it
   int tagIndex = -1;     // position in the host's tag index, -1 when not indexed
+  bool inScene = false;  // placed in the scene (not a tree still being built)
 
  private:
   template <class T>

@@ -1,0 +1,45 @@
+#pragma once
+// A game as its files give it: the build settings and the scenes in build order, read and checked.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mk {
+
+// Bad input: names the file, the JSON pointer of the fault and what would be right.
+class InputError : public std::runtime_error {
+ public:
+  InputError(std::string file, std::string pointer, std::string reason);
+  std::string file, pointer, reason;
+};
+
+struct SceneFile {
+  std::string name;
+  std::filesystem::path path;
+  nlohmann::json doc;
+};
+
+struct Game {
+  std::filesystem::path file;
+  std::string name;
+  nlohmann::json settings = nlohmann::json::object();
+  std::vector<SceneFile> scenes;  // position = build index
+
+  int indexOf(std::string_view sceneName) const;  // -1 when absent
+  std::string setting(std::string_view key) const;
+  bool flag(std::string_view key, bool fallback) const;
+};
+
+// Reads a game file and every scene it lists, checking all of them; throws InputError.
+std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile);
+// A game of one scene given as JSON text (tests, tools); `where` names it in errors.
+std::shared_ptr<const Game> gameFromScene(nlohmann::json scene, std::string where = "<scene>",
+                                          nlohmann::json settings = nlohmann::json::object());
+// Checks one scene document against the component declarations; throws InputError.
+void checkScene(const nlohmann::json& scene, const std::string& file);
+
+}  // namespace mk

@@ -1,0 +1,176 @@
+// The timing rules of the frame loop: waits, time scale, creation order, removal, activation, steps.
+#include "platform/declare.h"
+#include "platform/ui.h"
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+
+namespace mk {
+namespace {
+
+// Writes what happens to it into a shared journal.
+std::vector<std::string>& journal() {
+  static std::vector<std::string> j;
+  return j;
+}
+
+class Probe final : public Component {
+ public:
+  float wait = 1;
+  bool waitOnCreate = false;
+  int physicsSteps = 0, frames = 0, guiCalls = 0;
+  long doneFrame = -1;
+
+  void onCreate() override {
+    journal().push_back("create " + object().id());
+    if (waitOnCreate) begin(waiting(), "wait");
+  }
+  void onFirstFrame() override { journal().push_back("first " + object().id()); }
+  void onPhysicsStep() override { ++physicsSteps; }
+  void onFrame() override { ++frames; }
+  void onGui() override { ++guiCalls; }
+  void onRemove() override { journal().push_back("remove " + object().id()); }
+  void Wait() { begin(waiting(), "wait"); }
+  void Stop() { stop("wait"); }
+
+  Sequence waiting() {
+    co_await seconds(wait);
+    doneFrame = host().frame();
+  }
+  static void declare(Declare<Probe>& d) {
+    d.field("wait", &Probe::wait).field("waitOnCreate", &Probe::waitOnCreate).op("Wait", &Probe::Wait).op("Stop", &Probe::Stop);
+  }
+};
+
+struct Register {
+  Register() {
+    registerAllClasses();
+    Registry::instance().add<Probe>("Probe");
+  }
+} registered;
+
+using testing::Harness;
+
+constexpr const char* kTwo = R"({"name": "s", "objects": [
+  {"id": "a", "tag": "Objective", "components": [{"type": "Probe", "waitOnCreate": true}]},
+  {"id": "b", "tag": "Objective", "active": false, "components": [{"type": "Probe"}],
+   "children": [{"id": "c", "tag": "Objective", "components": [{"type": "Probe"}]}]}]})";
+
+TEST(Frame, OneSecondWaitBegunAtFrameZeroEndsAtFrameSixty) {
+  Harness h(kTwo);
+  h.frames(61);
+  EXPECT_EQ(h.get<Probe>("a").doneFrame, 60);
+}
+
+TEST(Frame, WaitsStandStillAtTimeScaleZero) {
+  Harness h(kTwo);
+  h.world().setTimeScale(0);
+  h.frames(200);
+  EXPECT_EQ(h.get<Probe>("a").doneFrame, -1);
+  EXPECT_EQ(h.get<Probe>("a").physicsSteps, 0);
+  EXPECT_EQ(h.get<Probe>("a").frames, 200);
+  h.world().setTimeScale(1);
+  h.frames(61);
+  EXPECT_EQ(h.get<Probe>("a").doneFrame, 260);
+}
+
+TEST(Frame, FixedStepsAndGuiPassesPerFrame) {
+  Harness h(kTwo);
+  h.frames(60);
+  // 60 frames of 1/60 s hold 50 steps of 0.02 s; two GUI passes a frame.
+  EXPECT_EQ(h.get<Probe>("a").physicsSteps, 50);
+  EXPECT_EQ(h.get<Probe>("a").guiCalls, 120);
+}
+
+TEST(Lifecycle, CreationHooksRunBeforeFirstFrameHooksAndInactiveObjectsWait) {
+  journal().clear();
+  Harness h(kTwo);
+  h.frames(1);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"create a", "first a"}));
+  EXPECT_EQ(h.world().countWithTag("Objective"), 1);
+  h.obj("b").setActive(true);  // creates b and its child at once
+  EXPECT_EQ(journal().back(), "create c");
+  EXPECT_EQ(h.world().countWithTag("Objective"), 3);
+  h.frames(1);
+  EXPECT_EQ(journal().back(), "first c");
+}
+
+TEST(Lifecycle, DeactivationEndsSequencesAndRemovalWaitsForTheEndOfTheFrame) {
+  journal().clear();
+  Harness h(kTwo);
+  h.frames(10);
+  h.obj("a").setActive(false);
+  h.obj("a").setActive(true);
+  h.frames(100);
+  EXPECT_EQ(h.get<Probe>("a").doneFrame, -1);  // the sequence ended with the deactivation
+  h.world().destroy(h.obj("a"), 0.5);  // as if during frame 110: removed at the end of frame 140
+  h.frames(30);
+  EXPECT_TRUE(h.find("a"));
+  EXPECT_EQ(h.world().countWithTag("Objective"), 1);
+  h.frames(1);
+  EXPECT_FALSE(h.find("a"));
+  EXPECT_EQ(h.world().countWithTag("Objective"), 0);
+  EXPECT_EQ(journal().back(), "remove a");
+}
+
+TEST(Lifecycle, TagIndexFollowsTagChangesActivationAndRemoval) {
+  Harness h(kTwo);
+  h.obj("b").setActive(true);
+  h.obj("c").setTag("Page");
+  EXPECT_EQ(h.world().countWithTag("Objective"), 2);
+  EXPECT_EQ(h.world().countWithTag("Page"), 1);
+  h.obj("b").setActive(false);
+  EXPECT_EQ(h.world().countWithTag("Page"), 0);
+  h.obj("b").setActive(true);
+  h.world().destroy(h.obj("b"));
+  h.frames(1);
+  EXPECT_EQ(h.world().countWithTag("Page"), 0);
+  EXPECT_EQ(h.world().countWithTag("Objective"), 1);
+}
+
+TEST(Lifecycle, ReferencesReadAsMissingAfterRemoval) {
+  Harness h(kTwo);
+  ObjectRef a = h.obj("a").ref();
+  h.world().destroy(h.obj("a"));
+  EXPECT_TRUE(a);
+  h.frames(1);
+  EXPECT_FALSE(a);
+}
+
+TEST(Lifecycle, CopyOfATemplateRemapsItsOwnReferences) {
+  Harness h(R"({"objects": [{"id": "t", "active": false, "components": [{"type": "Probe", "wait": 2}],
+                 "children": [{"id": "t2"}]}]})");
+  SceneObject* copy = h.world().instantiate(h.obj("t"), {1, 2, 3}, Quat{1, 0, 0, 0});
+  ASSERT_TRUE(copy);
+  EXPECT_FALSE(copy->active());
+  EXPECT_EQ(copy->get<Probe>()->wait, 2);
+  EXPECT_EQ(copy->children().size(), 1u);
+  EXPECT_EQ(copy->position(), Vec3(1, 2, 3));
+}
+
+TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrame) {
+  journal().clear();
+  Harness h(kTwo);
+  h.frames(1);
+  h.world().loadScene("nope");
+  EXPECT_EQ(h.rec().logLines.size(), 1u);
+  h.world().loadScene(0);
+  EXPECT_TRUE(h.find("a"));
+  h.frames(1);
+  EXPECT_EQ(journal().back(), "create a");
+  h.frames(1);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"create a", "first a", "remove a", "create a", "first a"}));
+}
+
+TEST(Operations, EventHookCallsByNameAndLogsWhenNoneHasIt) {
+  Harness h(R"({"objects": [{"id": "a", "components": [{"type": "Probe", "wait": 0.5}]},
+                 {"id": "b", "components": [{"type": "Button", "onClick": [{"target": "a", "call": "Probe.Wait"}]}]}]})");
+  h.frames(1);
+  EXPECT_TRUE(h.get<Button>("b").click());
+  h.frames(31);
+  EXPECT_EQ(h.get<Probe>("a").doneFrame, 31);
+  EXPECT_FALSE(sendOperation(h.obj("b"), "Nothing", {}));
+}
+
+}  // namespace
+}  // namespace mk

@@ -743,3 +743,23 @@ ConsentDialogs& World::consentDialogs() {
 void World::trace(std::string_view ev, std::initializer_list<TraceField> fields) { recorder_.event(ev, fields); }
 
 }  // namespace mk
+
+namespace mk {
+
+void World::useAction() {
+  SceneObject* cam = mainCamera();
+  if (!cam) return;
+  auto hit = raycast(cam->position(), cam->forward(), 3.0f);
+  recorder_.event("use", {{"hit", hit ? hit->object->id() : std::string()}});
+  if (!hit) return;
+  SceneObject* usable = hit->object;
+  while (usable && usable->tag() != "Usable") usable = usable->parent();
+  if (!usable) return;
+  auto* mc = cam->get<MainCamera>();
+  SceneObject* user = mc && mc->player ? mc->player.get() : cam;
+  // The receiver is the usable object or the nearest of its parents that has PickUpItem.
+  for (SceneObject* o = usable; o; o = o->parent())
+    if (sendOperation(*o, "PickUpItem", Arg{user->id()})) return;
+}
+
+}  // namespace mk

@@ -55,6 +55,9 @@ class World final : public Host {
   void releaseButton(const std::string& name);
   void pressKey(Key k);
   void clickAt(float x, float y);  // delivered to the first GUI button under it in this frame's first pass
+  // The player framework's use action: a ray of 3 units from the main camera; the first "Usable"
+  // object hit (or its nearest "Usable" parent) receives PickUpItem with the player's object.
+  void useAction();
   bool cursorVisible() const { return cursorVisible_; }
   CursorLock cursorLock() const { return cursorLock_; }
 

@@ -23,7 +23,9 @@ class Animator final : public Component {
   void setBool(const std::string& name, bool value);
   bool getBool(const std::string& name) const;
   int triggerCount(const std::string& name) const;
-  static void declare(Declare<Animator>& d) { (void)d; }  // "events" is read by the loader itself
+  // For level data: a button or event hook can set a trigger ("arg": its name).
+  void SetTrigger(std::string name) { setTrigger(name); }
+  static void declare(Declare<Animator>& d) { d.op("SetTrigger", &Animator::SetTrigger); }  // "events": loader
 
  private:
   Sequence callAfter(AnimatorEvent e);
@@ -37,7 +39,8 @@ class Animation final : public Component {
   std::string playing;
 
   void crossFade(const std::string& clip);
-  static void declare(Declare<Animation>& d) { (void)d; }  // "clips" is read by the loader itself
+  void CrossFade(std::string clip) { crossFade(clip); }
+  static void declare(Declare<Animation>& d) { d.op("CrossFade", &Animation::CrossFade); }  // "clips": loader
 };
 
 }  // namespace mk

@@ -10,7 +10,8 @@ class AudioSource final : public Component {
 
   void play();
   void playOneShot(const Sound& s, float volumeScale = 1);
-  static void declare(Declare<AudioSource>& d) { d.field("clip", &AudioSource::clip); }
+  void Play() { play(); }
+  static void declare(Declare<AudioSource>& d) { d.field("clip", &AudioSource::clip).op("Play", &AudioSource::Play); }
 };
 
 }  // namespace mk

@@ -1,0 +1,61 @@
+#pragma once
+// Scenarios: scripted input over real time, expectations checked at chosen frames, several runs over
+// one store.
+#include "host/game.h"
+#include "platform/store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mk {
+
+struct Step {
+  double at = 0;
+  std::string action;  // "hold", "walk", "expect", ...
+  nlohmann::json data;
+  std::string pointer;
+};
+
+struct Run {
+  std::shared_ptr<const Game> game;
+  std::string scene;
+  int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
+  std::map<std::string, int> store;
+  nlohmann::json ads = nlohmann::json::object();
+  std::vector<Step> steps;  // sorted by time, file order among equals
+  double until = 0;
+};
+
+struct Scenario {
+  std::string file;
+  std::vector<Run> runs;
+};
+
+struct Failure {
+  std::size_t run = 0;
+  long frame = 0;
+  double time = 0;
+  std::string what, expected, found;
+};
+
+struct Outcome {
+  std::vector<Failure> failures;
+  int expectations = 0;
+  long frames = 0;
+};
+
+// Reads and checks a scenario and the games it names; throws InputError.
+Scenario loadScenario(const std::filesystem::path& file);
+
+struct RunOptions {
+  std::ostream* trace = nullptr;
+  std::optional<long> maxFrames;  // per run
+  std::ostream* summary = nullptr;
+};
+Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options);
+
+}  // namespace mk

@@ -1,0 +1,44 @@
+// The command line's exit codes: 0 when every expectation holds, 1 when one does not, 2 for bad input.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+  int code;
+  std::string output;
+};
+
+Result run(const std::string& args) {
+  const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " 2>&1";
+  Result r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(Cli, ExitCodes) {
+  EXPECT_EQ(run("run scenarios/demo.json").code, 0);
+
+  const Result failed = run("run tests/fixtures/false_expectation.json");
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_NE(failed.output.find("frame 30"), std::string::npos) << failed.output;
+  EXPECT_NE(failed.output.find("expected \"Not the title\", found \"Demo\""), std::string::npos) << failed.output;
+
+  const Result bad = run("run tests/fixtures/bad_step.json");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.output.find("bad_step.json at /steps/0/to"), std::string::npos) << bad.output;
+
+  EXPECT_EQ(run("run no/such/file.json").code, 2);
+  EXPECT_EQ(run("run").code, 2);
+  EXPECT_EQ(run("check games/demo/game.json").code, 0);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The loader refuses bad level data before anything runs, naming the file and the JSON pointer.
+#include "host/game.h"
+#include "host/loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace mk {
+namespace {
+
+struct BadScene {
+  const char* what;
+  const char* scene;
+  const char* pointer;
+  const char* reason;  // a part of the message
+};
+
+class LoaderRefuses : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(LoaderRefuses, NamingThePointer) {
+  const BadScene& c = GetParam();
+  try {
+    gameFromScene(nlohmann::json::parse(c.scene), "bad.json");
+    FAIL() << c.what << " was accepted";
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.file, "bad.json");
+    EXPECT_EQ(e.pointer, c.pointer) << e.what();
+    EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, LoaderRefuses,
+    ::testing::Values(
+        BadScene{"unknown type", R"({"objects": [{"id": "a", "components": [{"type": "Nope"}]}]})",
+                 "/objects/0/components/0/type", "unknown component type 'Nope'"},
+        BadScene{"unknown field", R"({"objects": [{"id": "a", "components": [{"type": "Text", "txt": "x"}]}]})",
+                 "/objects/0/components/0/txt", "Text has no field 'txt'"},
+        BadScene{"wrong value type", R"({"objects": [{"id": "a", "components": [{"type": "Button", "interactable": 1}]}]})",
+                 "/objects/0/components/0/interactable", "must be true or false"},
+        BadScene{"unknown reference", R"({"objects": [{"id": "a", "components": [{"type": "MainCamera", "player": "ghost"}]}]})",
+                 "/objects/0/components/0/player", "unknown reference 'ghost'"},
+        BadScene{"duplicate id", R"({"objects": [{"id": "a"}, {"id": "b", "children": [{"id": "a"}]}]})",
+                 "/objects/1/children/0/id", "duplicate id 'a'"},
+        BadScene{"missing id", R"({"objects": [{"tag": "Player"}]})", "/objects/0/id", "needs a non-empty string"},
+        BadScene{"unknown object key", R"({"objects": [{"id": "a", "colour": 1}]})", "/objects/0/colour", "unknown object key"},
+        BadScene{"bad position", R"({"objects": [{"id": "a", "position": [1, 2]}]})", "/objects/0/position", "[x, y, z]"},
+        BadScene{"two collider shapes", R"({"objects": [{"id": "a", "collider": {"box": [1, 1, 1], "sphere": 1}}]})",
+                 "/objects/0/collider", "exactly one"},
+        BadScene{"unknown layer", R"({"objects": [{"id": "a", "layer": "Water"}]})", "/objects/0/layer", "unknown layer"},
+        BadScene{"listener operation", R"({"objects": [{"id": "a", "components": [{"type": "Button",
+                 "onClick": [{"target": "a", "call": "Button.Explode"}]}]}]})",
+                 "/objects/0/components/0/onClick/0/call", "no operation 'Explode'"},
+        BadScene{"listener class not on target", R"({"objects": [{"id": "a", "components": [{"type": "Button",
+                 "onClick": [{"target": "a", "call": "Animator.SetTrigger"}]}]}]})",
+                 "/objects/0/components/0/onClick/0/call", "has no Animator component"},
+        BadScene{"animator event delay below zero", R"({"objects": [{"id": "a", "components": [{"type": "Enemy", "deadBody": "b"}]},
+                 {"id": "b"}, {"id": "c", "components": [{"type": "Animator", "events": [{"trigger": "x", "after": -1, "call": "Animator.SetTrigger"}]}]}]})",
+                 "/objects/2/components/0/events/0/after", "0 or more"}));
+
+TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
+  const auto dir = std::filesystem::temp_directory_path() / "mk_loader_test";
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "outside.json") << R"({"scenes": ["../elsewhere.json"]})";
+  try {
+    loadGame(dir / "outside.json");
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.pointer, "/scenes/0");
+    EXPECT_NE(e.reason.find("leaves the game's folder"), std::string::npos);
+  }
+  std::ofstream(dir / "game.json") << R"({"scenes": ["scenes/a.json"]})";
+  std::ofstream(dir / "scenes/a.json") << "{\"objects\": [\n  {\"id\": \"a\",}\n]}";
+  try {
+    loadGame(dir / "game.json");
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_NE(e.file.find("a.json"), std::string::npos);
+    EXPECT_NE(e.reason.find("line 2"), std::string::npos) << e.what();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Loader, DemoGameIsValid) { EXPECT_NO_THROW(loadGame(std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json")); }
+
+}  // namespace
+}  // namespace mk

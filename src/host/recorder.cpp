@@ -11,7 +11,12 @@ void Recorder::event(std::string_view ev, std::initializer_list<TraceField> fiel
 
 void Recorder::event(std::string_view ev, nlohmann::json fields) {
   if (!out_) return;
-  nlohmann::json line = {{"frame", frame_}, {"time", time_}, {"clock", clock_}, {"ev", ev}};
+  // Frame, times and kind first, so a line reads left to right.
+  nlohmann::ordered_json line;
+  line["frame"] = frame_;
+  line["time"] = time_;
+  line["clock"] = clock_;
+  line["ev"] = ev;
   for (auto& [k, v] : fields.items()) line[k] = v;
   *out_ << line.dump() << '\n';
 }

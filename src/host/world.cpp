@@ -100,6 +100,7 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
       store_(store),
       recorder_(recorder),
       options_(options),
+      storeView_(store, recorder),
       gui_owner_(std::make_unique<RecordingGui>(*this)),
       gui_(*gui_owner_) {
   registerAllClasses();
@@ -738,6 +739,12 @@ ConsentDialogs& World::consentDialogs() {
     consent_ = ownConsent_.get();
   }
   return *consent_;
+}
+
+void World::TracedStore::setInt(std::string_view key, int value) {
+  const bool changed = !inner_.has(key) || inner_.getInt(key, 0) != value;
+  inner_.setInt(key, value);
+  if (changed) rec_.event("store", {{"key", std::string(key)}, {"value", static_cast<std::int64_t>(value)}});
 }
 
 void World::trace(std::string_view ev, std::initializer_list<TraceField> fields) { recorder_.event(ev, fields); }

@@ -95,7 +95,7 @@ class World final : public Host {
   void playSound(const SceneObject* source, const Sound& clip, float volumeScale) override;
   void playAtPoint(const Sound& clip, Vec3 position, float volume = 1) override;
   Gui& gui() override { return gui_; }
-  Store& store() override { return store_; }
+  Store& store() override { return storeView_; }
   void log(LogLevel level, std::string_view line) override;
   void openAddress(std::string_view address) override;
   void quit() override;
@@ -119,6 +119,18 @@ class World final : public Host {
  private:
   class RecordingGui;
   struct Running;
+  // The stored settings as components see them: every write is traced.
+  class TracedStore final : public Store {
+   public:
+    TracedStore(Store& inner, Recorder& rec) : inner_(inner), rec_(rec) {}
+    bool has(std::string_view key) const override { return inner_.has(key); }
+    int getInt(std::string_view key, int fallback) const override { return inner_.getInt(key, fallback); }
+    void setInt(std::string_view key, int value) override;
+
+   private:
+    Store& inner_;
+    Recorder& rec_;
+  };
 
   // The steps of one frame.
   void applyInput(const std::function<void()>& input);
@@ -146,6 +158,7 @@ class World final : public Host {
   Recorder& recorder_;
   WorldOptions options_;
   PhysicsWorld physics_;
+  TracedStore storeView_;
   std::unique_ptr<RecordingGui> gui_owner_;
   Gui& gui_;
 

@@ -766,7 +766,7 @@ void World::useAction() {
   SceneObject* user = mc && mc->player ? mc->player.get() : cam;
   // The receiver is the usable object or the nearest of its parents that has PickUpItem.
   for (SceneObject* o = usable; o; o = o->parent())
-    if (sendOperation(*o, "PickUpItem", Arg{user->id()})) return;
+    if (sendOperation(*o, "PickUpItem", Arg{user->id()}, true)) return;
 }
 
 }  // namespace mk

@@ -51,7 +51,7 @@ bool callOperation(SceneObject& target, std::string_view className, std::string_
   return false;
 }
 
-bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg) {
+bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, bool quiet) {
   std::vector<Component*> comps;
   for (auto& c : target.components()) comps.push_back(c.get());
   ObjectRef self(&target);
@@ -63,6 +63,7 @@ bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg) {
       any = true;
     }
   }
+  if (!any && !quiet && self) target.host().log(LogLevel::Error, fmt::format("No component on object '{}' has the operation '{}'", target.id(), op));
   return any;
 }
 

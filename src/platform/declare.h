@@ -196,8 +196,9 @@ class Registry {
 
 // Calls an operation on the first component of that class on the object. False when none has it.
 bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg);
-// Calls the operation on every component of the object that has one of that name. False when none has it.
-bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg);
+// Calls the operation on every component of the object that has one of that name. When none has it,
+// the host's error line goes to the log (unless `quiet`) and the result is false.
+bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, bool quiet = false);
 
 // Registers every component class: the host's own and each family's. Safe to call more than once.
 void registerAllClasses();

@@ -170,6 +170,7 @@ TEST(Operations, EventHookCallsByNameAndLogsWhenNoneHasIt) {
   h.frames(31);
   EXPECT_EQ(h.get<Probe>("a").doneFrame, 31);
   EXPECT_FALSE(sendOperation(h.obj("b"), "Nothing", {}));
+  EXPECT_EQ(h.rec().logLines.back(), "No component on object 'b' has the operation 'Nothing'");
 }
 
 }  // namespace

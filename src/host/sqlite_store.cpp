@@ -1,0 +1,288 @@
+// Stored settings in SQLite. A file is looked at byte by byte and then through a read-only
+// connection before anything may write to it, so that a file we refuse stays as it was.
+#include "host/sqlite_store.h"
+
+#include "host/game.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace mk {
+namespace {
+
+constexpr std::string_view kFormat = "missionkit-store";
+
+constexpr const char* kSchema = R"sql(
+  CREATE TABLE meta (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);
+  CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);
+  CREATE TABLE consent (id INTEGER PRIMARY KEY CHECK (id = 1), given INTEGER NOT NULL);
+)sql";
+
+// What the first bytes of a file say it is.
+enum class Header { Empty, Ours, NotSqlite, OtherApplication, Truncated };
+
+std::uint32_t bigEndian(const unsigned char* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+Header readHeader(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw InputError(file.string(), "", "the store file cannot be read");
+  std::array<unsigned char, 100> h{};
+  in.read(reinterpret_cast<char*>(h.data()), h.size());
+  const auto n = static_cast<std::size_t>(in.gcount());
+  if (n == 0) return Header::Empty;
+  static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+  if (n < sizeof kMagic || std::memcmp(h.data(), kMagic, sizeof kMagic) != 0) return Header::NotSqlite;
+  if (n < h.size()) return Header::Truncated;
+  return bigEndian(h.data() + 68) == std::uint32_t(SqliteStore::kApplicationId) ? Header::Ours
+                                                                                 : Header::OtherApplication;
+}
+
+struct Connection {
+  sqlite3* db = nullptr;
+  ~Connection() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+// One prepared statement, finalized on scope exit.
+struct Query {
+  Query(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+  ~Query() { sqlite3_finalize(stmt); }
+  sqlite3_stmt* stmt = nullptr;
+  int rc = SQLITE_OK;
+};
+
+std::string columnText(sqlite3_stmt* s, int i) {
+  const auto* t = sqlite3_column_text(s, i);
+  return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(s, i)) : std::string();
+}
+
+// Checks that an open database is a sound store of ours; returns what is wrong, or nothing.
+std::optional<std::string> problemWith(sqlite3* db) {
+  auto fault = [&](std::string_view what) { return fmt::format("is corrupt ({}: {})", what, sqlite3_errmsg(db)); };
+  {
+    Query q(db, "PRAGMA quick_check");
+    if (q.rc != SQLITE_OK) return fault("integrity check");
+    int rc = sqlite3_step(q.stmt);
+    if (rc != SQLITE_ROW) return fault("integrity check");
+    const std::string first = columnText(q.stmt, 0);
+    if (first != "ok") return fmt::format("is corrupt ({})", first);
+  }
+  {
+    Query q(db, "PRAGMA user_version");
+    if (q.rc != SQLITE_OK || sqlite3_step(q.stmt) != SQLITE_ROW) return fault("schema version");
+    const int version = sqlite3_column_int(q.stmt, 0);
+    if (version > SqliteStore::kSchemaVersion)
+      return fmt::format("was written by a newer missionkit (store schema {}, this one reads up to {})", version,
+                         SqliteStore::kSchemaVersion);
+    if (version < 1) return std::string("is not a missionkit store (no schema version)");
+  }
+  {
+    Query q(db, "SELECT value FROM meta WHERE key = 'format'");
+    if (q.rc != SQLITE_OK) return fmt::format("is not a missionkit store (no meta table: {})", sqlite3_errmsg(db));
+    if (sqlite3_step(q.stmt) != SQLITE_ROW || columnText(q.stmt, 0) != kFormat)
+      return std::string("is not a missionkit store (its meta table does not name the format)");
+  }
+  {
+    Query q(db,
+            "SELECT key FROM settings WHERE typeof(key) <> 'text' OR typeof(value) <> 'integer' "
+            "OR value < -2147483648 OR value > 2147483647 LIMIT 1");
+    if (q.rc != SQLITE_OK) return fmt::format("is not a missionkit store (no settings table: {})", sqlite3_errmsg(db));
+    const int rc = sqlite3_step(q.stmt);
+    if (rc == SQLITE_ROW)
+      return fmt::format("holds a bad stored setting under '{}' (values are 32-bit integers)", columnText(q.stmt, 0));
+    if (rc != SQLITE_DONE) return fault("settings");
+  }
+  {
+    Query q(db, "SELECT id FROM consent WHERE id <> 1 OR typeof(given) <> 'integer' OR given NOT IN (0, 1) LIMIT 1");
+    if (q.rc != SQLITE_OK) return fmt::format("is not a missionkit store (no consent table: {})", sqlite3_errmsg(db));
+    const int rc = sqlite3_step(q.stmt);
+    if (rc == SQLITE_ROW) return std::string("holds a bad consent record");
+    if (rc != SQLITE_DONE) return fault("consent");
+  }
+  return std::nullopt;
+}
+
+[[noreturn]] void fail(const std::string& file, std::string reason) { throw InputError(file, "", std::move(reason)); }
+
+bool hotJournal(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto journal = std::filesystem::path(file.string() + "-journal");
+  return std::filesystem::exists(journal, ec) && std::filesystem::file_size(journal, ec) > 0;
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
+  const std::string name = file_.string();
+  auto refuse = [&](std::string reason) { fail(name, std::move(reason)); };
+
+  std::error_code ec;
+  const auto status = std::filesystem::status(file_, ec);
+  const bool exists = std::filesystem::exists(status);
+  if (exists && !std::filesystem::is_regular_file(status)) refuse("is not a regular file, so it cannot be a store");
+
+  Header header = exists ? readHeader(file_) : Header::Empty;
+  switch (header) {
+    case Header::NotSqlite:
+      fail(name, "is not a missionkit store (not an SQLite database); give a new file name or an existing store");
+    case Header::OtherApplication:
+      fail(name, "is an SQLite database of another application, not a missionkit store; it was left untouched");
+    case Header::Truncated:
+      fail(name, "is corrupt (shorter than a database header)");
+    case Header::Empty:
+    case Header::Ours:
+      break;
+  }
+
+  // Look before writing: a read-only connection changes nothing. Only a journal left by a process
+  // killed inside a transaction needs writing to read, and then the file is ours by its header.
+  if (header == Header::Ours && !hotJournal(file_)) {
+    Connection ro;
+    if (sqlite3_open_v2(name.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      refuse(fmt::format("cannot be opened ({})", ro.db ? sqlite3_errmsg(ro.db) : "out of memory"));
+    if (auto p = problemWith(ro.db)) refuse(*p);
+  }
+
+  const int flags = SQLITE_OPEN_READWRITE | (header == Header::Empty ? SQLITE_OPEN_CREATE : 0);
+  if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    refuse(fmt::format("cannot be opened for writing ({})", why));
+  }
+  try {
+    sqlite3_busy_timeout(db_, 2000);
+    exec("PRAGMA trusted_schema = OFF");
+    // A rollback journal synced at each commit: a finished frame survives a kill or a power cut.
+    exec("PRAGMA journal_mode = DELETE");
+    exec("PRAGMA synchronous = FULL");
+    if (header == Header::Empty) {
+      createSchema();
+    } else if (auto p = problemWith(db_)) {
+      refuse(*p);
+    }
+    check(sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &get_, nullptr), "prepare");
+    check(sqlite3_prepare_v2(db_,
+                             "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                             "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+                             -1, &set_, nullptr),
+          "prepare");
+    check(sqlite3_prepare_v2(db_, "SELECT given FROM consent WHERE id = 1", -1, &getConsent_, nullptr), "prepare");
+    check(sqlite3_prepare_v2(db_,
+                             "INSERT INTO consent (id, given) VALUES (1, ?1) "
+                             "ON CONFLICT (id) DO UPDATE SET given = excluded.given",
+                             -1, &setConsent_, nullptr),
+          "prepare");
+  } catch (...) {
+    for (auto* s : {get_, set_, getConsent_, setConsent_}) sqlite3_finalize(s);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  for (auto* s : {get_, set_, getConsent_, setConsent_}) sqlite3_finalize(s);
+  sqlite3_close_v2(db_);
+}
+
+void SqliteStore::check(int rc, const char* what) const {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  throw std::runtime_error(fmt::format("{}: store {} failed: {}", file_.string(), what, sqlite3_errmsg(db_)));
+}
+
+void SqliteStore::exec(const char* sql) { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), sql); }
+
+void SqliteStore::createSchema() {
+  exec("BEGIN IMMEDIATE");
+  exec(fmt::format("PRAGMA application_id = {}", kApplicationId).c_str());
+  exec(fmt::format("PRAGMA user_version = {}", kSchemaVersion).c_str());
+  exec(kSchema);
+  Query q(db_, "INSERT INTO meta (key, value) VALUES ('format', ?1)");
+  check(q.rc, "create");
+  sqlite3_bind_text(q.stmt, 1, kFormat.data(), static_cast<int>(kFormat.size()), SQLITE_STATIC);
+  check(sqlite3_step(q.stmt), "create");
+  exec("COMMIT");
+}
+
+void SqliteStore::beginFrame() { inFrame_ = true; }
+
+void SqliteStore::endFrame() {
+  inFrame_ = false;
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  exec("COMMIT");
+}
+
+void SqliteStore::write(sqlite3_stmt* stmt) {
+  // A frame's first write opens its transaction; frames without writes cost nothing.
+  if (inFrame_ && !inTransaction_) {
+    exec("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+  }
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  check(rc, "write");
+}
+
+bool SqliteStore::has(std::string_view key) const {
+  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(get_);
+  sqlite3_reset(get_);
+  sqlite3_clear_bindings(get_);
+  check(rc, "read");
+  return rc == SQLITE_ROW;
+}
+
+int SqliteStore::getInt(std::string_view key, int fallback) const {
+  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(get_);
+  const int value = rc == SQLITE_ROW ? sqlite3_column_int(get_, 0) : fallback;
+  sqlite3_reset(get_);
+  sqlite3_clear_bindings(get_);
+  check(rc, "read");
+  return value;
+}
+
+void SqliteStore::setInt(std::string_view key, int value) {
+  sqlite3_bind_text(set_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(set_, 2, value);
+  write(set_);
+}
+
+std::optional<bool> SqliteStore::consent() const {
+  const int rc = sqlite3_step(getConsent_);
+  std::optional<bool> given;
+  if (rc == SQLITE_ROW) given = sqlite3_column_int(getConsent_, 0) != 0;
+  sqlite3_reset(getConsent_);
+  check(rc, "read");
+  return given;
+}
+
+void SqliteStore::setConsent(bool given) {
+  sqlite3_bind_int(setConsent_, 1, given ? 1 : 0);
+  write(setConsent_);
+}
+
+std::filesystem::path defaultStorePath() {
+  // Relative values are ignored, as the XDG base directory rules say.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+    return std::filesystem::path(xdg) / "missionkit" / "store.db";
+  const char* home = std::getenv("HOME");
+  if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "missionkit" / "store.db";
+  throw InputError("store", "", "neither XDG_DATA_HOME nor HOME is set; give the store file with --store");
+}
+
+}  // namespace mk

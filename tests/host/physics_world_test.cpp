@@ -1,0 +1,285 @@
+// The physics world: trigger reports per step, ray casts, bodies.
+#include "platform/declare.h"
+#include "tests/support/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace mk {
+namespace {
+
+using testing::Harness;
+using Lines = std::vector<std::string>;
+
+class TriggerLog final : public Component {
+ public:
+  Lines seen;
+  void onTriggerEnter(Collider& o) override { seen.push_back("enter " + o.object().id()); }
+  void onTriggerStay(Collider& o) override { seen.push_back("stay " + o.object().id()); }
+  void onTriggerLeave(Collider& o) override { seen.push_back("leave " + o.object().id()); }
+  static void declare(Declare<TriggerLog>& d) { (void)d; }
+};
+
+struct Register {
+  Register() {
+    registerAllClasses();
+    Registry::instance().add<TriggerLog>("TriggerLog");
+  }
+} registered;
+
+// Steps the scene's physics world directly and writes its reports as "enter zone player" lines.
+std::vector<std::string> step(Harness& h) {
+  std::vector<TriggerReport> reports;
+  h.world().physics().step(static_cast<float>(World::kFixedStep), reports);
+  std::vector<std::string> out;
+  for (auto& r : reports) {
+    const char* kind = r.kind == TriggerReport::Kind::Enter ? "enter" : r.kind == TriggerReport::Kind::Stay ? "stay" : "leave";
+    out.push_back(std::string(kind) + " " + r.trigger->object().id() + " " + r.other->object().id());
+  }
+  return out;
+}
+
+// A trigger volume at the origin, a walking capsule outside it, and a crate and a wall of the level.
+constexpr const char* kZone = R"({"name": "s", "objects": [
+  {"id": "zone", "collider": {"box": [2, 2, 2], "trigger": true}},
+  {"id": "player", "position": [-5, 0, 0], "body": "kinematic", "collider": {"capsule": {"radius": 0.5, "height": 2}}},
+  {"id": "crate", "position": [0.5, 0, 0], "collider": {"box": [1, 1, 1]}},
+  {"id": "marker", "position": [0, 0.5, 0], "collider": {"sphere": 0.2, "trigger": true}}]})";
+
+TEST(Triggers, WalkingInReportsEnterThenStayThenStaysAndLeaves) {
+  Harness h(kZone);
+  SceneObject& player = h.obj("player");
+  EXPECT_EQ(step(h), Lines{});
+  player.setPosition({-1.2f, 0, 0});  // the capsule's side just reaches into the zone
+  EXPECT_EQ(step(h), (Lines{"enter zone player", "stay zone player"}));
+  player.setPosition({-0.8f, 0, 0});
+  EXPECT_EQ(step(h), Lines{"stay zone player"});
+  EXPECT_EQ(step(h), Lines{"stay zone player"});
+  // Beside an edge: the bounding boxes still overlap, the shapes no longer touch.
+  player.setPosition({1.4f, 0, 1.4f});
+  EXPECT_EQ(step(h), Lines{"leave zone player"});
+  EXPECT_EQ(step(h), Lines{});
+  player.setPosition({1.3f, 0, 1.3f});  // 0.42 from the edge: touching again
+  EXPECT_EQ(step(h), (Lines{"enter zone player", "stay zone player"}));
+}
+
+TEST(Triggers, TwoStaticCollidersNeverReport) {
+  // The zone holds the static crate and the static marker trigger: neither pair has a body.
+  Harness h(kZone);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(step(h), Lines{});
+}
+
+TEST(Triggers, ABodyDeepInsideAVolumeAndTwoTriggersReportOncePerStep) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "room", "collider": {"box": [20, 20, 20], "trigger": true}},
+    {"id": "player", "body": "kinematic", "collider": {"sphere": 0.5, "trigger": true}}]})");
+  EXPECT_EQ(step(h), (Lines{"enter room player", "stay room player"}));
+  EXPECT_EQ(step(h), Lines{"stay room player"});
+}
+
+TEST(Triggers, PairsAreReportedInTheOrderOfTheirColliders) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "b", "position": [0, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}},
+    {"id": "p1", "body": "kinematic", "collider": {"sphere": 0.5}},
+    {"id": "a", "position": [0.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}},
+    {"id": "p2", "body": "kinematic", "collider": {"sphere": 0.5}}]})");
+  const Lines first{"enter b p1", "stay b p1", "enter b p2", "stay b p2",
+                    "enter a p1", "stay a p1", "enter a p2", "stay a p2"};
+  EXPECT_EQ(step(h), first);
+  EXPECT_EQ(step(h), (Lines{"stay b p1", "stay b p2", "stay a p1", "stay a p2"}));
+}
+
+// Each way of leaving the physics world drops the pair without a leave report.
+struct Departure {
+  const char* name;
+  std::function<void(Harness&)> leave, back;  // `back` empty when there is no way back
+};
+
+TEST(Triggers, DisabledDeactivatedIgnoredOrRemovedCollidersLeaveWithoutReport) {
+  const std::vector<Departure> cases = {
+      {"player's collider disabled", [](Harness& h) { h.obj("player").collider()->enabled = false; },
+       [](Harness& h) { h.obj("player").collider()->enabled = true; }},
+      {"zone's collider disabled", [](Harness& h) { h.obj("zone").collider()->enabled = false; },
+       [](Harness& h) { h.obj("zone").collider()->enabled = true; }},
+      {"player deactivated", [](Harness& h) { h.obj("player").setActive(false); },
+       [](Harness& h) { h.obj("player").setActive(true); }},
+      {"zone deactivated", [](Harness& h) { h.obj("zone").setActive(false); },
+       [](Harness& h) { h.obj("zone").setActive(true); }},
+      {"pair ignored", [](Harness& h) { h.world().ignoreCollision(*h.obj("zone").collider(), *h.obj("player").collider()); },
+       [](Harness& h) { h.world().ignoreCollision(*h.obj("zone").collider(), *h.obj("player").collider(), false); }},
+      {"player's collider removed", [](Harness& h) { h.world().physics().remove(*h.obj("player").collider()); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(kZone);
+    h.obj("player").setPosition({-1, 0, 0});
+    EXPECT_EQ(step(h), (Lines{"enter zone player", "stay zone player"}));
+    c.leave(h);
+    EXPECT_EQ(step(h), Lines{});
+    EXPECT_EQ(step(h), Lines{});
+    if (!c.back) continue;
+    c.back(h);  // back in the world, the pair is a new one
+    EXPECT_EQ(step(h), (Lines{"enter zone player", "stay zone player"}));
+  }
+}
+
+TEST(Triggers, AnIgnoredPairNeverReportsWhileOthersDo) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "zone", "collider": {"box": [2, 2, 2], "trigger": true}},
+    {"id": "player", "body": "kinematic", "collider": {"sphere": 0.5}},
+    {"id": "enemy", "body": "kinematic", "collider": {"sphere": 0.5}}]})");
+  h.world().ignoreCollision(*h.obj("player").collider(), *h.obj("zone").collider());
+  EXPECT_EQ(step(h), (Lines{"enter zone enemy", "stay zone enemy"}));
+  h.obj("player").setPosition({0.2f, 0, 0});
+  EXPECT_EQ(step(h), Lines{"stay zone enemy"});
+}
+
+TEST(Triggers, AColliderBelongsToTheBodyOfItsNearestAncestor) {
+  // The capsule is on a child of the body's object; its own parts never report against each other.
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "zone", "position": [5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}},
+    {"id": "rig", "body": "kinematic", "children": [
+      {"id": "capsule", "collider": {"capsule": {"radius": 0.5, "height": 2}}},
+      {"id": "reach", "collider": {"sphere": 1, "trigger": true}}]}]})");
+  EXPECT_EQ(step(h), Lines{});
+  h.obj("rig").setPosition({5, 0, 0});  // moving the body's object moves its colliders
+  Lines got = step(h);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (Lines{"enter zone capsule", "enter zone reach", "stay zone capsule", "stay zone reach"}));
+}
+
+TEST(Triggers, TheWorldDeliversReportsToBothObjectsComponents) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "zone", "collider": {"box": [2, 2, 2], "trigger": true}, "components": [{"type": "TriggerLog"}]},
+    {"id": "player", "position": [-5, 0, 0], "body": "kinematic", "collider": {"sphere": 0.5},
+     "components": [{"type": "TriggerLog"}]}]})");
+  auto& zone = h.get<TriggerLog>("zone").seen;
+  auto& player = h.get<TriggerLog>("player").seen;
+  h.obj("player").setPosition({-1, 0, 0});
+  h.frames(3);  // 0.05 s: two steps
+  EXPECT_EQ(zone, (Lines{"enter player", "stay player", "stay player"}));
+  EXPECT_EQ(player, (Lines{"enter zone", "stay zone", "stay zone"}));
+  h.obj("player").setPosition({-5, 0, 0});
+  h.frames(2);
+  EXPECT_EQ(zone.back(), "leave player");
+  EXPECT_EQ(player.back(), "leave zone");
+  EXPECT_EQ(std::count(zone.begin(), zone.end(), "leave player"), 1);
+}
+
+// ---- ray casts ----
+
+// Along +z from the origin: a trigger at 3, a wall at 5 (front face 4.5), a far wall at 10.
+constexpr const char* kRange = R"({"name": "s", "objects": [
+  {"id": "mist", "position": [0, 0, 3], "collider": {"box": [4, 4, 0.2], "trigger": true}},
+  {"id": "wall", "position": [0, 0, 5], "collider": {"box": [4, 4, 1]}},
+  {"id": "far", "position": [0, 0, 10], "collider": {"box": [4, 4, 1]}},
+  {"id": "rig", "position": [0, 0, 20], "body": "kinematic", "children": [
+    {"id": "arm", "position": [0, 0, 1], "collider": {"sphere": 0.5}}]},
+  {"id": "viewer", "position": [0, 0, -10], "body": "kinematic", "collider": {"capsule": {"radius": 0.5, "height": 2}}}]})";
+
+struct Cast {
+  const char* name;
+  Vec3 origin, direction;
+  float length;
+  bool hitTriggers;
+  std::function<void(Harness&)> arrange;
+  const char* collider;  // nullptr: no hit
+  const char* object;
+  float distance;
+};
+
+TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
+  const std::vector<Cast> cases = {
+      {"the trigger first when triggers are hit", {0, 0, 0}, {0, 0, 1}, 100, true, {}, "mist", "mist", 2.9f},
+      {"through the trigger to the wall in front", {0, 0, 0}, {0, 0, 1}, 100, false, {}, "wall", "wall", 4.5f},
+      {"just under the length", {0, 0, 0}, {0, 0, 1}, 4.49f, false, {}, nullptr, nullptr, 0},
+      {"just over the length", {0, 0, 0}, {0, 0, 1}, 4.51f, false, {}, "wall", "wall", 4.5f},
+      {"direction need not be of unit length", {0, 0, 0}, {0, 0, 7}, 100, false, {}, "wall", "wall", 4.5f},
+      {"an IgnoreRaycast wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("wall").setLayer(Layer::IgnoreRaycast); }, "far", "far", 9.5f},
+      {"a disabled wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("wall").collider()->enabled = false; }, "far", "far", 9.5f},
+      {"an inactive wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("wall").setActive(false); }, "far", "far", 9.5f},
+      {"a wall moved since the last step", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("wall").setPosition({0, 0, 2}); }, "wall", "wall", 1.5f},
+      {"from inside the capsule it is not hit", {0, 0, -10}, {0, 0, -1}, 100, true, {}, nullptr, nullptr, 0},
+      {"from inside the capsule what lies ahead is", {0, 0, -10}, {0, 0, 1}, 100, false, {}, "wall", "wall", 14.5f},
+      {"a body's collider reports the body's object", {0, 0, 15}, {0, 0, 1}, 100, false, {}, "arm", "rig", 5.5f},
+      {"nothing in the way", {0, 0, 0}, {1, 0, 0}, 100, true, {}, nullptr, nullptr, 0},
+      {"no direction", {0, 0, 0}, {0, 0, 0}, 100, true, {}, nullptr, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(kRange);
+    step(h);
+    if (c.arrange) c.arrange(h);
+    auto hit = h.world().physics().raycast(c.origin, c.direction, c.length, c.hitTriggers);
+    if (!c.collider) {
+      EXPECT_FALSE(hit) << "hit " << hit->collider->object().id();
+      continue;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, h.obj(c.collider).collider());
+    EXPECT_EQ(hit->object, &h.obj(c.object));
+    EXPECT_NEAR(hit->distance, c.distance, 1e-3);
+    const Vec3 expected = c.origin + glm::normalize(c.direction) * c.distance;
+    EXPECT_NEAR(glm::distance(hit->point, expected), 0, 1e-3);
+  }
+}
+
+TEST(Raycast, TheHostCastFollowsTheGameSetting) {
+  for (bool hits : {true, false}) {
+    SCOPED_TRACE(hits);
+    Harness h(kRange, {}, {}, {{"queriesHitTriggers", hits}});
+    auto hit = h.world().raycast({0, 0, 0}, {0, 0, 1}, 100);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object->id(), hits ? "mist" : "wall");
+  }
+}
+
+// ---- bodies ----
+
+TEST(Bodies, DynamicBodiesFallOntoTheFloorAndThroughTriggers) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "floor", "position": [0, -0.5, 0], "collider": {"box": [20, 1, 20]}},
+    {"id": "mist", "position": [0, 2, 0], "collider": {"box": [4, 1, 4], "trigger": true}},
+    {"id": "crate", "position": [0, 4, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}},
+    {"id": "post", "position": [3, 1, 0], "body": "kinematic", "collider": {"box": [1, 2, 1]}}]})");
+  Lines seen;
+  for (int i = 0; i < 150; ++i)
+    for (auto& l : step(h)) seen.push_back(l);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "enter mist crate"), 1);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "leave mist crate"), 1);
+  EXPECT_NEAR(h.obj("crate").position().y, 0.5f, 0.05f);  // resting on the floor's top face
+  EXPECT_NEAR(h.obj("crate").position().x, 0, 0.01f);
+  EXPECT_NEAR(h.obj("crate").body()->velocity.y, 0, 0.05f);
+  EXPECT_EQ(h.obj("post").position(), Vec3(3, 1, 0));  // kinematic bodies stay where they are put
+}
+
+TEST(Bodies, AVelocityAndAMoveFromOutsideAreTakenOver) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "arrow", "body": "dynamic", "collider": {"box": [0.1, 0.1, 1]}}]})");
+  SceneObject& arrow = h.obj("arrow");
+  step(h);
+  arrow.setPosition({0, 10, 0});
+  arrow.body()->velocity = {0, 0, 20};
+  for (int i = 0; i < 50; ++i) step(h);  // one second
+  EXPECT_NEAR(arrow.position().z, 20, 0.05f);
+  EXPECT_NEAR(arrow.position().y, 10 - 9.81f * 0.5f, 0.15f);
+  EXPECT_NEAR(arrow.body()->velocity.y, -9.81f, 0.05f);
+}
+
+TEST(Bodies, AnIgnoredPairDoesNotCollide) {
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "floor", "position": [0, -0.5, 0], "collider": {"box": [20, 1, 20]}},
+    {"id": "crate", "position": [0, 2, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}}]})");
+  h.world().ignoreCollision(*h.obj("floor").collider(), *h.obj("crate").collider());
+  for (int i = 0; i < 100; ++i) step(h);
+  EXPECT_LT(h.obj("crate").position().y, -5);
+}
+
+}  // namespace
+}  // namespace mk

@@ -1,8 +1,43 @@
 // Registers the component classes of this folder.
+#include "missions/look_and_use.h"
+#include "missions/mission_counters.h"
+#include "missions/pickups.h"
+#include "missions/tally.h"
 #include "platform/declare.h"
 
 namespace mk {
 
-void registerMissions(Registry& r) { (void)r; }
+void registerMissions(Registry& r) {
+  r.add<AmmoCollect>("AmmoCollect");
+  r.add<BriefcaseCollect>("BriefcaseCollect");
+  r.add<FoodCollect>("FoodCollect");
+  r.add<FuseCollect>("FuseCollect");
+  r.add<GasCollect>("GasCollect");
+  r.add<MissionCollect>("MissionCollect");
+  r.add<PageCollect>("PageCollect");
+  r.add<TeddyCollect>("TeddyCollect");
+  r.add<BombDefuse>("BombDefuse");
+  r.add<SaveCivilian>("SaveCivilian");
+
+  r.add<AmmoMission>("AmmoMission");
+  r.add<BriefcaseMission>("BriefcaseMission");
+  r.add<CivilianSaveMission>("CivilianSaveMission");
+  r.add<DefuseBombMission>("DefuseBombMission");
+  r.add<DefuseBombMission2>("DefuseBombMission2");
+  r.add<FoodMission>("FoodMission");
+  r.add<GasMission>("GasMission");
+  r.add<PageMission>("PageMission");
+  r.add<BombMission>("BombMission");
+  r.add<FuseMission>("FuseMission");
+  r.add<JerryMission>("JerryMission");
+  r.add<MissionCanvas>("MissionCanvas");
+
+  r.add<FuseRaycast>("FuseRaycast");
+  r.add<MissionRaycast>("MissionRaycast");
+  r.add<ObjectiveScript>("ObjectiveScript");
+
+  r.add<Objective1Script>("Objective1Script");
+  r.add<Objective2Script>("Objective2Script");
+}
 
 }  // namespace mk

@@ -1,0 +1,95 @@
+#pragma once
+// Counted collection with an on-screen tally: on the player's view, counts the active "Objective"
+// objects at creation, takes them by look and "Use", and in the GUI pass draws the hand icon, the
+// tally "Collected n/max <noun>" for 2 s after each take and, once all are taken, a closing message
+// for 2 s that switches the configured objects 1 s into it.
+//
+// | Class             | Reach   | Tally noun      | Closing text                                         | waitForObj                   |
+// |-------------------|---------|-----------------|------------------------------------------------------|------------------------------|
+// | `Objective1Script`| 5 units | " Red Balloons" | "All Red Balloons Collected. Get Back In Your Car!"  | -ObjTrigger1 +ObjTrigger2    |
+// | `Objective2Script`| 3 units | " Teddy Bears"  | "All Teddy Bears Collected. Get Out Of Here!!!."     | +ObjTrigger +Obj1Trigger -Obj2Trigger -Obj3Trigger |
+#include "missions/mission_counters.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mk {
+
+struct TallyRow {
+  float reach;
+  std::string_view noun;
+  std::string_view closing;
+  TargetNames targets;
+  Switches onComplete;  // applied by waitForObj
+};
+
+inline constexpr TallyRow kObjective1Script{5.0f, " Red Balloons", "All Red Balloons Collected. Get Back In Your Car!",
+                                            {"ObjTrigger1", "ObjTrigger2"},
+                                            {off("ObjTrigger1"), on("ObjTrigger2")}};
+inline constexpr TallyRow kObjective2Script{
+    3.0f, " Teddy Bears", "All Teddy Bears Collected. Get Out Of Here!!!.",
+    {"ObjTrigger", "Obj1Trigger", "Obj2Trigger", "Obj3Trigger"},
+    {on("ObjTrigger"), on("Obj1Trigger"), off("Obj2Trigger"), off("Obj3Trigger")}};
+
+// Screen rectangles of the drawing steps, from the integer screen size.
+Rect tallyIconRect(int w, int h);
+Rect tallyTextRect(int w, int h);
+Rect tallyClosingRect(int w, int h);
+
+class Tally : public Component, public SwitchTargets {
+ public:
+  Picture textureIcon;
+  TextStyle keyFont;  // configured, never used
+  TextStyle fontToUse;
+  bool looking = false;
+  int collectedKeys = 0;
+  Sound pickupSound;
+  std::vector<ObjectRef> keys;  // the objects counted at creation; kept, not used further
+  int maxKeys = 0;
+  bool keyCollected = false;
+  bool once = false;
+  bool once2 = false;
+
+  const TallyRow& row() const { return row_; }
+  std::string tallyText() const;
+
+  void onCreate() override;
+  void onFrame() override;
+  void onGui() override;
+
+ protected:
+  explicit Tally(const TallyRow& row) : row_(row) {}
+
+ private:
+  Sequence GUIcountdown();
+  Sequence GUIcountdown2();
+  Sequence waitForObj();
+  const TallyRow& row_;
+};
+
+template <class Self, const TallyRow& Row>
+class TallyOf : public Tally {
+  static_assert(namesTargets(Row.targets, Row.onComplete));
+
+ public:
+  TallyOf() : Tally(Row) {}
+  static void declare(Declare<Self>& d) {
+    d.template field<Picture>("textureIcon", &Self::textureIcon);
+    d.template field<TextStyle>("keyFont", &Self::keyFont);
+    d.template field<TextStyle>("fontToUse", &Self::fontToUse);
+    declareTargets(d, Row.targets);
+    d.template field<bool>("looking", &Self::looking, Visibility::Private);
+    d.template field<int>("collectedKeys", &Self::collectedKeys, Visibility::Private);
+    d.template field<Sound>("pickupSound", &Self::pickupSound);
+    d.template field<int>("maxKeys", &Self::maxKeys, Visibility::Private);
+    d.template field<bool>("keyCollected", &Self::keyCollected, Visibility::Private);
+    d.template field<bool>("once", &Self::once, Visibility::Private);
+    d.template field<bool>("once2", &Self::once2, Visibility::Private);
+  }
+};
+
+class Objective1Script final : public TallyOf<Objective1Script, kObjective1Script> {};
+class Objective2Script final : public TallyOf<Objective2Script, kObjective2Script> {};
+
+}  // namespace mk

@@ -1,0 +1,274 @@
+// The SQLite store: values and consent kept across opens and kills, foreign and corrupt files refused
+// and left as they were.
+#include "host/game.h"
+#include "host/sqlite_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace mk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeAll(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Runs SQL on a file through a plain connection, as another program (or a tamperer) would.
+void rawSql(const fs::path& p, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+std::set<std::string> listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class StoreFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "mk-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    file = dir / "store.db";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Forks a child that runs `body` on the store and ends the way `body` ends it; waits for it.
+  void inChild(const std::function<void(SqliteStore&)>& body) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        SqliteStore s(file);
+        body(s);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    // Only the way the body chose to end is acceptable: a kill, or an exit without failure.
+    ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+  }
+
+  fs::path dir, file;
+};
+
+TEST_F(StoreFile, ValuesAndConsentOutliveTheConnectionAndStayApart) {
+  {
+    SqliteStore s(file);
+    EXPECT_FALSE(s.has("Level"));
+    EXPECT_EQ(s.getInt("Level", 7), 7);
+    EXPECT_EQ(s.consent(), std::nullopt);
+    s.setInt("Level", 5);
+    s.setInt("level", -3);  // keys are exact and case-sensitive
+    s.setInt("it's'); DROP TABLE settings; --", 1);
+    s.setInt("Level", 6);  // the later write wins
+    s.setConsent(true);
+  }
+  SqliteStore s(file);
+  EXPECT_EQ(s.getInt("Level"), 6);
+  EXPECT_EQ(s.getInt("level"), -3);
+  EXPECT_EQ(s.getInt("it's'); DROP TABLE settings; --"), 1);
+  EXPECT_FALSE(s.has("LEVEL"));
+  EXPECT_EQ(s.consent(), true);
+  EXPECT_FALSE(s.has("consent"));  // the consent is not one of the game's keys
+}
+
+TEST_F(StoreFile, AnEmptyFileBecomesAStore) {
+  writeAll(file, "");
+  { SqliteStore(file).setInt("policy", 1); }
+  EXPECT_EQ(SqliteStore(file).getInt("policy"), 1);
+}
+
+TEST_F(StoreFile, AKilledProcessKeepsEveryFinishedFrameAndNothingOfTheUnfinishedOne) {
+  struct Ending {
+    const char* name;
+    std::function<void()> end;
+  };
+  const std::vector<Ending> endings = {{"SIGKILL", [] { raise(SIGKILL); }}, {"_exit", [] { _exit(0); }}};
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.name);
+    fs::remove(file);
+    inChild([&](SqliteStore& s) {
+      s.beginFrame();
+      s.setInt("Level", 3);
+      s.setConsent(true);
+      s.endFrame();
+      s.beginFrame();
+      s.setInt("Level", 4);
+      s.setInt("Unlocked", 1);
+      if (s.getInt("Level") != 4) _exit(3);  // the frame sees its own writes
+      e.end();
+    });
+    SqliteStore s(file);
+    EXPECT_EQ(s.getInt("Level"), 3);
+    EXPECT_FALSE(s.has("Unlocked"));
+    EXPECT_EQ(s.consent(), true);
+  }
+}
+
+TEST_F(StoreFile, AFrameLeftOpenWhenTheStoreClosesIsNotKept) {
+  {
+    SqliteStore s(file);
+    s.setInt("Level", 1);  // outside a frame: kept at once
+    s.beginFrame();
+    s.setInt("Level", 2);
+  }
+  EXPECT_EQ(SqliteStore(file).getInt("Level"), 1);
+}
+
+TEST_F(StoreFile, KillsAtRandomMomentsNeverTearAFrame) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(file);
+    { SqliteStore s(file); }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      SqliteStore s(file);  // a failure here ends the child with an exception: the parent's read sees it
+      for (int n = 1;; ++n) {
+        s.beginFrame();
+        s.setInt("frame", n);
+        s.setInt("copy", n);
+        s.endFrame();
+        if (write(fds[1], &n, sizeof n) != sizeof n) _exit(1);
+      }
+    }
+    close(fds[1]);
+    int n = 0, last = 0;
+    while (last < 5 + round * 7 && read(fds[0], &n, sizeof n) == sizeof n) last = n;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(fds[0]);
+    SqliteStore s(file);
+    EXPECT_GE(s.getInt("frame"), last);
+    EXPECT_EQ(s.getInt("frame"), s.getInt("copy"));
+  }
+}
+
+// A file we must refuse, made from a fresh store path.
+struct Refusal {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  const char* reason;
+};
+
+TEST_F(StoreFile, ForeignCorruptOrBadFilesAreRefusedAndLeftUntouched) {
+  const std::vector<Refusal> cases = {
+      {"text", [](const fs::path& p) { writeAll(p, "Level=5\n"); }, "not an SQLite database"},
+      {"another application's database",
+       [](const fs::path& p) { rawSql(p, "CREATE TABLE settings (key TEXT, value INTEGER); INSERT INTO settings VALUES ('Level', 5);"); },
+       "another application"},
+      {"our marker but not our tables",
+       [](const fs::path& p) {
+         rawSql(p, "PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId) + "; CREATE TABLE t (x);");
+       },
+       "not a missionkit store"},
+      {"a newer schema",
+       [](const fs::path& p) {
+         { SqliteStore s(p); }
+         rawSql(p, "PRAGMA user_version = 99");
+       },
+       "newer"},
+      {"a value that is not an integer",
+       [](const fs::path& p) {
+         { SqliteStore s(p); }
+         rawSql(p, "INSERT INTO settings VALUES ('Level', 'five')");
+       },
+       "bad stored setting under 'Level'"},
+      {"a truncated header",
+       [](const fs::path& p) {
+         { SqliteStore s(p); }
+         writeAll(p, readAll(p).substr(0, 40));
+       },
+       "corrupt"},
+      {"damaged pages",
+       [](const fs::path& p) {
+         {
+           SqliteStore s(p);
+           s.beginFrame();
+           for (int i = 0; i < 400; ++i) s.setInt("key" + std::to_string(i), i);
+           s.endFrame();
+         }
+         std::string bytes = readAll(p);
+         ASSERT_GT(bytes.size(), 3 * 4096u);
+         for (std::size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
+         writeAll(p, bytes);
+       },
+       "corrupt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    c.make(file);
+    const std::string before = readAll(file);
+    const auto names = listing(dir);
+    try {
+      SqliteStore s(file);
+      ADD_FAILURE() << "opened";
+    } catch (const InputError& e) {
+      EXPECT_EQ(e.file, file.string());
+      EXPECT_THAT(e.reason, ::testing::HasSubstr(c.reason));
+    }
+    EXPECT_EQ(readAll(file), before) << "the file changed";
+    EXPECT_EQ(listing(dir), names) << "files appeared beside it";
+  }
+}
+
+TEST_F(StoreFile, ADirectoryOrAMissingFolderIsAClearError) {
+  EXPECT_THROW(SqliteStore s(dir), InputError);
+  EXPECT_THROW(SqliteStore s(dir / "absent" / "store.db"), InputError);
+}
+
+TEST(DefaultStorePath, UsesTheUsersDataDirectory) {
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  setenv("HOME", "/home/ann", 1);
+  setenv("XDG_DATA_HOME", "/data/ann", 1);
+  EXPECT_EQ(defaultStorePath(), fs::path("/data/ann/missionkit/store.db"));
+  setenv("XDG_DATA_HOME", "relative/dir", 1);  // not absolute: ignored
+  EXPECT_EQ(defaultStorePath(), fs::path("/home/ann/.local/share/missionkit/store.db"));
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(defaultStorePath(), fs::path("/home/ann/.local/share/missionkit/store.db"));
+  unsetenv("HOME");
+  EXPECT_THROW(defaultStorePath(), InputError);
+  auto restore = [](const char* name, const std::optional<std::string>& v) {
+    if (v) setenv(name, v->c_str(), 1);
+    else unsetenv(name);
+  };
+  restore("XDG_DATA_HOME", xdg);
+  restore("HOME", home);
+}
+
+}  // namespace
+}  // namespace mk

@@ -1,4 +1,6 @@
 // Registers the component classes of this folder.
+#include "missions/defend_zones.h"
+#include "missions/kill_missions.h"
 #include "missions/look_and_use.h"
 #include "missions/mission_counters.h"
 #include "missions/pickups.h"
@@ -38,6 +40,19 @@ void registerMissions(Registry& r) {
 
   r.add<Objective1Script>("Objective1Script");
   r.add<Objective2Script>("Objective2Script");
+
+  r.add<EnemyKillMission>("EnemyKillMission");
+  r.add<BossKillMission>("BossKillMission");
+  r.add<HeartKillMission>("HeartKillMission");
+  r.add<SurviveMission>("SurviveMission");
+  r.add<TimeBasedMission>("TimeBasedMission");
+  r.add<LevelManager>("LevelManager");
+
+  r.add<DefendAmmoMission>("DefendAmmoMission");
+  r.add<DefendCiviliansMission>("DefendCiviliansMission");
+  r.add<DefendFoodMission>("DefendFoodMission");
+  r.add<DefendTruckMission>("DefendTruckMission");
+  r.add<DefendTruckTimer>("DefendTruckTimer");
 }
 
 }  // namespace mk

@@ -1,0 +1,129 @@
+#pragma once
+// Defend zones: a trigger volume around something the player guards, with a whole-second countdown
+// shown in a UI text that activates ObjTrigger when it runs out.
+//
+// | Class                    | Counts while the player is | timeLeft | Line written every frame                     |
+// |--------------------------|----------------------------|----------|----------------------------------------------|
+// | `DefendAmmoMission`      | outside                    | 6        | "Get back to the Ammo Supply = " + timeLeft  |
+// | `DefendCiviliansMission` | outside                    | 6        | "Get back to the Civilians = " + timeLeft    |
+// | `DefendFoodMission`      | outside                    | 6        | "Get back to the Food Supply = " + timeLeft  |
+// | `DefendTruckMission`     | outside                    | 6        | "Get back to the Area = " + timeLeft         |
+// | `DefendTruckTimer`       | inside                     | 120      | "Time Left = " + timeLeft                    |
+//
+// Return zones (outside) show the warning and count when the player leaves, and hide it, stop and
+// go back to 6 when the player returns. The hold zone (inside) counts while the player is in it and
+// keeps its count while the player is out.
+#include "platform/declare.h"
+#include "platform/host.h"
+#include "platform/ui.h"
+
+#include <string>
+#include <string_view>
+
+namespace mk {
+
+enum class CountsWhile { Outside, Inside };
+
+// What a countdown may leave out of its traits.
+struct CountdownDefaults {
+  static constexpr bool hidesDisplayWhenOut = false;  // the time limit hides its display, zones do not
+};
+
+struct DefendAmmoTraits : CountdownDefaults {
+  static constexpr CountsWhile counts = CountsWhile::Outside;
+  static constexpr int startTime = 6;
+  static constexpr std::string_view label = "Get back to the Ammo Supply = ";
+};
+struct DefendCiviliansTraits : CountdownDefaults {
+  static constexpr CountsWhile counts = CountsWhile::Outside;
+  static constexpr int startTime = 6;
+  static constexpr std::string_view label = "Get back to the Civilians = ";
+};
+struct DefendFoodTraits : CountdownDefaults {
+  static constexpr CountsWhile counts = CountsWhile::Outside;
+  static constexpr int startTime = 6;
+  static constexpr std::string_view label = "Get back to the Food Supply = ";
+};
+struct DefendTruckTraits : CountdownDefaults {
+  static constexpr CountsWhile counts = CountsWhile::Outside;
+  static constexpr int startTime = 6;
+  static constexpr std::string_view label = "Get back to the Area = ";
+};
+struct DefendTruckTimerTraits : CountdownDefaults {
+  static constexpr CountsWhile counts = CountsWhile::Inside;
+  static constexpr int startTime = 120;
+  static constexpr std::string_view label = "Time Left = ";
+};
+
+// A return zone always starts again from this, whatever starting value the level data gave.
+inline constexpr int kReturnTime = 6;
+
+// The countdown the defend zones and the time limit share: LoseTime lowers timeLeft once a second
+// of scaled time, and every frame the line is written and, at 0 or below, the count is stopped and
+// ObjTrigger activated again.
+template <class Self, class Traits>
+class Countdown : public Component {
+ public:
+  int timeLeft = Traits::startTime;
+  Ref<Text> countdownText;
+  ObjectRef ObjTrigger;
+  ObjectRef TextObj;
+
+  void onFrame() override {
+    show(std::string(Traits::label) + std::to_string(timeLeft));
+    if (timeLeft > 0) return;
+    stopAll();
+    if constexpr (Traits::hidesDisplayWhenOut) deactivate(TextObj);
+    activate(ObjTrigger);
+  }
+
+  static void declare(Declare<Self>& d) {
+    d.field("timeLeft", static_cast<int Self::*>(&Countdown::timeLeft))
+        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText))
+        .field("ObjTrigger", static_cast<ObjectRef Self::*>(&Countdown::ObjTrigger))
+        .field("TextObj", static_cast<ObjectRef Self::*>(&Countdown::TextObj));
+  }
+
+ protected:
+  // Never ends by itself; a part second already waited is lost when it is stopped.
+  Sequence LoseTime() {
+    for (;;) {
+      co_await seconds(1);
+      --timeLeft;
+    }
+  }
+  void beginCounting() {
+    activate(TextObj);
+    begin(LoseTime(), "LoseTime");
+  }
+  void show(const std::string& line) {
+    if (Text* t = countdownText.get()) t->setText(line);
+  }
+};
+
+// A defend zone: the countdown, started and stopped by the player crossing the zone's volume.
+// Colliders of objects tagged anything but "Player" are ignored.
+template <class Self, class Traits>
+class DefendZone : public Countdown<Self, Traits> {
+ public:
+  void onTriggerEnter(Collider& other) override;
+  void onTriggerLeave(Collider& other) override;
+
+ private:
+  void stopCounting();
+};
+
+class DefendAmmoMission final : public DefendZone<DefendAmmoMission, DefendAmmoTraits> {};
+class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, DefendCiviliansTraits> {};
+class DefendFoodMission final : public DefendZone<DefendFoodMission, DefendFoodTraits> {};
+class DefendTruckMission final : public DefendZone<DefendTruckMission, DefendTruckTraits> {};
+class DefendTruckTimer final : public DefendZone<DefendTruckTimer, DefendTruckTimerTraits> {};
+
+// The hooks are built once, in defend_zones.cpp.
+extern template class DefendZone<DefendAmmoMission, DefendAmmoTraits>;
+extern template class DefendZone<DefendCiviliansMission, DefendCiviliansTraits>;
+extern template class DefendZone<DefendFoodMission, DefendFoodTraits>;
+extern template class DefendZone<DefendTruckMission, DefendTruckTraits>;
+extern template class DefendZone<DefendTruckTimer, DefendTruckTimerTraits>;
+
+}  // namespace mk

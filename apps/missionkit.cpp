@@ -3,16 +3,18 @@
 #include "host/loader.h"
 #include "host/memory_store.h"
 #include "host/runner.h"
+#include "host/sqlite_store.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
 namespace {
 
-int runCommand(const std::string& scenarioFile, const std::string& storeFile, const std::string& traceFile,
+int runCommand(const std::string& scenarioFile, std::string storeFile, bool userStore, const std::string& traceFile,
                std::optional<long> frames) {
   const mk::Scenario scenario = mk::loadScenario(scenarioFile);
   std::ofstream traceOut;
@@ -26,9 +28,20 @@ int runCommand(const std::string& scenarioFile, const std::string& storeFile, co
     if (!traceOut) throw mk::InputError(traceFile, "", "the trace file cannot be written");
     options.trace = &traceOut;
   }
+  if (userStore) {
+    storeFile = mk::defaultStorePath().string();
+    std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
+  }
   mk::MemoryStore memory;
   mk::Store* store = &memory;
-  (void)storeFile;
+  std::unique_ptr<mk::SqliteStore> sqlite;
+  if (!storeFile.empty()) {
+    sqlite = std::make_unique<mk::SqliteStore>(storeFile);  // refuses a foreign or corrupt file, untouched
+    store = sqlite.get();
+    options.consent = sqlite.get();
+    options.beginFrame = [&] { sqlite->beginFrame(); };
+    options.endFrame = [&] { sqlite->endFrame(); };
+  }
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   for (auto& f : out.failures)
     std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
@@ -60,7 +73,9 @@ int main(int argc, char** argv) {
   long frames = -1;
   auto* run = app.add_subcommand("run", "play a scenario and check its expectations");
   run->add_option("SCENARIO", scenario, "scenario file")->required();
-  run->add_option("--store", store, "stored-settings file (SQLite), kept across runs");
+  bool userStore = false;
+  auto* storeOpt = run->add_option("--store", store, "stored-settings file (SQLite), kept across runs");
+  run->add_flag("--user-store", userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
   run->add_option("--trace", trace, "write the trace (JSON lines) to FILE, or - for standard output");
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::PositiveNumber);
   auto* check = app.add_subcommand("check", "validate a game or scene file");
@@ -72,7 +87,7 @@ int main(int argc, char** argv) {
     return rc == 0 ? 0 : 2;
   }
   try {
-    if (*run) return runCommand(scenario, store, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
+    if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
     return checkCommand(target);
   } catch (const mk::InputError& e) {
     std::cerr << "error: " << e.what() << "\n";

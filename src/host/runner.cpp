@@ -506,7 +506,18 @@ class RunDriver {
 };
 
 void RunDriver::scriptAds(const Step& s) {
-  failure(s, s.action, "the scripted advertising components", "not available in this build");
+  const json& d = s.data;
+  if (s.action == "acceptConsent") {
+    if (d["acceptConsent"].get<bool>() && !world_.scriptedConsent().acceptConsent())
+      failure(s, "acceptConsent", "an open consent dialog", "none open");
+  } else if (s.action == "adReady") {
+    world_.scriptedNetwork().setReady(d["adReady"].get<std::string>(), d.value("ready", true));
+  } else {
+    const std::string r = d["result"];
+    const ShowResult result = r == "failed" ? ShowResult::Failed : r == "skipped" ? ShowResult::Skipped : ShowResult::Finished;
+    if (!world_.scriptedNetwork().finish(d["adFinish"].get<std::string>(), result))
+      failure(s, "adFinish", fmt::format("placement \"{}\" being shown", d["adFinish"].get<std::string>()), "it is not");
+  }
 }
 
 }  // namespace
@@ -534,15 +545,21 @@ Scenario loadScenario(const std::filesystem::path& file) {
 
 Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options) {
   Outcome out;
+  MemoryConsent memoryConsent;  // outlives the runs: a restart keeps what the mediation layer stored
   for (std::size_t i = 0; i < s.runs.size(); ++i) {
     const Run& run = s.runs[i];
     for (auto& [k, v] : run.store) store.setInt(k, v);
     Recorder rec;
     rec.setOutput(options.trace);
-    World world(run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame});
+    World world(run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame},
+                options.consent ? options.consent : &memoryConsent);
+    world.setInterstitialAvailable(run.ads.value("interstitial", false));
+    if (run.ads.contains("ready"))
+      for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
     RunDriver driver(run, i, world, rec, store, out);
     const std::size_t failedBefore = out.failures.size();
-    world.start(run.scene);
+    if (options.beginFrame) options.beginFrame();
+    world.start(run.scene);  // the creation hooks' writes belong to the first frame
     std::size_t next = 0;
     long frames = 0;
     const long last = static_cast<long>(std::floor(run.until * run.fps + kEpsilon));
@@ -551,11 +568,13 @@ Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options) 
       const double start = static_cast<double>(f) / run.fps;
       const std::size_t first = next;
       while (next < run.steps.size() && run.steps[next].at <= start + kEpsilon) ++next;
+      if (options.beginFrame && f > 0) options.beginFrame();
       world.runFrame([&] {
         for (std::size_t k = first; k < next; ++k)
           if (run.steps[k].action != "expect") driver.apply(run.steps[k]);
         driver.walk();
       });
+      if (options.endFrame) options.endFrame();
       for (std::size_t k = first; k < next; ++k)
         if (run.steps[k].action == "expect") driver.expect(run.steps[k]);
       ++frames;

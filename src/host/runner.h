@@ -2,7 +2,10 @@
 // Scenarios: scripted input over real time, expectations checked at chosen frames, several runs over
 // one store.
 #include "host/game.h"
+#include "host/scripted_ads.h"
 #include "platform/store.h"
+
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +58,10 @@ struct RunOptions {
   std::ostream* trace = nullptr;
   std::optional<long> maxFrames;  // per run
   std::ostream* summary = nullptr;
+  // Where the mediation layer keeps the user's consent between runs (in memory when null).
+  ConsentKeeper* consent = nullptr;
+  // Around every frame: a store file makes each frame's writes one transaction.
+  std::function<void()> beginFrame, endFrame;
 };
 Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options);
 

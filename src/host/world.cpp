@@ -17,30 +17,6 @@ namespace mk {
 namespace {
 constexpr double kEpsilon = 1e-9;
 
-// Outside components until the scenario's scripted ones are set: they record and do nothing.
-struct QuietMediation final : AdMediation {
-  explicit QuietMediation(World& w) : w(w) {}
-  void initialize() override { w.recorder().event("ad", {{"request", std::string("mediation.initialize")}}); }
-  void showInterstitial(std::function<void()>) override {
-    w.recorder().event("ad", {{"request", std::string("mediation.showInterstitial")}});
-  }
-  void setUserConsent(bool) override { w.recorder().event("ad", {{"request", std::string("mediation.setUserConsent")}}); }
-  World& w;
-};
-struct QuietNetwork final : AdNetwork {
-  explicit QuietNetwork(World& w) : w(w) {}
-  void initialize(std::string_view, bool) override { w.recorder().event("ad", {{"request", std::string("network.initialize")}}); }
-  bool isReady(std::string_view) override { return false; }
-  void show(std::string_view) override { w.recorder().event("ad", {{"request", std::string("network.show")}}); }
-  void addListener(AdListener*) override {}
-  void removeListener(AdListener*) override {}
-  World& w;
-};
-struct QuietConsent final : ConsentDialogs {
-  std::shared_ptr<ConsentDialog> create() override { return std::make_shared<ConsentDialog>(); }
-  void show(std::shared_ptr<ConsentDialog>, std::function<void()>) override {}
-};
-
 nlohmann::json rectJson(Rect r) { return {r.x, r.y, r.w, r.h}; }
 
 }  // namespace
@@ -95,14 +71,18 @@ struct World::Running {
   bool dead = false;
 };
 
-World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options)
+World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options,
+             ConsentKeeper* consent)
     : game_(std::move(game)),
       store_(store),
       recorder_(recorder),
       options_(options),
       storeView_(store, recorder),
       gui_owner_(std::make_unique<RecordingGui>(*this)),
-      gui_(*gui_owner_) {
+      gui_(*gui_owner_),
+      consentKeeper_(consent ? *consent : ownConsent_),
+      network_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
+      consent_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
   registerAllClasses();
 }
 
@@ -711,34 +691,24 @@ SceneObject* World::poolRoot() {
   return nullptr;
 }
 
-void World::setAds(AdMediation* mediation, AdNetwork* network, ConsentDialogs* consent) {
-  mediation_ = mediation;
-  network_ = network;
-  consent_ = consent;
-}
-
-AdMediation& World::mediation() {
+ScriptedMediation& World::scriptedMediation() {
   if (!mediation_) {
-    ownMediation_ = std::make_unique<QuietMediation>(*this);
-    mediation_ = ownMediation_.get();
+    mediation_ = std::make_unique<ScriptedMediation>(
+        [this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }, consentKeeper_);
+    mediation_->setInterstitialAvailable(interstitialAvailable_);
   }
   return *mediation_;
 }
 
-AdNetwork& World::adNetwork() {
-  if (!network_) {
-    ownNetwork_ = std::make_unique<QuietNetwork>(*this);
-    network_ = ownNetwork_.get();
-  }
-  return *network_;
+void World::setInterstitialAvailable(bool on) {
+  interstitialAvailable_ = on;
+  if (mediation_) mediation_->setInterstitialAvailable(on);
 }
 
-ConsentDialogs& World::consentDialogs() {
-  if (!consent_) {
-    ownConsent_ = std::make_unique<QuietConsent>();
-    consent_ = ownConsent_.get();
-  }
-  return *consent_;
+void World::recordAd(std::string request, nlohmann::json details) {
+  ++recorder_.ads[request];
+  details["request"] = request;
+  recorder_.event(request.rfind("consent.", 0) == 0 ? "consent" : "ad", std::move(details));
 }
 
 void World::TracedStore::setInt(std::string_view key, int value) {

@@ -3,6 +3,7 @@
 #include "host/game.h"
 #include "host/physics_world.h"
 #include "host/recorder.h"
+#include "host/scripted_ads.h"
 #include "platform/host.h"
 
 #include <functional>
@@ -33,7 +34,9 @@ class World final : public Host {
  public:
   static constexpr double kFixedStep = 0.02;
 
-  World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options = {});
+  // `consent` keeps the mediation layer's record of the user's consent across runs (in memory when null).
+  World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options = {},
+        ConsentKeeper* consent = nullptr);
   ~World() override;
 
   // Loads a scene at once (the program's start); later loads go through loadScene at the end of a frame.
@@ -105,16 +108,19 @@ class World final : public Host {
   SceneObject* mainCamera() const override;
   void playPositional(const PositionalSound& s) override;
   SceneObject* poolRoot() override;
-  AdMediation& mediation() override;
-  AdNetwork& adNetwork() override;
-  ConsentDialogs& consentDialogs() override;
+  AdMediation& mediation() override { return scriptedMediation(); }
+  AdNetwork& adNetwork() override { return network_; }
+  ConsentDialogs& consentDialogs() override { return consent_; }
+  void setInterstitialAvailable(bool on);
   void activationChanged(SceneObject& o, bool wasActive) override;
   void tagChanged(SceneObject& o, const std::string& oldTag) override;
   void hierarchyChanged(SceneObject& o) override;
   void trace(std::string_view ev, std::initializer_list<TraceField> fields) override;
 
-  // Outside components may be replaced (the runner's scripted ads, a test's fakes).
-  void setAds(AdMediation* mediation, AdNetwork* network, ConsentDialogs* consent);
+  // The outside components as the runner drives them. The mediation layer is made on first use.
+  ScriptedMediation& scriptedMediation();
+  ScriptedNetwork& scriptedNetwork() { return network_; }
+  ScriptedConsent& scriptedConsent() { return consent_; }
 
  private:
   class RecordingGui;
@@ -194,12 +200,13 @@ class World final : public Host {
   CursorLock cursorLock_ = CursorLock::None;
 
   std::vector<TriggerReport> reports_;
-  AdMediation* mediation_ = nullptr;
-  AdNetwork* network_ = nullptr;
-  ConsentDialogs* consent_ = nullptr;
-  std::unique_ptr<AdMediation> ownMediation_;
-  std::unique_ptr<AdNetwork> ownNetwork_;
-  std::unique_ptr<ConsentDialogs> ownConsent_;
+  void recordAd(std::string request, nlohmann::json details);
+  MemoryConsent ownConsent_;
+  ConsentKeeper& consentKeeper_;
+  std::unique_ptr<ScriptedMediation> mediation_;
+  bool interstitialAvailable_ = false;
+  ScriptedNetwork network_;
+  ScriptedConsent consent_;
 };
 
 }  // namespace mk

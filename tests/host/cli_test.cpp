@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -37,8 +39,21 @@ TEST(Cli, ExitCodes) {
   EXPECT_NE(bad.output.find("bad_step.json at /steps/0/to"), std::string::npos) << bad.output;
 
   EXPECT_EQ(run("run no/such/file.json").code, 2);
+  EXPECT_EQ(run("run scenarios/demo.json --frames 0").code, 2);
   EXPECT_EQ(run("run").code, 2);
   EXPECT_EQ(run("check games/demo/game.json").code, 0);
+}
+
+TEST(Cli, AStoreFileThatIsNotOursIsRefusedAndLeftAsItWas) {
+  const std::string path = ::testing::TempDir() + "mk_cli_foreign.db";
+  const std::string content = "SQLite format 3? no: somebody's notes\n";
+  { std::ofstream(path, std::ios::binary) << content; }
+  const Result r = run("run scenarios/demo.json --store " + path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.output.find(path), std::string::npos) << r.output;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+  std::remove(path.c_str());
 }
 
 }  // namespace

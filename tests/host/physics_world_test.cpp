@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace mk {
 namespace {
@@ -196,6 +197,7 @@ TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
       {"through the trigger to the wall in front", {0, 0, 0}, {0, 0, 1}, 100, false, {}, "wall", "wall", 4.5f},
       {"just under the length", {0, 0, 0}, {0, 0, 1}, 4.49f, false, {}, nullptr, nullptr, 0},
       {"just over the length", {0, 0, 0}, {0, 0, 1}, 4.51f, false, {}, "wall", "wall", 4.5f},
+      {"an endless ray", {0, 0, 0}, {0, 0, 1}, std::numeric_limits<float>::infinity(), false, {}, "wall", "wall", 4.5f},
       {"direction need not be of unit length", {0, 0, 0}, {0, 0, 7}, 100, false, {}, "wall", "wall", 4.5f},
       {"an IgnoreRaycast wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
        [](Harness& h) { h.obj("wall").setLayer(Layer::IgnoreRaycast); }, "far", "far", 9.5f},

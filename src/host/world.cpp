@@ -311,16 +311,21 @@ SceneObject& World::createObject(std::string id, SceneObject* parent) {
 
 void World::place(SceneObject& o) {
   if (!o.parent() && std::find(roots_.begin(), roots_.end(), &o) == roots_.end()) roots_.push_back(&o);
-  std::vector<SceneObject*> stack{&o};
+  enter(o);
+  o.refreshActive();
+}
+
+void World::enter(SceneObject& root) {
+  // Scene order, so that the physics world reports pairs in it.
+  std::vector<SceneObject*> stack{&root};
   while (!stack.empty()) {
     SceneObject* s = stack.back();
     stack.pop_back();
     s->inScene = true;
     if (s->collider()) physics_.add(*s->collider());
-    for (auto* c : s->children()) stack.push_back(c);
+    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
   }
   orderDirty_ = true;
-  o.refreshActive();
 }
 
 void World::activationChanged(SceneObject& o, bool wasActive) {
@@ -553,17 +558,7 @@ void World::loadNow(int buildIndex) {
   std::vector<SceneObject*> built = buildScene(*this, f);
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) roots_.push_back(o);
-  for (SceneObject* o : built) {
-    std::vector<SceneObject*> stack{o};
-    while (!stack.empty()) {
-      SceneObject* s = stack.back();
-      stack.pop_back();
-      s->inScene = true;
-      if (s->collider()) physics_.add(*s->collider());
-      for (auto* c : s->children()) stack.push_back(c);
-    }
-  }
-  orderDirty_ = true;
+  for (SceneObject* o : built) enter(*o);
   for (SceneObject* o : built) o->refreshActive();
 }
 

@@ -153,6 +153,7 @@ class World final : public Host {
   void deliver(const TriggerReport& r);
   void resume(Running& r);
   void kill(Running& r);
+  void enter(SceneObject& root);  // a built tree joins the scene and the physics world
   void removeNow(SceneObject& root);
   void clearScene();
   void loadNow(int buildIndex);

@@ -27,6 +27,7 @@ static void registerHostClasses(Registry& r) {
   r.add<ObjectPool>("ObjectPool", true);
   r.add<DecalMarker>("DecalMarker", true);
   r.add<ArrowProjectile>("ArrowProjectile", true);
+  r.add<VolumeLog>("VolumeLog", true);
 }
 
 void registerAllClasses() {

@@ -100,4 +100,12 @@ void Enemy::damage(float amount) {
   host().destroy(object());
 }
 
+void VolumeLog::onTriggerEnter(Collider& other) {
+  host().log(LogLevel::Info, fmt::format("{}: enter {}", object().id(), other.object().id()));
+}
+
+void VolumeLog::onTriggerLeave(Collider& other) {
+  host().log(LogLevel::Info, fmt::format("{}: leave {}", object().id(), other.object().id()));
+}
+
 }  // namespace mk

@@ -65,4 +65,14 @@ class ArrowProjectile final : public Component {
   static void declare(Declare<ArrowProjectile>& d) { d.field("falling", &ArrowProjectile::falling); }
 };
 
+// A level designer's probe on a trigger volume: logs who enters and leaves, counts the stay reports.
+class VolumeLog final : public Component {
+ public:
+  int stays = 0;
+  void onTriggerEnter(Collider& other) override;
+  void onTriggerStay(Collider&) override { ++stays; }
+  void onTriggerLeave(Collider& other) override;
+  static void declare(Declare<VolumeLog>& d) { d.field("stays", &VolumeLog::stays); }
+};
+
 }  // namespace mk

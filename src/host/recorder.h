@@ -19,7 +19,7 @@ class Recorder {
     clock_ = clock;
   }
   void event(std::string_view ev, std::initializer_list<TraceField> fields);
-  void event(std::string_view ev, nlohmann::json fields);
+  void event(std::string_view ev, nlohmann::ordered_json fields);
 
   std::vector<std::string> logLines;
   std::map<std::string, int, std::less<>> sounds;  // plays by clip name

@@ -84,6 +84,7 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
       network_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
       consent_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
   registerAllClasses();
+  Registry::instance().restartClassFields();  // a world is one run of the program
 }
 
 World::~World() {
@@ -161,7 +162,9 @@ void World::guiPasses() {
   }
   if (gui_owner_->draws() != recorder_.lastGui) {
     recorder_.lastGui = gui_owner_->draws();
-    recorder_.event("gui", {{"draws", recorder_.lastGui}});
+    nlohmann::ordered_json e;
+    e["draws"] = recorder_.lastGui;
+    recorder_.event("gui", std::move(e));
   }
 }
 
@@ -632,20 +635,26 @@ void World::playSound(const SceneObject* source, const Sound& clip, float volume
 void World::playAtPoint(const Sound& clip, Vec3 p, float volume) {
   if (clip.empty()) return;
   ++recorder_.sounds[clip.name];
-  recorder_.event("sound", {{"clip", clip.name}, {"at", nlohmann::json{p.x, p.y, p.z}}, {"volume", static_cast<double>(volume)}});
+  nlohmann::ordered_json e;
+  e["clip"] = clip.name;
+  e["at"] = {p.x, p.y, p.z};
+  e["volume"] = volume;
+  recorder_.event("sound", std::move(e));
 }
 
 void World::playPositional(const PositionalSound& s) {
   if (s.clip.empty()) return;
   ++recorder_.sounds[s.clip.name];
-  recorder_.event("sound", {{"clip", s.clip.name},
-                            {"at", nlohmann::json{s.position.x, s.position.y, s.position.z}},
-                            {"volume", static_cast<double>(s.volume)},
-                            {"spatialBlend", static_cast<double>(s.spatialBlend)},
-                            {"pitch", static_cast<double>(s.pitch)},
-                            {"minDistance", static_cast<double>(s.minDistance)},
-                            {"maxDistance", static_cast<double>(s.maxDistance)},
-                            {"pooled", true}});
+  nlohmann::ordered_json e;
+  e["clip"] = s.clip.name;
+  e["at"] = {s.position.x, s.position.y, s.position.z};
+  e["volume"] = s.volume;
+  e["spatialBlend"] = s.spatialBlend;
+  e["pitch"] = s.pitch;
+  e["minDistance"] = s.minDistance;
+  e["maxDistance"] = s.maxDistance;
+  e["pooled"] = true;
+  recorder_.event("sound", std::move(e));
 }
 
 void World::log(LogLevel level, std::string_view line) {
@@ -702,8 +711,10 @@ void World::setInterstitialAvailable(bool on) {
 
 void World::recordAd(std::string request, nlohmann::json details) {
   ++recorder_.ads[request];
-  details["request"] = request;
-  recorder_.event(request.rfind("consent.", 0) == 0 ? "consent" : "ad", std::move(details));
+  nlohmann::ordered_json e;
+  e["request"] = request;
+  for (auto& [k, v] : details.items()) e[k] = v;
+  recorder_.event(request.rfind("consent.", 0) == 0 ? "consent" : "ad", std::move(e));
 }
 
 void World::TracedStore::setInt(std::string_view key, int value) {

@@ -96,7 +96,9 @@ TEST_P(ZoneTable, LabelDefaultAndWhichCrossingCounts) {
   stops("player");
   EXPECT_FALSE(z.shown());
   const int kept = row.countsInside ? row.start - 1 : 6;
-  if (!row.countsInside) EXPECT_EQ(z.line(), "6") << "the return writes the bare number at once";
+  if (!row.countsInside) {
+    EXPECT_EQ(z.line(), "6") << "the return writes the bare number at once";
+  }
   EXPECT_EQ(z.timeLeft(), kept);
   h.frames(180);
   EXPECT_EQ(z.timeLeft(), kept);

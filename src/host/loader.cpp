@@ -5,6 +5,7 @@
 #include "host/world.h"
 #include "platform/animation.h"
 #include "platform/declare.h"
+#include "platform/player.h"
 
 #include <fmt/format.h>
 
@@ -138,6 +139,8 @@ class SceneReader {
         Component& c = obj.addComponent(info->make());
         c.attach(obj, *info);
       }
+      // The player's walking capsule and enemies move as bodies without the level data saying so.
+      if (!obj.body() && (obj.get<Player>() || obj.get<Enemy>())) obj.setBody(std::make_unique<Body>());
     }
     if (o.contains("children")) {
       if (!o["children"].is_array()) fail(ptr + "/children", "must be an array of objects");

@@ -549,6 +549,7 @@ Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options) 
   for (std::size_t i = 0; i < s.runs.size(); ++i) {
     const Run& run = s.runs[i];
     for (auto& [k, v] : run.store) store.setInt(k, v);
+    Registry::instance().restartClassFields();  // a fresh start of the program
     Recorder rec;
     rec.setOutput(options.trace);
     World world(run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame},

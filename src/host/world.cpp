@@ -84,7 +84,6 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
       network_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
       consent_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
   registerAllClasses();
-  Registry::instance().restartClassFields();  // a world is one run of the program
 }
 
 World::~World() {
@@ -552,6 +551,18 @@ void World::clearScene() {
   orderDirty_ = true;
 }
 
+// Pre-order over the given trees, parents before children.
+template <class F>
+static void forEachInTrees(const std::vector<SceneObject*>& roots, F&& f) {
+  std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    SceneObject* s = stack.back();
+    stack.pop_back();
+    f(*s);
+    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
+  }
+}
+
 void World::loadNow(int buildIndex) {
   clearScene();
   const SceneFile& f = game_->scenes.at(buildIndex);
@@ -562,7 +573,15 @@ void World::loadNow(int buildIndex) {
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) roots_.push_back(o);
   for (SceneObject* o : built) enter(*o);
+  // Tag searches in creation hooks see every object the level data makes active, not only those
+  // earlier in scene order; an object a creation hook deactivated before its turn leaves the index.
+  forEachInTrees(built, [this](SceneObject& o) {
+    if (o.activeSelf() && (!o.parent() || o.parent()->tagIndex >= 0)) indexAdd(o);
+  });
   for (SceneObject* o : built) o->refreshActive();
+  forEachInTrees(built, [this](SceneObject& o) {
+    if (!o.active()) indexRemove(o, o.tag());
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,12 @@ const ClassInfo* Registry::find(std::string_view name) const {
   return it == classes_.end() ? nullptr : it->second.get();
 }
 
+void Registry::restartClassFields() const {
+  for (auto& [name, info] : classes_)
+    for (auto& f : info->statics)
+      if (f.restart) f.restart();
+}
+
 const ClassInfo* Registry::find(std::type_index t) const {
   auto it = byType_.find(t);
   return it == byType_.end() ? nullptr : it->second;

@@ -33,6 +33,7 @@ struct StaticFieldInfo {
   std::string name;
   FieldType type;
   void* address;
+  std::function<void()> restart;  // back to the value it had when its class was registered
 };
 
 enum class ArgKind { None, String, Number, Bool, Object };
@@ -115,7 +116,7 @@ class Declare {
 
   template <class M>
   Declare& classField(std::string name, M* address) {
-    info_.statics.push_back({std::move(name), fieldTypeOf<M>(), address});
+    info_.statics.push_back({std::move(name), fieldTypeOf<M>(), address, [address, start = *address] { *address = start; }});
     return *this;
   }
 
@@ -188,6 +189,8 @@ class Registry {
   const ClassInfo* find(std::type_index t) const;
   const std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& all() const { return classes_; }
   std::unique_ptr<Component> make(const ClassInfo& info) const { return info.make(); }
+  // A fresh start of the program: every class-wide field takes its start value again.
+  void restartClassFields() const;
 
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;

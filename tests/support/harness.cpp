@@ -21,6 +21,7 @@ std::unique_ptr<Harness> Harness::fromGame(const std::string& gameFile, const st
 
 void Harness::make(std::shared_ptr<const Game> game, WorldOptions options, std::map<std::string, int> stored) {
   for (auto& [k, v] : stored) store_.setInt(k, v);
+  Registry::instance().restartClassFields();  // each harness is a fresh start of the program
   world_ = std::make_unique<World>(std::move(game), store_, recorder_, options);
 }
 

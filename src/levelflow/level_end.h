@@ -1,0 +1,96 @@
+#pragma once
+// Level end triggers of the slide-show levels: once reached, every GUI pass fades a picture over the
+// screen and begins a `waitForMenu` sequence, which offers the next level in "level" and, after its
+// wait, loads the scene of build index `loadNewLevel`. No tag is tested.
+//
+// | Class          | Reached by                               | "Use" held | Wait before the load |
+// |----------------|------------------------------------------|------------|----------------------|
+// | `EndLevel`     | a collider entering                      | no         | 3 s                  |
+// | `EndLevel2`    | a collider staying (every physics step)  | yes        | 3 s                  |
+// | `EndLevelSlow` | a collider entering                      | no         | 1 s                  |
+//
+// `EndForest` ends a stretch of a level: used by the player, it switches four objects and removes itself.
+#include "levelflow/progress.h"
+#include "platform/declare.h"
+#include "platform/gui.h"
+
+#include <algorithm>
+#include <string>
+
+namespace mk {
+
+struct LevelEndRow {
+  bool whileInsideWithUse;  // reached on every stay with "Use" held, not on entering
+  double wait;              // seconds of scaled time before the load
+};
+
+//                                          stay + "Use"  wait
+inline constexpr LevelEndRow kEndLevel      {false,        3.0};
+inline constexpr LevelEndRow kEndLevel2     {true,         3.0};
+inline constexpr LevelEndRow kEndLevelSlow  {false,        1.0};
+
+template <class Self, const LevelEndRow& Row>
+class LevelEndTrigger : public Component {
+ public:
+  int nextLevel = 0;
+  int loadNewLevel = 0;
+  bool triggerActive = false;
+  float alphaLerp = 0;
+  Picture fade;
+  int levelNumber = 0;
+
+  void onTriggerEnter(Collider&) override {
+    if constexpr (!Row.whileInsideWithUse) activation();
+  }
+  void onTriggerStay(Collider&) override {
+    if constexpr (Row.whileInsideWithUse)
+      if (host().buttonHeld("Use")) activation();
+  }
+
+  // Once per call of the GUI pass, so the fade speed follows the number of passes a frame.
+  void onGui() override {
+    if (!triggerActive) return;
+    const float t = std::clamp(2.0f * static_cast<float>(host().deltaTime()), 0.0f, 1.0f);
+    alphaLerp += (1.0f - alphaLerp) * t;
+    Gui& gui = host().gui();
+    gui.setColor(Color{1, 1, 1, alphaLerp});
+    gui.texture(Rect{0, 0, static_cast<float>(gui.width()), static_cast<float>(gui.height())}, fade);
+    // Each call begins one more; the first to finish loads the scene, which ends all the others.
+    begin(waitForMenu(), "waitForMenu");
+  }
+
+  static void declare(Declare<Self>& d) {
+    d.template field<int>("nextLevel", &Self::nextLevel, Visibility::Private);
+    d.template field<int>("loadNewLevel", &Self::loadNewLevel);
+    d.template field<bool>("triggerActive", &Self::triggerActive, Visibility::Private);
+    d.template field<float>("alphaLerp", &Self::alphaLerp, Visibility::Private);
+    d.template field<Picture>("fade", &Self::fade);
+    d.template field<int>("levelNumber", &Self::levelNumber);
+  }
+
+ private:
+  void activation() {
+    triggerActive = true;
+    nextLevel = levelNumber + 1;
+  }
+
+  Sequence waitForMenu() {
+    progress::finishLevel(host().store(), levelNumber, nextLevel);
+    co_await seconds(Row.wait);
+    host().loadScene(loadNewLevel);
+  }
+};
+
+class EndLevel final : public LevelEndTrigger<EndLevel, kEndLevel> {};
+class EndLevel2 final : public LevelEndTrigger<EndLevel2, kEndLevel2> {};
+class EndLevelSlow final : public LevelEndTrigger<EndLevelSlow, kEndLevelSlow> {};
+
+class EndForest final : public Component {
+ public:
+  ObjectRef ObjTrigger, ObjTrigger1, ObjTrigger2, ObjTrigger3;
+
+  void onTriggerStay(Collider& other) override;
+  static void declare(Declare<EndForest>& d);
+};
+
+}  // namespace mk

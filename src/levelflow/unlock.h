@@ -1,0 +1,116 @@
+#pragma once
+// Unlock triggers and buttons: they raise "Level" through their class's own mirror and load the next
+// scene; the level-select buttons lock or unlock themselves from the mirror of `ButtonSettings`.
+//
+// | Class                  | Acts on                                   | Tag test | "Use" held | Steps                                                |
+// |------------------------|-------------------------------------------|----------|------------|------------------------------------------------------|
+// | `EnterUnlockLevel`     | a collider entering                       | none     | no         | "FadeOut" on `animator`, unlock                      |
+// | `EndUnlockLevel`       | a collider staying (every physics step)   | "Player" | yes        | "FadeOut" on `animator`, unlock                      |
+// | `SlideButton`          | `ButtonNextLevel`                         |          |            | load `nextLevel`, unlock and swap slide for loading  |
+// | `ButtonSettings`       | `ButtonNextLevel`                         |          |            | load `nextLevel`, unlock                             |
+// | `LevelManagerUnlocked` | its first frame; `LevelSelect`            |          |            | lock or unlock its button; load the chosen scene     |
+//
+// The triggers load nothing themselves: the fade animation calls `OnFadeComplete` when it is over.
+#include "levelflow/progress.h"
+#include "platform/animation.h"
+#include "platform/declare.h"
+#include "platform/ui.h"
+
+#include <string>
+#include <string_view>
+
+namespace mk {
+
+inline constexpr std::string_view kLevelSelectScene = "MenuLevel";
+
+struct UnlockTriggerRow {
+  bool whileInsideWithUse;  // acts on every stay with "Use" held, not on entering
+  bool playerOnly;
+};
+
+//                                                 stay + "Use"  "Player" only
+inline constexpr UnlockTriggerRow kEnterUnlockLevel{false,        false};
+inline constexpr UnlockTriggerRow kEndUnlockLevel  {true,         true};
+
+template <class Self, const UnlockTriggerRow& Row>
+class UnlockTrigger : public LevelWriter<Self, progress::kLevel> {
+ public:
+  int releasedLevel = 0;
+  std::string nextLevel;
+  Ref<Animator> animator;
+
+  void onTriggerEnter(Collider& other) override {
+    if constexpr (!Row.whileInsideWithUse) reached(other);
+  }
+  void onTriggerStay(Collider& other) override {
+    if constexpr (Row.whileInsideWithUse)
+      if (this->host().buttonHeld("Use")) reached(other);
+  }
+
+  void FadeToLevel() {
+    if (auto* a = animator.get()) a->setTrigger("FadeOut");
+  }
+  void OnFadeComplete() { this->host().loadScene(nextLevel); }
+  void ButtonMenu() { this->host().loadScene(kLevelSelectScene); }
+
+  static void declare(Declare<Self>& d) {
+    d.classField("releasedLevelStatic", &Self::releasedLevelStatic);
+    d.template field<int>("releasedLevel", &Self::releasedLevel);
+    d.template field<std::string>("nextLevel", &Self::nextLevel);
+    d.template field<Ref<Animator>>("animator", &Self::animator);
+    d.op("FadeToLevel", &Self::FadeToLevel).op("OnFadeComplete", &Self::OnFadeComplete).op("ButtonMenu", &Self::ButtonMenu);
+  }
+
+ private:
+  void reached(Collider& other) {
+    if (Row.playerOnly && other.object().tag() != "Player") return;
+    FadeToLevel();
+    this->unlock(releasedLevel);
+  }
+};
+
+class EnterUnlockLevel final : public UnlockTrigger<EnterUnlockLevel, kEnterUnlockLevel> {};
+class EndUnlockLevel final : public UnlockTrigger<EndUnlockLevel, kEndUnlockLevel> {};
+
+// The next button of a slide screen; the pictures change only when the unlock is recorded.
+class SlideButton final : public LevelWriter<SlideButton, progress::kLevel> {
+ public:
+  int releasedLevel = 0;
+  std::string nextLevel;
+  ObjectRef slideImage;
+  ObjectRef loadingImage;
+
+  void ButtonNextLevel();
+  void ButtonMenu() { host().loadScene(kLevelSelectScene); }
+  static void declare(Declare<SlideButton>& d);
+};
+
+// A plain next-level button. Its mirror is also what the level-select buttons compare against.
+class ButtonSettings final : public LevelWriter<ButtonSettings, progress::kLevel> {
+ public:
+  int releasedLevel = 0;
+  std::string nextLevel;
+
+  void ButtonNextLevel();
+  void ButtonMenu() { host().loadScene(kLevelSelectScene); }
+  static void declare(Declare<ButtonSettings>& d);
+};
+
+// One per level-select button: usable from its first frame when `ButtonSettings` has released its level.
+class LevelManagerUnlocked final : public Component {
+ public:
+  int Level = 0;
+  Ref<mk::Image> Image;
+  std::string LevelString;
+
+  void onFirstFrame() override;
+  void LevelSelect(std::string scene);
+  static void declare(Declare<LevelManagerUnlocked>& d);
+
+ private:
+  void Levelunlocked();
+  void Levellocked();
+  void setButton(bool unlocked);
+};
+
+}  // namespace mk

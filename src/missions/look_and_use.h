@@ -32,7 +32,6 @@ class LookAndUse : public Component {
   Sound sound;
   ObjectRef handIconObject;
 
-  const LookRow& row() const { return row_; }
   void onFrame() override;
 
  protected:

@@ -4,20 +4,20 @@
 // left, applies its completion: switch targets at once, and for four of them a timed sequence begun
 // anew in each such frame.
 //
-// | Class                 | Tag        | Increment       | Class-wide       | At once            | Sequence, delay, then                           |
-// |-----------------------|------------|-----------------|------------------|--------------------|-------------------------------------------------|
-// | `AmmoMission`         | Objective  | `SaveCivilian`  | `ammoCount`      | +ObjTrigger +ObjTriggerA -ObjTrigger1 |                              |
-// | `BriefcaseMission`    | Objective  | `SaveCivilian`  | `briefcaseCount` | +ObjTrigger        |                                                 |
-// | `CivilianSaveMission` | Objective  | `SaveCivilian`  | `saveCount`      | +ObjTrigger        |                                                 |
-// | `DefuseBombMission`   | Bomb       | `SaveCivilian`  | `bombCount`      | +ObjTrigger        |                                                 |
-// | `DefuseBombMission2`  | Bomb       | `SaveCivilian`  | `bombCount`      | +ObjTrigger +ObjTrigger1 -ObjTrigger2 |                              |
-// | `FoodMission`         | Food       | `SaveCivilian`  | `foodCount`      | +ObjTrigger        |                                                 |
-// | `GasMission`          | Gasoline   | `SaveCivilian`  | `gasCount`       | +ObjTrigger        |                                                 |
-// | `PageMission`         | Page       | `PagePickup`    | `pageCount`      | +ObjTrigger +ObjTrigger1 -ObjTrigger2 -ObjTrigger3 +ObjTrigger4 |    |
-// | `BombMission`         | Objective  | `GetThoseBombs` | `bombCount`      |                    | `BombsCollected` 1 s: +Obj1, destroy self       |
-// | `FuseMission`         | Fuse       | `GetThoseFuses` | `fuseCount`      | +textObj           | `FusesCollected` 3 s: -textObj -Obj1 +Obj2, destroy self |
-// | `JerryMission`        | Objective  | `GetThoseBombs` | `bombCount`      |                    | `BombsCollected` 1 s: +ObjT1..3 -ObjF1 -ObjF2, destroy self |
-// | `MissionCanvas`       | Objective  | `GetObjItems`   | `objCount`       |                    | `ObjCompleted` 1 s: +true_1..3 -false_1..3      |
+// | Class                 | Tag       | Increment       | Class-wide       | Completion                                         |
+// |-----------------------|-----------|-----------------|------------------|----------------------------------------------------|
+// | `AmmoMission`         | Objective | `SaveCivilian`  | `ammoCount`      | +ObjTrigger +ObjTriggerA -ObjTrigger1               |
+// | `BriefcaseMission`    | Objective | `SaveCivilian`  | `briefcaseCount` | +ObjTrigger                                        |
+// | `CivilianSaveMission` | Objective | `SaveCivilian`  | `saveCount`      | +ObjTrigger                                        |
+// | `DefuseBombMission`   | Bomb      | `SaveCivilian`  | `bombCount`      | +ObjTrigger                                        |
+// | `DefuseBombMission2`  | Bomb      | `SaveCivilian`  | `bombCount`      | +ObjTrigger +ObjTrigger1 -ObjTrigger2               |
+// | `FoodMission`         | Food      | `SaveCivilian`  | `foodCount`      | +ObjTrigger                                        |
+// | `GasMission`          | Gasoline  | `SaveCivilian`  | `gasCount`       | +ObjTrigger                                        |
+// | `PageMission`         | Page      | `PagePickup`    | `pageCount`      | +ObjTrigger +ObjTrigger1 -ObjTrigger2 -ObjTrigger3 +ObjTrigger4 |
+// | `BombMission`         | Objective | `GetThoseBombs` | `bombCount`      | `BombsCollected`: 1 s, +Obj1, destroy self          |
+// | `FuseMission`         | Fuse      | `GetThoseFuses` | `fuseCount`      | +textObj; `FusesCollected`: 3 s, -textObj -Obj1 +Obj2, destroy self |
+// | `JerryMission`        | Objective | `GetThoseBombs` | `bombCount`      | `BombsCollected`: 1 s, +ObjT1..3 -ObjF1 -ObjF2, destroy self |
+// | `MissionCanvas`       | Objective | `GetObjItems`   | `objCount`       | `ObjCompleted`: 1 s, +true_1..3 -false_1..3         |
 #include "platform/declare.h"
 #include "platform/ui.h"
 
@@ -141,9 +141,6 @@ class MissionCounter : public Component, public SwitchTargets {
  public:
   int remaining = 0;
   Ref<Text> text;
-
-  const CounterRow& row() const { return row_; }
-  int& classWide() { return count_; }
 
   void increment() { ++count_; }
   void onFirstFrame() override;

@@ -53,8 +53,6 @@ class Pickup : public Component {
   Ref<Animator> animator;  // declared by the happy member only; replaced before the first frame
   Collider* m_Collider = nullptr;
 
-  const PickupRow& row() const { return row_; }
-
   void onFirstFrame() override;
   void onTriggerStay(Collider& other) override;
   void onTriggerEnter(Collider& other) override;

@@ -51,7 +51,6 @@ class Tally : public Component, public SwitchTargets {
   bool once = false;
   bool once2 = false;
 
-  const TallyRow& row() const { return row_; }
   std::string tallyText() const;
 
   void onCreate() override;

@@ -181,11 +181,13 @@ TEST(MissionCounters, TheFourBombCountsAreSeparateAndTwoInstancesOfOneClassShare
 }
 
 TEST(MissionCounters, AStartWipesEarlierIncrementsAndAReloadShowsZero) {
-  FoodMission::classCount = 7;  // left over from an earlier level
   Harness h(R"({"name": "s", "objects": [
     {"id": "counter", "components": [{"type": "Text"}, {"type": "FoodMission"}]},
     {"id": "late", "active": false, "components": [{"type": "Text"}, {"type": "FoodMission"}]},
     {"id": "food", "tag": "Food"}]})");
+  // Increments that arrive before the counter's first frame (left over from an earlier level).
+  callOperation(h.obj("counter"), "FoodMission", "SaveCivilian", {});
+  callOperation(h.obj("counter"), "FoodMission", "SaveCivilian", {});
   h.frames(1);
   EXPECT_EQ(shown(h), "0");
   callOperation(h.obj("counter"), "FoodMission", "SaveCivilian", {});

@@ -337,10 +337,14 @@ void World::activationChanged(SceneObject& o, bool wasActive) {
     return;
   }
   indexAdd(o);
+  create(o);
+}
+
+void World::create(SceneObject& o) {
   std::vector<Component*> comps;
   for (auto& c : o.components()) comps.push_back(c.get());
   for (Component* c : comps) {
-    if (c->created) continue;
+    if (c->created || !o.active()) continue;
     c->created = true;
     pendingFirst_.emplace_back(o.ref(), c);
     c->onCreate();
@@ -573,14 +577,14 @@ void World::loadNow(int buildIndex) {
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) roots_.push_back(o);
   for (SceneObject* o : built) enter(*o);
-  // Tag searches in creation hooks see every object the level data makes active, not only those
-  // earlier in scene order; an object a creation hook deactivated before its turn leaves the index.
+  // The whole scene is active before the first creation hook, so tag searches made there see every
+  // object; one that a creation hook deactivates before its turn is not created.
   forEachInTrees(built, [this](SceneObject& o) {
-    if (o.activeSelf() && (!o.parent() || o.parent()->tagIndex >= 0)) indexAdd(o);
+    o.initActiveInHierarchy();
+    if (o.active()) indexAdd(o);
   });
-  for (SceneObject* o : built) o->refreshActive();
   forEachInTrees(built, [this](SceneObject& o) {
-    if (!o.active()) indexRemove(o, o.tag());
+    if (o.active()) create(o);
   });
 }
 

@@ -153,7 +153,8 @@ class World final : public Host {
   void deliver(const TriggerReport& r);
   void resume(Running& r);
   void kill(Running& r);
-  void enter(SceneObject& root);  // a built tree joins the scene and the physics world
+  void enter(SceneObject& root);
+  void create(SceneObject& o);  // creation hooks of the components not yet created  // a built tree joins the scene and the physics world
   void removeNow(SceneObject& root);
   void clearScene();
   void loadNow(int buildIndex);

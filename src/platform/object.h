@@ -70,6 +70,8 @@ class SceneObject {
   void setActive(bool on);
   // Sets the own flag without any effect, for objects that are not in a scene yet.
   void initActiveSelf(bool on) { activeSelf_ = on; }
+  // For a scene being loaded: every object is active in the hierarchy before any creation hook runs.
+  void initActiveInHierarchy() { activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_); }
   bool removalPending() const { return removalPending_; }
 
   // Hierarchy.

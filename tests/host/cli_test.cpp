@@ -56,4 +56,17 @@ TEST(Cli, AStoreFileThatIsNotOursIsRefusedAndLeftAsItWas) {
   std::remove(path.c_str());
 }
 
+TEST(Cli, WhatOneRunWritesTheNextReadsOverOneStoreFile) {
+  const std::string path = ::testing::TempDir() + "mk_cli_runs.db";
+  std::remove(path.c_str());
+  // Two runs in one scenario, then a new process over the same file.
+  const Result first = run("run tests/fixtures/store_runs.json --store " + path);
+  EXPECT_EQ(first.code, 0) << first.output;
+  const Result again = run("run tests/fixtures/store_reread.json --store " + path);
+  EXPECT_EQ(again.code, 0) << again.output;
+  // Without the file the value is gone: the in-memory store starts from the scenario.
+  EXPECT_EQ(run("run tests/fixtures/store_reread.json").code, 1);
+  std::remove(path.c_str());
+}
+
 }  // namespace

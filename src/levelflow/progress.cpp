@@ -38,8 +38,9 @@ bool finishLevel(Store& store, int levelNumber, int next) {
   return raise(store, kOfferedLevels, next);
 }
 
-bool policyAccepted(const Store& store) { return store.getInt(kPolicy, 0) == 1; }
+bool policyAccepted(const Store& store, std::string_view key) { return store.getInt(key, 0) == 1; }
 
-void acceptPolicy(Store& store) { store.setInt(kPolicy, 1); }
+// Not a progress key: any other value, 2 for one, is replaced by 1.
+void acceptPolicy(Store& store, std::string_view key) { store.setInt(key, 1); }
 
 }  // namespace mk::progress

@@ -49,9 +49,10 @@ int offerFirstLevel(Store& store);
 // Returns whether the value was written.
 bool finishLevel(Store& store, int levelNumber, int next);
 
-// "policy": exactly 1 once the consent dialog was accepted.
-bool policyAccepted(const Store& store);
-void acceptPolicy(Store& store);
+// "policy": exactly 1 once the consent dialog was accepted. The consent component names its key in a
+// field of its own, which starts as `kPolicy`.
+bool policyAccepted(const Store& store, std::string_view key = kPolicy);
+void acceptPolicy(Store& store, std::string_view key = kPolicy);
 
 }  // namespace mk::progress
 

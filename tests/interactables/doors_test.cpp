@@ -212,7 +212,9 @@ TEST(DoorLock, OpensOnlyWithAKeyOfExactlyItsName) {
       callOperation(d, kind.cls, kind.op, {});
       EXPECT_FALSE(open());
       EXPECT_EQ(h.rec().sounds[kind.moveSound], c.opens ? 2 : 0);
-      if (c.withPlayer) EXPECT_EQ(h.get<Player>("player").keys(), c.keys);
+      if (c.withPlayer) {
+        EXPECT_EQ(h.get<Player>("player").keys(), c.keys);
+      }
     }
 }
 

@@ -110,7 +110,9 @@ TEST(UseVolume, EachMemberActsByItsRow) {
       }
       const bool hasSound = contains(m.fields, "pickupSound");
       EXPECT_EQ(h.rec().sounds["switch.wav"], acts && hasSound ? 1 : 0);
-      if (acts && hasSound) EXPECT_NE(trace.str().find(R"("at":[3.0,0.0,4.0])"), std::string::npos);  // where it stood
+      if (acts && hasSound) {
+        EXPECT_NE(trace.str().find(R"("at":[3.0,0.0,4.0])"), std::string::npos);  // where it stood
+      }
       EXPECT_EQ(h.find("switch") != nullptr, !acts || m.stays);
     }
   }

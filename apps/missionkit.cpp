@@ -33,7 +33,7 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
     std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
   }
   mk::MemoryStore memory;
-  mk::Store* store = &memory;
+  mk::SeedableStore* store = &memory;
   std::unique_ptr<mk::SqliteStore> sqlite;
   if (!storeFile.empty()) {
     sqlite = std::make_unique<mk::SqliteStore>(storeFile);  // refuses a foreign or corrupt file, untouched

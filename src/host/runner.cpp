@@ -113,6 +113,7 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
   for (auto& [k, v] : r.items())
     if (!keys.count(k)) fail(f, ptr + "/" + k, fmt::format("unknown scenario key '{}'", k));
   Run run;
+  run.source = file.filename().string();
   const json* game = get("game");
   if (!game || !game->is_string()) fail(f, ptr + "/game", "needs \"game\": the path of a game file");
   run.game = loadGame(file.parent_path() / game->get<std::string>());
@@ -139,10 +140,10 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
     run.screenHeight = (*s)[1];
   }
   if (r.contains("store")) {  // a run's own keys only: earlier runs' values live in the store
-    if (!r["store"].is_object()) fail(f, ptr + "/store", "must be an object of integer values");
+    if (!r["store"].is_object()) fail(f, ptr + "/store", "must be an object of integer values (null: absent)");
     for (auto& [k, v] : r["store"].items()) {
-      if (!v.is_number_integer()) fail(f, ptr + "/store/" + k, "a stored value is an integer");
-      run.store[k] = v;
+      if (!v.is_number_integer() && !v.is_null()) fail(f, ptr + "/store/" + k, "a stored value is an integer, or null for absent");
+      run.store[k] = v.is_null() ? std::nullopt : std::optional<int>(v.get<int>());
     }
   }
   if (const json* a = get("ads")) {
@@ -522,33 +523,57 @@ void RunDriver::scriptAds(const Step& s) {
 
 }  // namespace
 
+namespace {
+
+// `chain` holds the files being read, so that a scenario that includes itself is refused.
+void readScenario(const std::filesystem::path& file, std::vector<std::string>& chain, Scenario& s) {
+  const json doc = readJsonFile(file);
+  const std::string f = file.string();
+  if (!doc.is_object()) fail(f, "/", "a scenario is an object (or {\"runs\": [...]})");
+  if (!doc.contains("runs")) {
+    s.runs.push_back(readRun(doc, json::object(), file, ""));
+    return;
+  }
+  const json& runs = doc["runs"];
+  if (!runs.is_array() || runs.empty()) fail(f, "/runs", "must be a non-empty array of runs");
+  json defaults = doc;
+  defaults.erase("runs");
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::string ptr = fmt::format("/runs/{}", i);
+    if (!runs[i].is_object()) fail(f, ptr, "a run is an object");
+    if (!runs[i].contains("scenario")) {
+      s.runs.push_back(readRun(runs[i], defaults, file, ptr));
+      continue;
+    }
+    // {"scenario": path}: the runs of another scenario file, one after another, as they stand there.
+    if (runs[i].size() != 1 || !runs[i]["scenario"].is_string())
+      fail(f, ptr, "an included run is {\"scenario\": path} and nothing else");
+    const auto included = std::filesystem::weakly_canonical(file.parent_path() / runs[i]["scenario"].get<std::string>());
+    if (std::find(chain.begin(), chain.end(), included.string()) != chain.end())
+      fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
+    chain.push_back(included.string());
+    readScenario(included, chain, s);
+    chain.pop_back();
+  }
+}
+
+}  // namespace
+
 Scenario loadScenario(const std::filesystem::path& file) {
   registerAllClasses();
-  const json doc = readJsonFile(file);
   Scenario s;
   s.file = file.string();
-  if (!doc.is_object()) fail(s.file, "/", "a scenario is an object (or {\"runs\": [...]})");
-  if (doc.contains("runs")) {
-    const json& runs = doc["runs"];
-    if (!runs.is_array() || runs.empty()) fail(s.file, "/runs", "must be a non-empty array of runs");
-    json defaults = doc;
-    defaults.erase("runs");
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-      if (!runs[i].is_object()) fail(s.file, fmt::format("/runs/{}", i), "a run is an object");
-      s.runs.push_back(readRun(runs[i], defaults, file, fmt::format("/runs/{}", i)));
-    }
-  } else {
-    s.runs.push_back(readRun(doc, json::object(), file, ""));
-  }
+  std::vector<std::string> chain{std::filesystem::weakly_canonical(file).string()};
+  readScenario(file, chain, s);
   return s;
 }
 
-Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options) {
+Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {
   Outcome out;
   MemoryConsent memoryConsent;  // outlives the runs: a restart keeps what the mediation layer stored
   for (std::size_t i = 0; i < s.runs.size(); ++i) {
     const Run& run = s.runs[i];
-    for (auto& [k, v] : run.store) store.setInt(k, v);
+    for (auto& [k, v] : run.store) v ? store.setInt(k, *v) : store.remove(k);
     Registry::instance().restartClassFields();  // a fresh start of the program
     Recorder rec;
     rec.setOutput(options.trace);
@@ -583,7 +608,7 @@ Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options) 
     }
     out.frames += frames;
     if (options.summary)
-      *options.summary << fmt::format("run {}: scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.scene,
+      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,
                                       world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,
                                       out.failures.size() - failedBefore);
   }

@@ -2,6 +2,7 @@
 // Scenarios: scripted input over real time, expectations checked at chosen frames, several runs over
 // one store.
 #include "host/game.h"
+#include "host/memory_store.h"
 #include "host/scripted_ads.h"
 #include "platform/store.h"
 
@@ -24,10 +25,11 @@ struct Step {
 };
 
 struct Run {
+  std::string source;  // the scenario file the run stands in
   std::shared_ptr<const Game> game;
   std::string scene;
   int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
-  std::map<std::string, int> store;
+  std::map<std::string, std::optional<int>> store;  // set first; empty: the key is made absent
   nlohmann::json ads = nlohmann::json::object();
   std::vector<Step> steps;  // sorted by time, file order among equals
   double until = 0;
@@ -63,6 +65,6 @@ struct RunOptions {
   // Around every frame: a store file makes each frame's writes one transaction.
   std::function<void()> beginFrame, endFrame;
 };
-Outcome runScenario(const Scenario& s, Store& store, const RunOptions& options);
+Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 
 }  // namespace mk

@@ -176,6 +176,7 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
                              "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
                              -1, &set_, nullptr),
           "prepare");
+    check(sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &remove_, nullptr), "prepare");
     check(sqlite3_prepare_v2(db_, "SELECT given FROM consent WHERE id = 1", -1, &getConsent_, nullptr), "prepare");
     check(sqlite3_prepare_v2(db_,
                              "INSERT INTO consent (id, given) VALUES (1, ?1) "
@@ -183,7 +184,7 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
                              -1, &setConsent_, nullptr),
           "prepare");
   } catch (...) {
-    for (auto* s : {get_, set_, getConsent_, setConsent_}) sqlite3_finalize(s);
+    for (auto* s : {get_, set_, remove_, getConsent_, setConsent_}) sqlite3_finalize(s);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     throw;
@@ -192,7 +193,7 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
 
 SqliteStore::~SqliteStore() {
   if (inTransaction_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  for (auto* s : {get_, set_, getConsent_, setConsent_}) sqlite3_finalize(s);
+  for (auto* s : {get_, set_, remove_, getConsent_, setConsent_}) sqlite3_finalize(s);
   sqlite3_close_v2(db_);
 }
 
@@ -259,6 +260,11 @@ void SqliteStore::setInt(std::string_view key, int value) {
   sqlite3_bind_text(set_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(set_, 2, value);
   write(set_);
+}
+
+void SqliteStore::remove(std::string_view key) {
+  sqlite3_bind_text(remove_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  write(remove_);
 }
 
 std::optional<bool> SqliteStore::consent() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Stored settings in an SQLite file of our own: the game's integer keys, and apart from them the
 // advertising mediation layer's record of the user's consent.
+#include "host/memory_store.h"
 #include "host/scripted_ads.h"
 #include "platform/store.h"
 
@@ -13,7 +14,7 @@ struct sqlite3_stmt;
 
 namespace mk {
 
-class SqliteStore final : public Store, public ConsentKeeper {
+class SqliteStore final : public SeedableStore, public ConsentKeeper {
  public:
   // Opens the store at `file`, creating it when the file is absent or empty. A file that is not our
   // store, is corrupt or holds bad values is refused with InputError and left exactly as it was.
@@ -30,6 +31,7 @@ class SqliteStore final : public Store, public ConsentKeeper {
   bool has(std::string_view key) const override;
   int getInt(std::string_view key, int fallback = 0) const override;
   void setInt(std::string_view key, int value) override;
+  void remove(std::string_view key) override;
 
   std::optional<bool> consent() const override;
   void setConsent(bool given) override;
@@ -51,6 +53,7 @@ class SqliteStore final : public Store, public ConsentKeeper {
   bool inFrame_ = false, inTransaction_ = false;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
   sqlite3_stmt* getConsent_ = nullptr;
   sqlite3_stmt* setConsent_ = nullptr;
 };

@@ -41,6 +41,9 @@ TEST(Cli, ExitCodes) {
   EXPECT_EQ(run("run no/such/file.json").code, 2);
   EXPECT_EQ(run("run scenarios/demo.json --frames 0").code, 2);
   EXPECT_EQ(run("run").code, 2);
+  const Result loop = run("run tests/fixtures/includes_itself.json");
+  EXPECT_EQ(loop.code, 2);
+  EXPECT_NE(loop.output.find("includes_itself.json at /runs/0/scenario"), std::string::npos) << loop.output;
   EXPECT_EQ(run("check games/demo/game.json").code, 0);
 }
 
@@ -64,6 +67,8 @@ TEST(Cli, WhatOneRunWritesTheNextReadsOverOneStoreFile) {
   EXPECT_EQ(first.code, 0) << first.output;
   const Result again = run("run tests/fixtures/store_reread.json --store " + path);
   EXPECT_EQ(again.code, 0) << again.output;
+  // A run's own store settings come first: null makes the key absent again.
+  EXPECT_EQ(run("run tests/fixtures/store_runs.json --store " + path).code, 0);
   // Without the file the value is gone: the in-memory store starts from the scenario.
   EXPECT_EQ(run("run tests/fixtures/store_reread.json").code, 1);
   std::remove(path.c_str());

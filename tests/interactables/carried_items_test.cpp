@@ -96,6 +96,15 @@ TEST(KeyPickup, AddsItsNameOncePlaysWhereItLayAndIsGoneAtTheEndOfTheFrame) {
   EXPECT_EQ(sounds[1]["at"], (json{5.0, 1.0, 5.0}));
 }
 
+TEST(KeyPickup, TakenInTheSceneFirstFrameBeforeItsFirstFrameHookStillGivesItsKey) {
+  Harness h(kItems);
+  pickUp(h, "key");  // the use action of the first frame's input comes before any first-frame hook
+  h.frames(1);
+  EXPECT_EQ(h.get<Player>("player").keys(), Lines{"key1"});
+  EXPECT_EQ(h.find("key"), nullptr);
+  EXPECT_EQ(h.rec().sounds["key.wav"], 1);
+}
+
 TEST(SimplePickup, InvokesItsHooksInOrderAndAddsNoKey) {
   Harness h(kItems);
   h.frames(1);

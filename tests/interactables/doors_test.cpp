@@ -14,9 +14,6 @@ namespace {
 using nlohmann::json;
 using testing::Harness;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 // A swinging door "door", a sliding door "gate" whose body rests 1.5 above it, the shared locked
 // message, the player (named by the main camera), an enemy and a look-alike. No collider has a

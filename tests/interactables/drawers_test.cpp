@@ -13,9 +13,6 @@ namespace {
 using nlohmann::json;
 using testing::Harness;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 json object(const std::string& id, const std::string& tag, Vec3 at, json components = json::array()) {
   return {{"id", id}, {"tag", tag}, {"position", {at.x, at.y, at.z}}, {"collider", {{"box", {1, 1, 0.2}}}}, {"components", components}};

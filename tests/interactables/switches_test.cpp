@@ -17,9 +17,6 @@ using nlohmann::json;
 using testing::Harness;
 using Names = std::vector<std::string>;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 // What each member does when it acts, as the level designer sees it.
 struct Member {

@@ -12,9 +12,6 @@ namespace {
 using testing::Harness;
 using nlohmann::json;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 // A zone whose display starts hidden, the failure it activates, the player and a look-alike tagged
 // "player". Both carry static colliders, so the physics world reports nothing: the tests cross the

@@ -11,9 +11,6 @@ namespace {
 using testing::Harness;
 using nlohmann::json;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 std::string surviveScene(float timePassed) {
   return json{{"name", "survive"},

@@ -12,9 +12,6 @@ namespace {
 using testing::Harness;
 using nlohmann::json;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 // What each counter's completion leaves its targets in, in declaration order.
 struct KillRow {

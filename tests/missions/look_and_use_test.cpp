@@ -12,9 +12,6 @@ namespace {
 using testing::Harness;
 using testing::TraceLog;
 
-struct Register {
-  Register() { registerAllClasses(); }
-} registered;
 
 const char* soundField(std::string_view type) { return type == "FuseRaycast" ? "fuseSound" : "objSound"; }
 

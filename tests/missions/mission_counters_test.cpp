@@ -14,9 +14,6 @@ namespace {
 
 using testing::Harness;
 
-struct Register {
-  Register() { registerAllClasses(); }
-} registered;
 
 struct Target {
   const char* field;

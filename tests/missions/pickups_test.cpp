@@ -13,9 +13,6 @@ namespace {
 using testing::Harness;
 using testing::TraceLog;
 
-struct Register {
-  Register() { registerAllClasses(); }
-} registered;
 
 // The player's capsule starts inside the item's volume; the item's hook raises an AmmoMission count.
 std::string scene(std::string_view type, std::string_view soundField, std::string_view playerTag = "Player",

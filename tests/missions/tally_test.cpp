@@ -13,9 +13,6 @@ using testing::Harness;
 using testing::guiTexts;
 using Texts = std::vector<std::string>;
 
-struct Register {
-  Register() { registerAllClasses(); }
-} registered;
 
 struct Screen {
   int w, h;

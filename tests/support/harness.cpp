@@ -4,6 +4,11 @@
 
 namespace mk::testing {
 
+namespace {
+// Every test sees the game's classes registered, whether or not it makes a harness.
+const bool kClassesRegistered = (registerAllClasses(), true);
+}  // namespace
+
 Harness::Harness(std::string_view sceneJson, WorldOptions options, std::map<std::string, int> stored, nlohmann::json settings) {
   make(gameFromScene(nlohmann::json::parse(sceneJson), "<test scene>", std::move(settings)), options, std::move(stored));
   world_->start(0);

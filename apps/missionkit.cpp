@@ -1,4 +1,5 @@
 // missionkit: runs scenarios headless and checks level data.
+#include "host/fields.h"
 #include "host/game.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
@@ -64,6 +65,41 @@ int checkCommand(const std::string& file) {
   return 0;
 }
 
+// Every component type with its fields (type and default), class-wide fields and operations.
+int classesCommand(const std::vector<std::string>& names, bool asJson) {
+  mk::registerAllClasses();
+  std::vector<const mk::ClassInfo*> chosen;
+  for (auto& n : names) {
+    const mk::ClassInfo* info = mk::Registry::instance().find(n);
+    if (!info) throw mk::InputError("classes", "", fmt::format("no component type named '{}'", n));
+    chosen.push_back(info);
+  }
+  if (names.empty())
+    for (auto& [n, info] : mk::Registry::instance().all()) chosen.push_back(info.get());
+  nlohmann::ordered_json all = nlohmann::ordered_json::array();
+  for (auto* info : chosen) all.push_back(mk::describeClass(*info));
+  if (asJson) {
+    std::cout << all.dump(2) << "\n";
+    return 0;
+  }
+  for (auto& c : all) {
+    std::cout << c["type"].get<std::string>() << (c["host"].get<bool>() ? "  (host)" : "") << "\n";
+    for (auto& f : c["fields"])
+      std::cout << fmt::format("  {:<24} {:<14} {}{}{}\n", f["name"].get<std::string>(),
+                               f.contains("of") ? f["of"].get<std::string>() : f["type"].get<std::string>(),
+                               f["default"].dump(),
+                               f.contains("members") ? fmt::format("  of {}", fmt::join(f["members"].get<std::vector<std::string>>(), ", ")) : "",
+                               f.contains("private") ? "  (private)" : "");
+    for (auto& f : c["classFields"])
+      std::cout << fmt::format("  {:<24} {:<14} {}  (class-wide)\n", f["name"].get<std::string>(),
+                               f["type"].get<std::string>(), f["value"].dump());
+    for (auto& o : c["operations"])
+      std::cout << fmt::format("  {}({})\n", o["name"].get<std::string>(),
+                               o["arg"] == "none" ? "" : o["arg"].get<std::string>());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +116,11 @@ int main(int argc, char** argv) {
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::PositiveNumber);
   auto* check = app.add_subcommand("check", "validate a game or scene file");
   check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
+  std::vector<std::string> classNames;
+  bool asJson = false;
+  auto* classes = app.add_subcommand("classes", "list component types: fields with their defaults, operations");
+  classes->add_option("TYPE", classNames, "only these types");
+  classes->add_flag("--json", asJson, "as JSON");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -88,6 +129,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
+    if (*classes) return classesCommand(classNames, asJson);
     return checkCommand(target);
   } catch (const mk::InputError& e) {
     std::cerr << "error: " << e.what() << "\n";

@@ -1,5 +1,6 @@
 #include "host/runner.h"
 
+#include "host/fields.h"
 #include "host/loader.h"
 #include "host/recorder.h"
 #include "host/world.h"
@@ -358,40 +359,6 @@ class RunDriver {
     return a == b;
   }
 
-  json fieldValue(const FieldInfo& f, void* p) {
-    switch (f.type) {
-      case FieldType::Int: return *static_cast<int*>(p);
-      case FieldType::Enum: {
-        const int v = *static_cast<int*>(p);
-        return v >= 0 && v < static_cast<int>(f.enumNames.size()) ? json(f.enumNames[v]) : json(v);
-      }
-      case FieldType::Float: return *static_cast<float*>(p);
-      case FieldType::Bool: return *static_cast<bool*>(p);
-      case FieldType::String: return *static_cast<std::string*>(p);
-      case FieldType::Sound: return static_cast<Sound*>(p)->name;
-      case FieldType::Picture: return static_cast<Picture*>(p)->name;
-      case FieldType::Color: {
-        auto& c = *static_cast<Color*>(p);
-        return {c.r, c.g, c.b, c.a};
-      }
-      case FieldType::Vec3: {
-        auto& v = *static_cast<Vec3*>(p);
-        return {v.x, v.y, v.z};
-      }
-      case FieldType::Object: {
-        SceneObject* o = static_cast<ObjectRef*>(p)->get();
-        return o ? json(o->id()) : json(nullptr);
-      }
-      case FieldType::Component: {
-        SceneObject* o = static_cast<RefBase*>(p)->object.get();
-        return o ? json(o->id()) : json(nullptr);
-      }
-      case FieldType::TextStyle: return static_cast<TextStyle*>(p)->fontSize;
-      case FieldType::Event: return static_cast<EventHook*>(p)->listeners.size();
-    }
-    return nullptr;
-  }
-
   void check(const Step& s, const std::string& kind, const json& v) {
     if (kind == "active" || kind == "exists") {
       for (auto& [id, want] : v.items()) {
@@ -472,7 +439,7 @@ class RunDriver {
       const ClassInfo* info = Registry::instance().find(name.substr(0, sep));
       const StaticFieldInfo* f = info->staticField(name.substr(sep + 2));
       FieldInfo probe{f->name, f->type, Visibility::Public, typeid(void), {}, {}};
-      const json found = fieldValue(probe, f->address);
+      const json found = fieldToJson(probe, f->address);
       if (!near(want, found, 1e-4)) failure(s, what, show(want), show(found));
       return;
     }
@@ -488,7 +455,7 @@ class RunDriver {
       return;
     }
     const FieldInfo* f = c->classInfo().field(name.substr(name.rfind('.') + 1));
-    const json found = fieldValue(*f, f->address(*c));
+    const json found = fieldToJson(*f, f->address(*c));
     bool ok = near(want, found, 1e-4);
     if (!ok && want.is_array() && found.is_array() && want.size() == found.size()) {
       ok = true;

@@ -45,6 +45,11 @@ TEST(Cli, ExitCodes) {
   EXPECT_EQ(loop.code, 2);
   EXPECT_NE(loop.output.find("includes_itself.json at /runs/0/scenario"), std::string::npos) << loop.output;
   EXPECT_EQ(run("check games/demo/game.json").code, 0);
+
+  const Result door = run("classes DoorScript");
+  EXPECT_EQ(door.code, 0);
+  EXPECT_NE(door.output.find("doorOpenAngle            number         90.0"), std::string::npos) << door.output;
+  EXPECT_EQ(run("classes NoSuchType").code, 2);
 }
 
 TEST(Cli, AStoreFileThatIsNotOursIsRefusedAndLeftAsItWas) {

@@ -189,9 +189,9 @@ TEST(EndForest, ThePlayerHoldingUseSwitchesTheFourObjectsOnceAndRemovesIt) {
                       {"body", "kinematic"},
                       {"collider", {{"sphere", 0.5}}}}}}}
                   .dump());
-    if (r.use) h.hold("Use");
     enter(h, "who");
-    h.frames(1);
+    if (r.use) h.hold("Use");  // pressed once inside: it acts while staying, not only on entering
+    h.frames(2);
     EXPECT_EQ(h.obj("a").activeSelf(), r.acts);
     EXPECT_EQ(h.obj("b").activeSelf(), !r.acts);
     EXPECT_EQ(h.obj("c").activeSelf(), r.acts);

@@ -176,6 +176,7 @@ TEST(EnterUnlockLevel, AnythingEnteringFadesAndTheFadeAnimationLoadsTheNextScene
   EXPECT_EQ(h.get<Animator>("fader").triggerCount("FadeOut"), 1);
   EXPECT_EQ(stored(h, "Level"), 2);
   h.frames(55);
+  EXPECT_EQ(h.get<Animator>("fader").triggerCount("FadeOut"), 1) << "on entering, not on every step inside";
   EXPECT_FALSE(h.obj("marker").activeSelf()) << "still fading";
   h.frames(10);
   EXPECT_TRUE(h.obj("marker").activeSelf()) << "the scene was loaded again";
@@ -216,20 +217,20 @@ TEST(EndUnlockLevel, ActsOnlyForThePlayerHoldingUseAndOnEveryStepOfIt) {
 }
 
 // A level-select screen: buttons up to the released level are usable, the rest show their lock.
+// `ButtonSettings` comes last in scene order: its mirror is loaded at creation, before any first frame.
 constexpr const char* kLevelSelect = R"({"name": "MenuLevel", "objects": [
-  %SETTINGS%
   {"id": "b1", "components": [{"type": "Button", "onClick": [{"target": "b1", "call": "LevelManagerUnlocked.LevelSelect", "arg": "MenuLevel"}]},
                               {"type": "LevelManagerUnlocked", "Level": 1, "Image": "lock1"}],
    "children": [{"id": "lock1", "components": [{"type": "Image"}]}]},
   {"id": "b3", "components": [{"type": "Button"}, {"type": "LevelManagerUnlocked", "Level": 3, "Image": "lock3"}],
    "children": [{"id": "lock3", "components": [{"type": "Image"}]}]},
   {"id": "b4", "components": [{"type": "Button"}, {"type": "LevelManagerUnlocked", "Level": 4, "Image": "lock4"}],
-   "children": [{"id": "lock4", "components": [{"type": "Image", "enabled": false}]}]}]})";
+   "children": [{"id": "lock4", "components": [{"type": "Image", "enabled": false}]}]}%SETTINGS%]})";
 
 std::string levelSelect(bool withSettings) {
   std::string s = kLevelSelect;
   s.replace(s.find("%SETTINGS%"), 10,
-            withSettings ? R"({"id": "settings", "components": [{"type": "ButtonSettings", "releasedLevel": 1, "nextLevel": "MenuLevel"}]},)" : "");
+            withSettings ? R"(, {"id": "settings", "components": [{"type": "ButtonSettings", "releasedLevel": 1, "nextLevel": "MenuLevel"}]})" : "");
   return s;
 }
 

@@ -11,9 +11,6 @@ namespace {
 using testing::Harness;
 using testing::stored;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 constexpr const char* kGame = "tests/levelflow/fixtures/panels/game.json";
 

@@ -15,9 +15,6 @@ using testing::enter;
 using testing::Harness;
 using testing::stored;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 // An end trigger at the origin, a crate (any collider ends the level) and a marker that the test
 // hides: it shows again only in a freshly loaded copy of the scene.

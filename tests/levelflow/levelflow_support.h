@@ -1,5 +1,5 @@
 #pragma once
-// What the level-flow tests share: the registered classes, a class-wide field read by its declared
+// What the level-flow tests share: a class-wide field read by its declared
 // name, and a body pushed into a trigger volume.
 #include "platform/declare.h"
 #include "tests/support/harness.h"
@@ -11,7 +11,6 @@
 namespace mk::testing {
 
 inline int classField(const std::string& cls, const std::string& field) {
-  registerAllClasses();
   const ClassInfo* info = Registry::instance().find(cls);
   if (!info) throw std::runtime_error("no class " + cls);
   const StaticFieldInfo* f = info->staticField(field);

@@ -16,9 +16,6 @@ using testing::enter;
 using testing::Harness;
 using testing::stored;
 
-struct Registered {
-  Registered() { registerAllClasses(); }
-} registered;
 
 enum class Act { Enter, StayWithUse, Button, Panel };
 

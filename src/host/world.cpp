@@ -423,6 +423,9 @@ void World::removeNow(SceneObject& root) {
   for (SceneObject* s : subtree)
     for (auto& c : s->components())
       if (c->created) c->onRemove();
+  // A destroy hook may have begun a sequence of its own: it goes with its component.
+  for (SceneObject* s : subtree)
+    for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree) {
     indexRemove(*s, s->tag());
     if (s->collider()) physics_.remove(*s->collider());

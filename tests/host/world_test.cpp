@@ -29,7 +29,10 @@ class Probe final : public Component {
   void onPhysicsStep() override { ++physicsSteps; }
   void onFrame() override { ++frames; }
   void onGui() override { ++guiCalls; }
-  void onRemove() override { journal().push_back("remove " + object().id()); }
+  void onRemove() override {
+    journal().push_back("remove " + object().id());
+    begin(waiting(), "after removal");  // must not outlive the component
+  }
   void Wait() { begin(waiting(), "wait"); }
   void Stop() { stop("wait"); }
 
@@ -111,6 +114,7 @@ TEST(Lifecycle, DeactivationEndsSequencesAndRemovalWaitsForTheEndOfTheFrame) {
   EXPECT_FALSE(h.find("a"));
   EXPECT_EQ(h.world().countWithTag("Objective"), 0);
   EXPECT_EQ(journal().back(), "remove a");
+  h.frames(100);  // what the destroy hook began went with the component
 }
 
 TEST(Lifecycle, TagIndexFollowsTagChangesActivationAndRemoval) {

@@ -403,7 +403,8 @@ void checkScene(const json& scene, const std::string& file) {
   registerAllClasses();
   auto game = std::make_shared<Game>();
   game->file = file;
-  game->scenes.push_back({scene.is_object() ? scene.value("name", "scene") : "scene", file, scene});
+  const bool named = scene.is_object() && scene.contains("name") && scene["name"].is_string();
+  game->scenes.push_back({named ? scene["name"].get<std::string>() : "scene", file, scene});
   checkBuild(game, 0);
 }
 

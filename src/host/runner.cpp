@@ -66,7 +66,9 @@ void checkExpect(const json& e, const std::string& file, const std::string& ptr)
   for (auto& [k, v] : e.items()) {
     const std::string p = ptr + "/" + k;
     if (!kExpectKinds.count(k)) fail(file, p, fmt::format("unknown expectation '{}'", k));
-    if ((k == "log" || k == "gui" || k == "opened") && !v.is_array()) fail(file, p, "must be an array of strings");
+    if ((k == "log" || k == "gui" || k == "opened") &&
+        (!v.is_array() || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_string(); })))
+      fail(file, p, "must be an array of strings");
     if ((k == "scene") && !v.is_string()) fail(file, p, "must be a scene name");
     if ((k == "timeScale" || k == "volume") && !v.is_number()) fail(file, p, "must be a number");
     if (k == "quit" && !v.is_boolean()) fail(file, p, "must be true or false");

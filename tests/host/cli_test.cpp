@@ -38,6 +38,13 @@ TEST(Cli, ExitCodes) {
   EXPECT_EQ(bad.code, 2);
   EXPECT_NE(bad.output.find("bad_step.json at /steps/0/to"), std::string::npos) << bad.output;
 
+  // Bad input of every kind names the file and the place.
+  for (auto [args, where] : {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
+                             std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"}}) {
+    const Result r = run(args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_NE(r.output.find(where), std::string::npos) << r.output;
+  }
   EXPECT_EQ(run("run no/such/file.json").code, 2);
   EXPECT_EQ(run("run scenarios/demo.json --frames 0").code, 2);
   EXPECT_EQ(run("run").code, 2);

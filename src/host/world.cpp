@@ -64,7 +64,6 @@ class World::RecordingGui final : public Gui {
 
 struct World::Running {
   Component* owner;
-  ObjectRef ownerObject;
   std::string name;
   Sequence::Handle handle;
   bool running = false;
@@ -184,7 +183,7 @@ void World::endOfFrame() {
 // ---------------------------------------------------------------------------------------------
 // Hooks in scene order
 
-const std::vector<Component*>& World::ordered() {
+const std::vector<Component*>& World::ordered() const {
   if (orderDirty_) {
     ordered_.clear();
     std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
@@ -258,7 +257,6 @@ void World::beginSequence(Component& owner, Sequence s, std::string name) {
   }
   auto r = std::make_unique<Running>();
   r->owner = &owner;
-  r->ownerObject = owner.object().ref();
   r->name = std::move(name);
   r->handle = s.release();
   r->handle.promise().host = this;
@@ -710,7 +708,7 @@ std::optional<RayHit> World::raycast(Vec3 origin, Vec3 direction, float maxDista
 void World::ignoreCollision(Collider& a, Collider& b, bool ignore) { physics_.ignore(a, b, ignore); }
 
 SceneObject* World::mainCamera() const {
-  for (Component* c : const_cast<World*>(this)->ordered())
+  for (Component* c : ordered())
     if (dynamic_cast<MainCamera*>(c) && c->object().active()) return &c->object();
   return nullptr;
 }

@@ -149,7 +149,7 @@ class World final : public Host {
   template <class F>
   void eachComponent(F&& f);  // active, created components in scene order
   void runFirstFrames();
-  const std::vector<Component*>& ordered();
+  const std::vector<Component*>& ordered() const;  // rebuilt after the scene's structure changed
   void deliver(const TriggerReport& r);
   void resume(Running& r);
   void kill(Running& r);
@@ -177,8 +177,8 @@ class World final : public Host {
   std::vector<SceneObject*> roots_;
   std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byId_;
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
-  std::vector<Component*> ordered_;
-  bool orderDirty_ = true;
+  mutable std::vector<Component*> ordered_;
+  mutable bool orderDirty_ = true;
   std::vector<std::pair<ObjectRef, Component*>> pendingFirst_;  // created, first frame still to come
   std::map<std::uint32_t, std::pair<ObjectRef, double>> removals_;  // by slot: object, clock when due
   std::optional<int> pendingLoad_;

@@ -27,10 +27,10 @@ class World::RecordingGui final : public Gui {
   explicit RecordingGui(World& w) : w_(w) {}
   int width() const override { return w_.options_.screenWidth; }
   int height() const override { return w_.options_.screenHeight; }
-  void label(Rect r, std::string_view text, const TextStyle*) override { draw("label", r, text); }
-  void box(Rect r, std::string_view text, const TextStyle*) override { draw("box", r, text); }
-  bool button(Rect r, std::string_view text, const TextStyle*) override {
-    draw("button", r, text);
+  void label(Rect r, std::string_view text, const TextStyle* style) override { draw("label", r, text, style); }
+  void box(Rect r, std::string_view text, const TextStyle* style) override { draw("box", r, text, style); }
+  bool button(Rect r, std::string_view text, const TextStyle* style) override {
+    draw("button", r, text, style);
     if (w_.click_ && r.contains(w_.click_->first, w_.click_->second)) {
       w_.click_.reset();
       return true;
@@ -52,9 +52,13 @@ class World::RecordingGui final : public Gui {
   nlohmann::json& draws() { return draws_; }
 
  private:
-  void draw(const char* kind, Rect r, std::string_view text) {
+  void draw(const char* kind, Rect r, std::string_view text, const TextStyle* style) {
     nlohmann::json d = {{"kind", kind}, {"rect", rectJson(r)}, {"text", text}};
     if (color_ != Color{}) d["color"] = {color_.r, color_.g, color_.b, color_.a};
+    // What a reader of the trace needs to tell two styles apart; the font file is an asset name.
+    if (style)
+      d["style"] = {{"fontSize", style->fontSize}, {"alignment", style->alignment},
+                    {"color", {style->color.r, style->color.g, style->color.b, style->color.a}}};
     draws_.push_back(std::move(d));
   }
   World& w_;

@@ -206,26 +206,25 @@ template <class F>
 void World::eachComponent(F&& f) {
   // A copy: hooks may create objects; nothing is removed before the end of the frame.
   const std::vector<Component*> list = ordered();
-  for (Component* c : list) {
-    if (!c->created || !c->object().active()) continue;
-    if (!c->firstFrameDone) {
-      c->firstFrameDone = true;
-      c->onFirstFrame();
-      if (!c->object().active()) continue;
-    }
-    f(*c);
+  for (Component* c : list)
+    if (ready(*c)) f(*c);
+}
+
+bool World::ready(Component& c) {
+  if (!c.created || !c.object().active()) return false;
+  if (!c.firstFrameDone) {
+    c.firstFrameDone = true;
+    c.onFirstFrame();
   }
+  return c.object().active();
 }
 
 void World::runFirstFrames() {
   while (!pendingFirst_.empty()) {
     auto batch = std::move(pendingFirst_);
     pendingFirst_.clear();
-    for (auto& [ref, c] : batch) {
-      if (!ref || c->firstFrameDone || !c->object().active()) continue;
-      c->firstFrameDone = true;
-      c->onFirstFrame();
-    }
+    for (auto& [ref, c] : batch)
+      if (ref) ready(*c);
   }
 }
 
@@ -234,11 +233,7 @@ void World::deliver(const TriggerReport& r) {
     std::vector<Component*> comps;
     for (auto& c : target.components()) comps.push_back(c.get());
     for (Component* c : comps) {
-      if (!c->created || !target.active()) continue;
-      if (!c->firstFrameDone) {
-        c->firstFrameDone = true;
-        c->onFirstFrame();
-      }
+      if (!ready(*c)) continue;
       switch (r.kind) {
         case TriggerReport::Kind::Enter: c->onTriggerEnter(other); break;
         case TriggerReport::Kind::Stay: c->onTriggerStay(other); break;
@@ -608,13 +603,18 @@ void World::setVolume(double v) {
   recorder_.event("volume", {{"value", v}});
 }
 
+void World::input(std::function<void()> apply) {
+  if (inInput_) apply();
+  else queued_.push_back(std::move(apply));
+}
+
 void World::pressButton(const std::string& name) {
   auto apply = [this, name] {
     if (!held_.count(name)) pressedOnly_.insert(name);
     held_.insert(name);
     down_.insert(name);
   };
-  inInput_ ? apply() : queued_.push_back(apply);
+  input(std::move(apply));
 }
 
 void World::holdButton(const std::string& name) {
@@ -623,22 +623,22 @@ void World::holdButton(const std::string& name) {
     held_.insert(name);
     pressedOnly_.erase(name);
   };
-  inInput_ ? apply() : queued_.push_back(apply);
+  input(std::move(apply));
 }
 
 void World::releaseButton(const std::string& name) {
   auto apply = [this, name] { held_.erase(name); };
-  inInput_ ? apply() : queued_.push_back(apply);
+  input(std::move(apply));
 }
 
 void World::pressKey(Key k) {
   auto apply = [this, k] { keysDown_.insert(k); };
-  inInput_ ? apply() : queued_.push_back(apply);
+  input(std::move(apply));
 }
 
 void World::clickAt(float x, float y) {
   auto apply = [this, x, y] { click_ = std::make_pair(x, y); };
-  inInput_ ? apply() : queued_.push_back(apply);
+  input(std::move(apply));
 }
 
 bool World::buttonHeld(std::string_view b) const { return held_.find(b) != held_.end(); }

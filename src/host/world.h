@@ -149,6 +149,8 @@ class World final : public Host {
   template <class F>
   void eachComponent(F&& f);  // active, created components in scene order
   void runFirstFrames();
+  bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
+  void input(std::function<void()> apply);  // now in step 1, else in the next frame's step 1
   const std::vector<Component*>& ordered() const;  // rebuilt after the scene's structure changed
   void deliver(const TriggerReport& r);
   void resume(Running& r);

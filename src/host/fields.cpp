@@ -46,6 +46,10 @@ json fieldToJson(const FieldInfo& f, const void* p) {
   return nullptr;
 }
 
+json fieldToJson(const StaticFieldInfo& f) {
+  return fieldToJson(FieldInfo{f.name, f.type, Visibility::Public, typeid(void), {}, {}}, f.address);
+}
+
 const char* fieldTypeName(FieldType t) {
   switch (t) {
     case FieldType::Int: return "integer";
@@ -84,8 +88,7 @@ nlohmann::ordered_json describeClass(const ClassInfo& info) {
   }
   d["classFields"] = json::array();
   for (auto& f : info.statics) {
-    FieldInfo probe{f.name, f.type, Visibility::Public, typeid(void), {}, {}};
-    d["classFields"].push_back({{"name", f.name}, {"type", fieldTypeName(f.type)}, {"value", fieldToJson(probe, f.address)}});
+    d["classFields"].push_back({{"name", f.name}, {"type", fieldTypeName(f.type)}, {"value", fieldToJson(f)}});
   }
   static constexpr const char* args[] = {"none", "string", "number", "boolean", "object"};
   d["operations"] = json::array();

@@ -287,7 +287,7 @@ class RunDriver {
           else if (x.is_boolean()) arg = x.get<bool>();
           else if (x.is_number()) arg = x.get<double>();
         }
-        if (!callOperation(*o, op.substr(0, op.find('.')), op.substr(op.find('.') + 1), arg))
+        if (!callOperation(*o, op.substr(0, op.find('.')), op.substr(op.find('.') + 1), arg, true))
           failure(s, "call", fmt::format("'{}' to carry {}", o->id(), op.substr(0, op.find('.'))), "it does not");
       }
     } else if (a == "activate" || a == "deactivate") {
@@ -440,8 +440,7 @@ class RunDriver {
     if (sep != std::string::npos) {
       const ClassInfo* info = Registry::instance().find(name.substr(0, sep));
       const StaticFieldInfo* f = info->staticField(name.substr(sep + 2));
-      FieldInfo probe{f->name, f->type, Visibility::Public, typeid(void), {}, {}};
-      const json found = fieldToJson(probe, f->address);
+      const json found = fieldToJson(*f);
       if (!near(want, found, 1e-4)) failure(s, what, show(want), show(found));
       return;
     }

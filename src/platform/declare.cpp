@@ -43,7 +43,7 @@ const ClassInfo* Registry::find(std::type_index t) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
-bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg) {
+bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg, bool quiet) {
   // Walk a copy: the operation may add components or change the object.
   std::vector<Component*> comps;
   for (auto& c : target.components()) comps.push_back(c.get());
@@ -54,6 +54,7 @@ bool callOperation(SceneObject& target, std::string_view className, std::string_
       return true;
     }
   }
+  if (!quiet) target.host().log(LogLevel::Error, fmt::format("{}.{} has no receiver on object '{}'", className, op, target.id()));
   return false;
 }
 
@@ -78,10 +79,7 @@ void EventHook::invoke() const {
   auto wired = listeners;
   auto code = code_;
   for (auto& l : wired) {
-    SceneObject* t = l.target.get();
-    if (!t) continue;
-    if (!callOperation(*t, l.className, l.operation, l.arg))
-      t->host().log(LogLevel::Error, fmt::format("{}.{} has no receiver on object '{}'", l.className, l.operation, t->id()));
+    if (SceneObject* t = l.target.get()) callOperation(*t, l.className, l.operation, l.arg);
   }
   for (auto& f : code) f();
 }

@@ -197,8 +197,10 @@ class Registry {
   std::map<std::type_index, const ClassInfo*> byType_;
 };
 
-// Calls an operation on the first component of that class on the object. False when none has it.
-bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg);
+// Calls an operation on the first component of that class on the object. When none has it, the
+// host's error line goes to the log (unless `quiet`) and the result is false.
+bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg,
+                   bool quiet = false);
 // Calls the operation on every component of the object that has one of that name. When none has it,
 // the host's error line goes to the log (unless `quiet`) and the result is false.
 bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, bool quiet = false);

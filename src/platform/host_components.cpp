@@ -48,8 +48,7 @@ void Animator::setTrigger(const std::string& name) {
 Sequence Animator::callAfter(AnimatorEvent e) {
   co_await seconds(e.after);
   SceneObject* target = e.target.isSet() ? e.target.get() : &object();
-  if (target && !callOperation(*target, e.className, e.operation, {}))
-    host().log(LogLevel::Error, fmt::format("{}.{} has no receiver on object '{}'", e.className, e.operation, target->id()));
+  if (target) callOperation(*target, e.className, e.operation, {});
 }
 
 void Animator::setBool(const std::string& name, bool value) {

@@ -62,6 +62,19 @@ void checkVec(const json& v, std::size_t n, const std::string& file, const std::
     fail(file, ptr, fmt::format("must be an array of {} numbers", n));
 }
 
+// "id.Class.field" or "Class::field" (a class-wide field).
+struct FieldName {
+  bool classWide;
+  std::string id, cls, field;
+};
+std::optional<FieldName> parseFieldName(const std::string& name) {
+  if (const auto sep = name.find("::"); sep != std::string::npos)
+    return FieldName{true, {}, name.substr(0, sep), name.substr(sep + 2)};
+  const auto first = name.find('.'), last = name.rfind('.');
+  if (first == std::string::npos || first == last) return std::nullopt;
+  return FieldName{false, name.substr(0, first), name.substr(first + 1, last - first - 1), name.substr(last + 1)};
+}
+
 void checkExpect(const json& e, const std::string& file, const std::string& ptr) {
   for (auto& [k, v] : e.items()) {
     const std::string p = ptr + "/" + k;
@@ -92,15 +105,12 @@ void checkExpect(const json& e, const std::string& file, const std::string& ptr)
         if (!x.is_number_integer()) fail(file, p + "/" + id, "must be an integer count");
     if (k == "field")
       for (auto& [name, x] : v.items()) {
-        const bool isStatic = name.find("::") != std::string::npos;
-        const auto parts = std::count(name.begin(), name.end(), '.');
-        if (!isStatic && parts < 2) fail(file, p + "/" + name, "a field is named \"id.Class.field\" or \"Class::field\"");
-        const std::string cls = isStatic ? name.substr(0, name.find("::")) : name.substr(name.find('.') + 1, name.rfind('.') - name.find('.') - 1);
-        const ClassInfo* info = Registry::instance().find(cls);
-        if (!info) fail(file, p + "/" + name, fmt::format("unknown component type '{}'", cls));
-        const std::string field = isStatic ? name.substr(name.find("::") + 2) : name.substr(name.rfind('.') + 1);
-        if (isStatic ? !info->staticField(field) : !info->field(field))
-          fail(file, p + "/" + name, fmt::format("{} declares no {}field '{}'", cls, isStatic ? "class-wide " : "", field));
+        const auto n = parseFieldName(name);
+        if (!n) fail(file, p + "/" + name, "a field is named \"id.Class.field\" or \"Class::field\"");
+        const ClassInfo* info = Registry::instance().find(n->cls);
+        if (!info) fail(file, p + "/" + name, fmt::format("unknown component type '{}'", n->cls));
+        if (n->classWide ? !info->staticField(n->field) : !info->field(n->field))
+          fail(file, p + "/" + name, fmt::format("{} declares no {}field '{}'", n->cls, n->classWide ? "class-wide " : "", n->field));
       }
   }
 }
@@ -434,35 +444,37 @@ class RunDriver {
     }
   }
 
+  // Numbers, and arrays of numbers element by element, within the tolerance; anything else exactly.
+  static bool matches(const json& want, const json& found, double tol) {
+    if (want.is_array() && found.is_array() && want.size() == found.size()) {
+      for (std::size_t i = 0; i < want.size(); ++i)
+        if (!near(want[i], found[i], tol)) return false;
+      return true;
+    }
+    return near(want, found, tol);
+  }
+
   void checkField(const Step& s, const std::string& name, const json& want) {
     const std::string what = "field." + name;
-    const auto sep = name.find("::");
-    if (sep != std::string::npos) {
-      const ClassInfo* info = Registry::instance().find(name.substr(0, sep));
-      const StaticFieldInfo* f = info->staticField(name.substr(sep + 2));
-      const json found = fieldToJson(*f);
-      if (!near(want, found, 1e-4)) failure(s, what, show(want), show(found));
-      return;
+    const FieldName n = *parseFieldName(name);  // checked when the scenario was read
+    const ClassInfo& info = *Registry::instance().find(n.cls);
+    json found;
+    if (n.classWide) {
+      found = fieldToJson(*info.staticField(n.field));
+    } else {
+      SceneObject* o = world_.findById(n.id);
+      Component* c = nullptr;
+      if (o)
+        for (auto& x : o->components())
+          if (x->classInfo().name == n.cls) c = x.get();
+      if (!c) {
+        failure(s, what, show(want), o ? "<no " + n.cls + " component>" : "<no such object>");
+        return;
+      }
+      const FieldInfo* f = info.field(n.field);
+      found = fieldToJson(*f, f->address(*c));
     }
-    const std::string id = name.substr(0, name.find('.'));
-    const std::string cls = name.substr(name.find('.') + 1, name.rfind('.') - name.find('.') - 1);
-    SceneObject* o = world_.findById(id);
-    Component* c = nullptr;
-    if (o)
-      for (auto& x : o->components())
-        if (x->classInfo().name == cls) c = x.get();
-    if (!c) {
-      failure(s, what, show(want), o ? "<no " + cls + " component>" : "<no such object>");
-      return;
-    }
-    const FieldInfo* f = c->classInfo().field(name.substr(name.rfind('.') + 1));
-    const json found = fieldToJson(*f, f->address(*c));
-    bool ok = near(want, found, 1e-4);
-    if (!ok && want.is_array() && found.is_array() && want.size() == found.size()) {
-      ok = true;
-      for (std::size_t i = 0; i < want.size(); ++i) ok = ok && near(want[i], found[i], 1e-4);
-    }
-    if (!ok) failure(s, what, show(want), show(found));
+    if (!matches(want, found, 1e-4)) failure(s, what, show(want), show(found));
   }
 
   const Run& run_;

@@ -112,6 +112,15 @@ class Declare {
     info_.fields.back().enumNames = std::move(enumNames);
     return *this;
   }
+  // A field kept somewhere other than a plain member (a slot of an array the class mixes in):
+  // `at` gives its address in an instance.
+  template <class M, class At>
+  Declare& fieldAt(std::string name, At at, Visibility v = Visibility::Public) {
+    static_assert(!std::is_base_of_v<RefBase, M>, "declare component references as members");
+    info_.fields.push_back({std::move(name), fieldTypeOf<M>(), v, typeid(void), {},
+                            [at](Component& c) -> void* { return at(static_cast<T&>(c)); }});
+    return *this;
+  }
   Declare& privateField(auto name, auto member) { return field(std::string(name), member, Visibility::Private); }
 
   template <class M>

@@ -1,0 +1,147 @@
+#pragma once
+// The vocabulary of family rows that switch configured objects or are reached through a trigger
+// volume. A row reads as its description does:
+//
+//   inline constexpr StoryRow kNewTriggerFalse{
+//       .reach = {.hook = Hook::Stay, .use = Use::Held, .tag = "Player", .once = true},
+//       .steps = {Off("ObjTrigger"), RemoveSelf}};
+//
+// A switch list is an ordered list of steps, each activating or deactivating the object of one
+// configured field, or removing the component's own object. A reach rule says which trigger report
+// acts: the hook, a tag test on the other collider's object, "Use" held or pressed, and acting once.
+#include "platform/component.h"
+#include "platform/declare.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace mk {
+
+// ---------------------------------------------------------------------------------------------
+// Switch lists
+
+// The configured object fields a class switches, under their level-data names, in declaration order.
+struct SwitchFields {
+  static constexpr int kMax = 10;
+  std::array<std::string_view, kMax> names{};
+  int count = 0;
+
+  constexpr SwitchFields() = default;
+  constexpr SwitchFields(std::initializer_list<std::string_view> l) {
+    for (auto n : l) add(n);
+  }
+  constexpr void add(std::string_view n) {
+    if (indexOf(n) < 0) names[count++] = n;
+  }
+  constexpr int indexOf(std::string_view n) const {
+    for (int i = 0; i < count; ++i)
+      if (names[i] == n) return i;
+    return -1;
+  }
+  constexpr const std::string_view* begin() const { return names.data(); }
+  constexpr const std::string_view* end() const { return names.data() + count; }
+};
+
+struct SwitchStep {
+  enum class Kind : std::uint8_t { Activate, Deactivate, RemoveSelf };
+  Kind kind = Kind::Activate;
+  std::string_view field;  // the configured field whose object is switched; empty for RemoveSelf
+};
+constexpr SwitchStep On(std::string_view field) { return {SwitchStep::Kind::Activate, field}; }
+constexpr SwitchStep Off(std::string_view field) { return {SwitchStep::Kind::Deactivate, field}; }
+inline constexpr SwitchStep RemoveSelf{SwitchStep::Kind::RemoveSelf, {}};
+
+struct SwitchList {
+  static constexpr int kMax = 12;
+  std::array<SwitchStep, kMax> steps{};
+  int count = 0;
+
+  constexpr SwitchList() = default;
+  constexpr SwitchList(std::initializer_list<SwitchStep> l) {
+    for (auto s : l) steps[count++] = s;
+  }
+  constexpr const SwitchStep* begin() const { return steps.data(); }
+  constexpr const SwitchStep* end() const { return steps.data() + count; }
+  constexpr bool empty() const { return count == 0; }
+  constexpr bool removesSelf() const {
+    for (auto& s : *this)
+      if (s.kind == SwitchStep::Kind::RemoveSelf) return true;
+    return false;
+  }
+  // The fields the list names, in the order of first mention: the declaration order of rows
+  // whose description lists its fields that way.
+  constexpr SwitchFields fields() const {
+    SwitchFields f;
+    for (auto& s : *this)
+      if (s.kind != SwitchStep::Kind::RemoveSelf) f.add(s.field);
+    return f;
+  }
+  // Every step names one of the fields (for a static_assert next to a row).
+  constexpr bool namesOnly(const SwitchFields& f) const {
+    for (auto& s : *this)
+      if (s.kind != SwitchStep::Kind::RemoveSelf && f.indexOf(s.field) < 0) return false;
+    return true;
+  }
+};
+
+// The objects of a class's switch fields, one slot per field. A component class mixes it in and
+// declares the slots under the names of its row.
+class SwitchTargets {
+ public:
+  ObjectRef& target(int i) { return slots_[i]; }
+  const ObjectRef& target(int i) const { return slots_[i]; }
+  // The object configured under that name; a missing one reads as missing.
+  ObjectRef target(const SwitchFields& fields, std::string_view name) const {
+    const int i = fields.indexOf(name);
+    return i < 0 ? ObjectRef() : slots_[i];
+  }
+
+  // Takes the steps in order. A field left unset, or whose object has been removed, is skipped and
+  // the remaining steps still run; RemoveSelf destroys `self`'s object at the end of the frame.
+  void apply(const SwitchFields& fields, const SwitchList& steps, Component& self) const;
+
+  template <class Self>
+  static void declareTargets(Declare<Self>& d, const SwitchFields& fields) {
+    for (int i = 0; i < fields.count; ++i)
+      d.template fieldAt<ObjectRef>(std::string(fields.names[i]),
+                                    [i](Self& s) { return &static_cast<SwitchTargets&>(s).slots_[i]; });
+  }
+
+ private:
+  std::array<ObjectRef, SwitchFields::kMax> slots_{};
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reach rules
+
+enum class Hook : std::uint8_t { Enter, Stay, Leave };
+enum class Use : std::uint8_t { Ignored, Held, Pressed };  // the virtual button "Use"
+
+struct Reach {
+  Hook hook = Hook::Enter;
+  Use use = Use::Ignored;   // Held: down at this moment; Pressed: went down this frame
+  std::string_view tag{};   // the other collider's object carries exactly this tag; empty: any collider
+  bool once = false;        // acts on the first report that passes, never again
+
+  // Whether a report of hook `h` from `other` passes the rule's tests, in the order: hook, "Use", tag.
+  bool admits(Hook h, const Collider& other, const Host& host) const;
+};
+
+// One component's use of a reach rule: remembers that a rule with `once` has acted.
+class ReachGate {
+ public:
+  bool pass(const Reach& r, Hook h, const Collider& other, const Host& host) {
+    if (spent_ || !r.admits(h, other, host)) return false;
+    if (r.once) spent_ = true;
+    return true;
+  }
+  bool spent() const { return spent_; }
+
+ private:
+  bool spent_ = false;
+};
+
+}  // namespace mk

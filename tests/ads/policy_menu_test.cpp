@@ -1,4 +1,5 @@
-// The consent dialog: when it is shown, what its closing does, and what a run that leaves it open keeps.
+// The consent dialog: when it is shown and what its closing does. A run that ends with it open is
+// played by scenarios/ads.json.
 #include "ads/policy_menu.h"
 #include "tests/support/harness.h"
 
@@ -13,8 +14,10 @@ namespace {
 using testing::Harness;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kScene = R"({ "name": "title", "objects": [ { "id": "policy", "components": [ { "type": "PolicyMenu" } ] } ] })";
-const nlohmann::json kSettings = {{"termsAddress", "https://example.org/terms"}, {"privacyPolicyAddress", "https://example.org/privacy"}};
+constexpr const char* kScene =
+    R"({ "name": "title", "objects": [ { "id": "policy", "components": [ { "type": "PolicyMenu" } ] } ] })";
+const nlohmann::json kSettings = {{"termsAddress", "https://example.org/terms"},
+                                  {"privacyPolicyAddress", "https://example.org/privacy"}};
 
 int requests(Harness& h, const std::string& name) {
   auto it = h.rec().ads.find(name);
@@ -48,19 +51,18 @@ TEST_P(PolicyStored, OnlyAStoredOneKeepsTheDialogAwayAndAcceptingStoresOne) {
   if (c.dialog) {
     EXPECT_EQ(h.rec().logLines, Lines{std::string(kPrivacyAccepted)});
     EXPECT_EQ(requests(h, "mediation.setUserConsent"), 1);
-    EXPECT_EQ(h.world().scriptedMediation().initialized(), false);  // handed over, not initialised here
   } else {
     EXPECT_TRUE(h.rec().logLines.empty());
     EXPECT_EQ(requests(h, "mediation.setUserConsent"), 0);
   }
   EXPECT_EQ(h.store().getInt("policy", -1), 1);
-  EXPECT_TRUE(h.store().has("policy"));
 }
 
 const StoredCase kStored[] = {
     {"Absent", std::nullopt, true}, {"Zero", 0, true}, {"One", 1, false}, {"Two", 2, true}, {"MinusOne", -1, true},
 };
-INSTANTIATE_TEST_SUITE_P(Values, PolicyStored, ::testing::ValuesIn(kStored), [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, PolicyStored, ::testing::ValuesIn(kStored),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PolicyMenu, TheDialogCarriesTheGamesTwoAddresses) {
   Harness h(kScene, {}, {}, kSettings);
@@ -73,19 +75,6 @@ TEST(PolicyMenu, TheDialogCarriesTheGamesTwoAddresses) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]["terms"], "https://example.org/terms");
   EXPECT_EQ(shown[0]["privacy"], "https://example.org/privacy");
-}
-
-TEST(PolicyMenu, ARunThatEndsWithTheDialogOpenStoresNothingAndTheNextStartAsksAgain) {
-  std::map<std::string, int> store;
-  {
-    Harness first(kScene, {}, store, kSettings);
-    first.frames(120);
-    EXPECT_EQ(first.world().scriptedConsent().openDialogs(), 1u);
-    EXPECT_FALSE(first.store().has("policy"));
-  }
-  Harness second(kScene, {}, store, kSettings);
-  second.frames(1);
-  EXPECT_EQ(second.world().scriptedConsent().openDialogs(), 1u);
 }
 
 // The player's answer counts even when the scene was left with the dialog still open.

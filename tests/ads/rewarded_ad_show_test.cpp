@@ -10,7 +10,8 @@ namespace {
 using testing::Harness;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kScene = R"({ "name": "rewards", "objects": [ { "id": "ad", "components": [ { "type": "RewardedAdShow" } ] } ] })";
+constexpr const char* kScene =
+    R"({ "name": "rewards", "objects": [ { "id": "ad", "components": [ { "type": "RewardedAdShow" } ] } ] })";
 
 int requests(Harness& h, const std::string& name) {
   auto it = h.rec().ads.find(name);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace mk {
@@ -270,31 +272,36 @@ TEST(TriggerBox, TheSubtitleStandsOnTheBottomEdgeInTheStyleBuiltAtCreation) {
 // ---------------------------------------------------------------------------------------------
 // Edit mode, through the hooks the host calls there.
 
+std::string readFixture(const char* name) {
+  std::ifstream in(std::string(MK_SOURCE_DIR) + "/tests/story/fixtures/" + name);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(TriggerBoxEditor, PlacesTheCopyAheadOnlyWhileTheAuthorHasNot) {
   struct Case {
-    const char* name;
-    json box;
+    const char* box;
     Vec3 after;
   };
   const Case cases[] = {
-      {"a template and no position: one unit ahead", {{"type", "TriggerBox2"}, {"spawnTemplate", "crate"}}, {2, 0, 4}},
-      {"the author's position stays", {{"type", "TriggerBox2"}, {"spawnTemplate", "crate"}, {"spawnPosition", {7, 1, 7}}}, {7, 1, 7}},
-      {"no template: nothing placed", {{"type", "TriggerBox2"}}, {0, 0, 0}},
+      {"unplaced", {2, 0, 4}},    // a template and no position: one unit ahead along the world's +z
+      {"placed", {7, 1, 7}},      // the author's position stays
+      {"noTemplate", {0, 0, 0}},  // nothing to place
+      {"nested", {2, 0, 11}},     // from the box's world position, ahead in the world, not the parent
   };
+  Harness h(readFixture("placement.json"));
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Harness h(volumeScene(c.box, kBoxWorld, {{"position", {2, 0, 3}}}));
-    auto& box = h.get<TriggerBox2>("volume");
+    SCOPED_TRACE(c.box);
+    auto& box = h.get<TriggerBox2>(c.box);
     EXPECT_TRUE(box.runsInEditor());
     box.onEditorFrame();
-    EXPECT_EQ(box.spawnPosition, c.after);
+    EXPECT_NEAR(glm::distance(box.spawnPosition, c.after), 0, 1e-5);
     // Once an opening: moving it back to zero in the same session is the author's choice.
     box.spawnPosition = Vec3{0};
     box.onEditorFrame();
     EXPECT_EQ(box.spawnPosition, Vec3{0});
   }
-  Harness h(volumeScene({{"type", "NewTrigger"}}));
-  EXPECT_FALSE(h.obj("volume").components().front()->runsInEditor());
+  Harness other(volumeScene({{"type", "NewTrigger"}}));
+  EXPECT_FALSE(other.obj("volume").components().front()->runsInEditor());
 }
 
 TEST(TriggerBoxEditor, DrawsItsColliderBoundsAsAWireBox) {

@@ -12,6 +12,7 @@ Rect subtitleRect(int screenWidth, int screenHeight) {
 
 namespace {
 constexpr const char* kFontStyleNames[] = {"Normal", "Bold", "Italic", "BoldAndItalic"};
+constexpr double kCrossFadeSeconds = 0.3;
 }  // namespace
 
 // Built once: later changes of the four fields do not reach the style.
@@ -46,7 +47,7 @@ void TriggerBox2::onTriggerEnter(Collider& other) {
     if (SceneObject* receiver = messageTarget.get()) sendOperation(*receiver, sendMessage, {});
   if (!playAnimation.empty())
     if (SceneObject* target = animationTarget.get())
-      if (auto* animation = target->get<Animation>()) animation->crossFade(playAnimation, 0.3);
+      if (auto* animation = target->get<Animation>()) animation->crossFade(playAnimation, kCrossFadeSeconds);
   if (SceneObject* original = spawnTemplate.get()) host().instantiate(*original, spawnPosition, Quat{1, 0, 0, 0});
   if (SceneObject* target = activationTarget.get()) target->setActive(isEnabled);
 }

@@ -3,30 +3,23 @@
 
 namespace mk {
 
-namespace {
-bool isPlayer(const Collider& c) { return c.object().tag() == "Player"; }
-}  // namespace
-
 template <class Self, class Traits>
-void DefendZone<Self, Traits>::onTriggerEnter(Collider& other) {
-  if (!isPlayer(other)) return;
+void DefendZone<Self, Traits>::entered() {
   if constexpr (Traits::counts == CountsWhile::Inside) this->beginCounting();
-  else stopCounting();
+  else stopAndReset();
 }
 
 template <class Self, class Traits>
-void DefendZone<Self, Traits>::onTriggerLeave(Collider& other) {
-  if (!isPlayer(other)) return;
+void DefendZone<Self, Traits>::left() {
   if constexpr (Traits::counts == CountsWhile::Outside) this->beginCounting();
-  else stopCounting();
+  else stopAndReset();
 }
 
 // Every LoseTime ends here, however many crossings began one. A return zone starts again from 6 and
 // writes it at once; the hold zone keeps what is left.
 template <class Self, class Traits>
-void DefendZone<Self, Traits>::stopCounting() {
-  this->deactivate(this->TextObj);
-  this->stopAll();
+void DefendZone<Self, Traits>::stopAndReset() {
+  this->stopCounting();
   if constexpr (Traits::counts == CountsWhile::Outside) {
     this->show(std::to_string(kReturnTime));
     this->timeLeft = kReturnTime;

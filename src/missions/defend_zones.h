@@ -15,6 +15,7 @@
 // keeps its count while the player is out.
 #include "platform/declare.h"
 #include "platform/host.h"
+#include "platform/switching.h"
 #include "platform/ui.h"
 
 #include <string>
@@ -24,9 +25,14 @@ namespace mk {
 
 enum class CountsWhile { Outside, Inside };
 
+// The objects a countdown switches: what its time-out opens, and its display.
+inline constexpr SwitchFields kCountdownFields{"ObjTrigger", "TextObj"};
+inline constexpr SwitchList kShowDisplay{On("TextObj")};
+inline constexpr SwitchList kHideDisplay{Off("TextObj")};
+
 // What a countdown may leave out of its traits.
 struct CountdownDefaults {
-  static constexpr bool hidesDisplayWhenOut = false;  // the time limit hides its display, zones do not
+  static constexpr SwitchList timeOut{On("ObjTrigger")};  // zones leave their display up
 };
 
 struct DefendAmmoTraits : CountdownDefaults {
@@ -60,28 +66,24 @@ inline constexpr int kReturnTime = 6;
 
 // The countdown the defend zones and the time limit share: LoseTime lowers timeLeft once a second
 // of scaled time, and every frame the line is written and, at 0 or below, the count is stopped and
-// ObjTrigger activated again.
+// the time-out list taken again.
 template <class Self, class Traits>
-class Countdown : public Component {
+class Countdown : public Component, public SwitchTargets {
  public:
   int timeLeft = Traits::startTime;
   Ref<Text> countdownText;
-  ObjectRef ObjTrigger;
-  ObjectRef TextObj;
 
   void onFrame() override {
     show(std::string(Traits::label) + std::to_string(timeLeft));
     if (timeLeft > 0) return;
     stopAll();
-    if constexpr (Traits::hidesDisplayWhenOut) deactivate(TextObj);
-    activate(ObjTrigger);
+    apply(kCountdownFields, Traits::timeOut, *this);
   }
 
   static void declare(Declare<Self>& d) {
     d.field("timeLeft", static_cast<int Self::*>(&Countdown::timeLeft))
-        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText))
-        .field("ObjTrigger", static_cast<ObjectRef Self::*>(&Countdown::ObjTrigger))
-        .field("TextObj", static_cast<ObjectRef Self::*>(&Countdown::TextObj));
+        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText));
+    declareTargets(d, kCountdownFields);
   }
 
  protected:
@@ -93,8 +95,12 @@ class Countdown : public Component {
     }
   }
   void beginCounting() {
-    activate(TextObj);
+    apply(kCountdownFields, kShowDisplay, *this);
     begin(LoseTime(), "LoseTime");
+  }
+  void stopCounting() {
+    apply(kCountdownFields, kHideDisplay, *this);
+    stopAll();
   }
   void show(const std::string& line) {
     if (Text* t = countdownText.get()) t->setText(line);
@@ -104,13 +110,11 @@ class Countdown : public Component {
 // A defend zone: the countdown, started and stopped by the player crossing the zone's volume.
 // Colliders of objects tagged anything but "Player" are ignored.
 template <class Self, class Traits>
-class DefendZone : public Countdown<Self, Traits> {
- public:
-  void onTriggerEnter(Collider& other) override;
-  void onTriggerLeave(Collider& other) override;
-
+class DefendZone : public PlayerCrossing<Countdown<Self, Traits>> {
  private:
-  void stopCounting();
+  void entered() override;
+  void left() override;
+  void stopAndReset();
 };
 
 class DefendAmmoMission final : public DefendZone<DefendAmmoMission, DefendAmmoTraits> {};

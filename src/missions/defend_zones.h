@@ -30,36 +30,23 @@ inline constexpr SwitchFields kCountdownFields{"ObjTrigger", "TextObj"};
 inline constexpr SwitchList kShowDisplay{On("TextObj")};
 inline constexpr SwitchList kHideDisplay{Off("TextObj")};
 
-// What a countdown may leave out of its traits.
-struct CountdownDefaults {
-  static constexpr SwitchList timeOut{On("ObjTrigger")};  // zones leave their display up
+struct CountdownRow {
+  CountsWhile counts;  // which side of a zone's edge counts; the time limit counts from its creation
+  int startTime;
+  std::string_view label;
+  SwitchList timeOut = {On("ObjTrigger")};  // taken in every frame at 0 or below
 };
 
-struct DefendAmmoTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Ammo Supply = ";
-};
-struct DefendCiviliansTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Civilians = ";
-};
-struct DefendFoodTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Food Supply = ";
-};
-struct DefendTruckTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Area = ";
-};
-struct DefendTruckTimerTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Inside;
-  static constexpr int startTime = 120;
-  static constexpr std::string_view label = "Time Left = ";
-};
+inline constexpr CountdownRow kDefendAmmoMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Ammo Supply = "};
+inline constexpr CountdownRow kDefendCiviliansMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Civilians = "};
+inline constexpr CountdownRow kDefendFoodMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Food Supply = "};
+inline constexpr CountdownRow kDefendTruckMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Area = "};
+inline constexpr CountdownRow kDefendTruckTimer{
+    .counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = "};
 
 // A return zone always starts again from this, whatever starting value the level data gave.
 inline constexpr int kReturnTime = 6;
@@ -67,17 +54,17 @@ inline constexpr int kReturnTime = 6;
 // The countdown the defend zones and the time limit share: LoseTime lowers timeLeft once a second
 // of scaled time, and every frame the line is written and, at 0 or below, the count is stopped and
 // the time-out list taken again.
-template <class Self, class Traits>
+template <class Self, const CountdownRow& Row>
 class Countdown : public Component, public SwitchTargets {
  public:
-  int timeLeft = Traits::startTime;
+  int timeLeft = Row.startTime;
   Ref<Text> countdownText;
 
   void onFrame() override {
-    show(std::string(Traits::label) + std::to_string(timeLeft));
+    show(std::string(Row.label) + std::to_string(timeLeft));
     if (timeLeft > 0) return;
     stopAll();
-    apply(kCountdownFields, Traits::timeOut, *this);
+    apply(kCountdownFields, Row.timeOut, *this);
   }
 
   static void declare(Declare<Self>& d) {
@@ -109,25 +96,25 @@ class Countdown : public Component, public SwitchTargets {
 
 // A defend zone: the countdown, started and stopped by the player crossing the zone's volume.
 // Colliders of objects tagged anything but "Player" are ignored.
-template <class Self, class Traits>
-class DefendZone : public PlayerCrossing<Countdown<Self, Traits>> {
+template <class Self, const CountdownRow& Row>
+class DefendZone : public PlayerCrossing<Countdown<Self, Row>> {
  private:
   void entered() override;
   void left() override;
   void stopAndReset();
 };
 
-class DefendAmmoMission final : public DefendZone<DefendAmmoMission, DefendAmmoTraits> {};
-class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, DefendCiviliansTraits> {};
-class DefendFoodMission final : public DefendZone<DefendFoodMission, DefendFoodTraits> {};
-class DefendTruckMission final : public DefendZone<DefendTruckMission, DefendTruckTraits> {};
-class DefendTruckTimer final : public DefendZone<DefendTruckTimer, DefendTruckTimerTraits> {};
+class DefendAmmoMission final : public DefendZone<DefendAmmoMission, kDefendAmmoMission> {};
+class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, kDefendCiviliansMission> {};
+class DefendFoodMission final : public DefendZone<DefendFoodMission, kDefendFoodMission> {};
+class DefendTruckMission final : public DefendZone<DefendTruckMission, kDefendTruckMission> {};
+class DefendTruckTimer final : public DefendZone<DefendTruckTimer, kDefendTruckTimer> {};
 
 // The hooks are built once, in defend_zones.cpp.
-extern template class DefendZone<DefendAmmoMission, DefendAmmoTraits>;
-extern template class DefendZone<DefendCiviliansMission, DefendCiviliansTraits>;
-extern template class DefendZone<DefendFoodMission, DefendFoodTraits>;
-extern template class DefendZone<DefendTruckMission, DefendTruckTraits>;
-extern template class DefendZone<DefendTruckTimer, DefendTruckTimerTraits>;
+extern template class DefendZone<DefendAmmoMission, kDefendAmmoMission>;
+extern template class DefendZone<DefendCiviliansMission, kDefendCiviliansMission>;
+extern template class DefendZone<DefendFoodMission, kDefendFoodMission>;
+extern template class DefendZone<DefendTruckMission, kDefendTruckMission>;
+extern template class DefendZone<DefendTruckTimer, kDefendTruckTimer>;
 
 }  // namespace mk

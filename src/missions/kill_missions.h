@@ -25,15 +25,14 @@
 
 namespace mk {
 
-inline constexpr CounterRow kEnemyKillMission{
-    .tag = "Flesh", .increment = "CountingKills", .counter = "killCount", .remaining = "enemy",
-    .completion = {On("ObjTrigger")}};
-inline constexpr CounterRow kBossKillMission{
-    .tag = "BossZombie", .increment = "CountingKills", .counter = "killCount", .remaining = "enemy",
-    .completion = {On("ObjTrigger")}};
-inline constexpr CounterRow kHeartKillMission{
-    .tag = "Objective", .increment = "CountingKills", .counter = "killCount", .remaining = "enemy",
-    .completion = {On("ObjTrigger"), On("ObjTrigger1"), Off("ObjTrigger2"), Off("ObjTrigger3")}};
+// Kill counters differ in their tag and completion only.
+constexpr CounterRow killCounter(std::string_view tag, SwitchList completion) {
+  return {.tag = tag, .increment = "CountingKills", .counter = "killCount", .remaining = "enemy", .completion = completion};
+}
+inline constexpr CounterRow kEnemyKillMission = killCounter("Flesh", {On("ObjTrigger")});
+inline constexpr CounterRow kBossKillMission = killCounter("BossZombie", {On("ObjTrigger")});
+inline constexpr CounterRow kHeartKillMission =
+    killCounter("Objective", {On("ObjTrigger"), On("ObjTrigger1"), Off("ObjTrigger2"), Off("ObjTrigger3")});
 
 // A mission counter whose increment the enemies' death hooks call, under the names they use.
 template <class Self, const CounterRow& Row>
@@ -66,14 +65,12 @@ class SurviveMission final : public Component {
   }
 };
 
-struct TimeLimitTraits : CountdownDefaults {
-  static constexpr int startTime = 120;
-  static constexpr std::string_view label = "Time Left = ";
-  static constexpr SwitchList timeOut{Off("TextObj"), On("ObjTrigger")};  // hides its display
-};
+// The time limit crosses no zone; at 0 it also hides its display.
+inline constexpr CountdownRow kTimeBasedMission{.counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = ",
+                                                .timeOut = {Off("TextObj"), On("ObjTrigger")}};
 
 // The time limit: counts from its creation, which is when the level data first activates it.
-class TimeBasedMission final : public Countdown<TimeBasedMission, TimeLimitTraits> {
+class TimeBasedMission final : public Countdown<TimeBasedMission, kTimeBasedMission> {
  public:
   void onCreate() override { beginCounting(); }
 };

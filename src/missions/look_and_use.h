@@ -29,7 +29,7 @@ inline constexpr LookRow kObjectiveScript{"Objective", "objSound"};
 class LookAndUse : public Component {
  public:
   EventHook onDie;
-  Sound sound;
+  Sound takenSound;  // declared under the row's sound field name
   ObjectRef handIconObject;
 
   void onFrame() override;
@@ -47,7 +47,7 @@ class LookAndUseOf : public LookAndUse {
   LookAndUseOf() : LookAndUse(Row) {}
   static void declare(Declare<Self>& d) {
     d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.sound), &Self::sound);
+    d.template field<Sound>(std::string(Row.sound), &Self::takenSound);
     d.template field<ObjectRef>("handIconObject", &Self::handIconObject);
   }
 };

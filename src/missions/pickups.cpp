@@ -18,7 +18,7 @@ void Pickup::reached(Collider&) {
     if (auto* a = animator.get()) a->setTrigger("IsHappy");
   begin(waitForAnim(), "waitForAnim");
   // From a temporary source at the item, so the sound outlives the item.
-  host().playAtPoint(sound, object().position(), 1);
+  host().playAtPoint(takenSound, object().position(), 1);
   onDie.invoke();
 }
 

@@ -49,7 +49,7 @@ inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld,  
 class Pickup : public Reachable<Component> {
  public:
   EventHook onDie;
-  Sound sound;
+  Sound takenSound;  // declared under the row's sound field name
   Ref<Animator> animator;  // declared by the happy member only; replaced before the first frame
   Collider* volume = nullptr;  // its own trigger volume, disabled when taken
 
@@ -70,7 +70,7 @@ class PickupOf : public Pickup {
   PickupOf() : Pickup(Row) {}
   static void declare(Declare<Self>& d) {
     d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.sound), &Self::sound);
+    d.template field<Sound>(std::string(Row.sound), &Self::takenSound);
     if constexpr (Row.happy) d.template field<Ref<Animator>>("animator", &Self::animator);
   }
 };

@@ -2,13 +2,16 @@
 // The vocabulary of family rows that switch configured objects or are reached through a trigger
 // volume. A row reads as its description does:
 //
-//   inline constexpr StoryRow kNewTriggerFalse{
+//   inline constexpr SwitchRow kNewTriggerFalse{
 //       .reach = {.hook = Hook::Stay, .use = Use::Held, .tag = "Player", .once = true},
 //       .steps = {Off("ObjTrigger"), RemoveSelf}};
+//   class NewTriggerFalse final : public SwitchVolume<NewTriggerFalse, kNewTriggerFalse> {};
 //
 // A switch list is an ordered list of steps, each activating, deactivating or (after a delay)
-// destroying the object of one configured field, or removing the component's own object. A reach rule says which trigger report
-// acts: the hook, a tag test on the other collider's object, "Use" held or pressed, and acting once.
+// destroying the object of one configured field, or removing the component's own object. A reach
+// rule says which trigger report acts: the hook, a tag test on the other collider's object, "Use"
+// held or pressed, and acting once. `Reachable` hands a component the reports its rule lets
+// through; `SwitchVolume` is both at once, the switch list taken whenever the rule passes.
 #include "platform/component.h"
 #include "platform/declare.h"
 

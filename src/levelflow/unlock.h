@@ -25,7 +25,6 @@ namespace mk {
 inline constexpr std::string_view kLevelSelectScene = "MenuLevel";
 
 inline constexpr Reach kEnterUnlockLevel{.hook = Hook::Enter};
-inline constexpr Reach kEndUnlockLevel{.hook = Hook::Stay, .use = Use::Held, .tag = "Player"};
 
 template <class Self, const Reach& Rule>
 class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
@@ -58,7 +57,7 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
 };
 
 class EnterUnlockLevel final : public UnlockTrigger<EnterUnlockLevel, kEnterUnlockLevel> {};
-class EndUnlockLevel final : public UnlockTrigger<EndUnlockLevel, kEndUnlockLevel> {};
+class EndUnlockLevel final : public UnlockTrigger<EndUnlockLevel, kPlayerUseHeld> {};
 
 // The next button of a slide screen; the pictures change only when the unlock is recorded.
 class SlideButton final : public LevelWriter<SlideButton, progress::kLevel> {

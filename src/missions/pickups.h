@@ -31,19 +31,17 @@ struct PickupRow {
   double removalDelay;
 };
 
-inline constexpr Reach kPlayerUseHeld{.hook = Hook::Stay, .use = Use::Held, .tag = "Player"};
-
-//                                           sound field       reached by                   happy  removal delay
-inline constexpr PickupRow kAmmoCollect     {"ammoSound",      kPlayerUseHeld,              false, 1.0};
-inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", kPlayerUseHeld,              false, 0.1};
-inline constexpr PickupRow kFoodCollect     {"foodSound",      kPlayerUseHeld,              false, 1.0};
-inline constexpr PickupRow kFuseCollect     {"fuseSound",      kPlayerUseHeld,              false, 0.1};
-inline constexpr PickupRow kGasCollect      {"gasSound",       kPlayerUseHeld,              false, 1.0};
-inline constexpr PickupRow kMissionCollect  {"ammoSound",      kPlayerUseHeld,              false, 0.1};
-inline constexpr PickupRow kPageCollect     {"PageSound",      kPlayerUseHeld,              false, 0.1};
-inline constexpr PickupRow kTeddyCollect    {"teddySound",     kPlayerUseHeld,              false, 0.1};
-inline constexpr PickupRow kBombDefuse      {"bombSound",      kPlayerEnters,               false, 0.05};
-inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld,              true,  3.0};
+//                                           sound field       reached by      happy  removal delay
+inline constexpr PickupRow kAmmoCollect     {"ammoSound",      kPlayerUseHeld, false, 1.0};
+inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kFoodCollect     {"foodSound",      kPlayerUseHeld, false, 1.0};
+inline constexpr PickupRow kFuseCollect     {"fuseSound",      kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kGasCollect      {"gasSound",       kPlayerUseHeld, false, 1.0};
+inline constexpr PickupRow kMissionCollect  {"ammoSound",      kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kPageCollect     {"PageSound",      kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kTeddyCollect    {"teddySound",     kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kBombDefuse      {"bombSound",      kPlayerEnters,  false, 0.05};
+inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld, true,  3.0};
 
 // The one algorithm of every pickup; what differs comes from its row.
 class Pickup : public Reachable<Component> {

@@ -161,7 +161,9 @@ class ReachGate {
   bool spent_ = false;
 };
 
-// The player crossing a volume's edge, for the families that act on both crossings.
+// The rules most families share: the player inside with "Use" held, and the player crossing the
+// volume's edge.
+inline constexpr Reach kPlayerUseHeld{.hook = Hook::Stay, .use = Use::Held, .tag = "Player"};
 inline constexpr Reach kPlayerEnters{.hook = Hook::Enter, .tag = "Player"};
 inline constexpr Reach kPlayerLeaves{.hook = Hook::Leave, .tag = "Player"};
 

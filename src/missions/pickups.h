@@ -25,9 +25,9 @@
 namespace mk {
 
 struct PickupRow {
-  std::string_view sound;  // the level data's name of the sound field
-  Reach reach;             // always the player's collider
-  bool happy;              // sets "IsHappy" on the object's animator, and declares `animator`
+  std::string_view soundField;  // the level data's name of the sound field
+  Reach reach;                  // always the player's collider
+  bool happy;                   // sets "IsHappy" on the object's animator, and declares `animator`
   double removalDelay;
 };
 
@@ -68,7 +68,7 @@ class PickupOf : public Pickup {
   PickupOf() : Pickup(Row) {}
   static void declare(Declare<Self>& d) {
     d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.sound), &Self::takenSound);
+    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound);
     if constexpr (Row.happy) d.template field<Ref<Animator>>("animator", &Self::animator);
   }
 };

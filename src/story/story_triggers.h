@@ -29,11 +29,6 @@
 
 namespace mk {
 
-struct StoryRow {
-  Reach reach;
-  SwitchList steps;
-};
-
 namespace story_rows {
 // A member that removes itself still acts on every report until the end of the frame: two colliders
 // entering in one step both fire it, with the same result as one.
@@ -44,24 +39,24 @@ inline constexpr Reach kPlayerUse{.hook = Hook::Stay, .use = Use::Held, .tag = "
 }  // namespace story_rows
 
 // clang-format off
-inline constexpr StoryRow kNewTrigger          {story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
-inline constexpr StoryRow kNewTrigger2         {story_rows::kUse,       {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
-inline constexpr StoryRow kNewTrigger2a        {story_rows::kUse,       {On("ObjTrigger"), Off("ObjTrigger2")}};
-inline constexpr StoryRow kNewTrigger3         {story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), On("ObjTrigger3")}};
-inline constexpr StoryRow kNewTrigger3T        {story_rows::kStay,      {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), RemoveSelf}};
-inline constexpr StoryRow kNewTriggerEnd       {story_rows::kEnter,     {Off("ObjTrigger"), RemoveSelf}};
-inline constexpr StoryRow kNewTriggerEndSound  {story_rows::kEnter,     {Off("ObjTrigger")}};
-inline constexpr StoryRow kNewTriggerExp       {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4")}};
-inline constexpr StoryRow kNewTriggerFalse     {story_rows::kPlayerUse, {Off("ObjTrigger"), RemoveSelf}};
-inline constexpr StoryRow kNewTriggerFinal     {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2")}};
-inline constexpr StoryRow kNewTriggerKey       {story_rows::kPlayerUse, {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), RemoveSelf}};
-inline constexpr StoryRow kNewTriggerKey1      {story_rows::kPlayerUse, {Off("ObjTrigger"), Off("ObjTrigger1")}};
-inline constexpr StoryRow kNewTriggerKeyOBJ    {story_rows::kEnter,     {On("ObjTrigger"), RemoveSelf}};
-inline constexpr StoryRow kNewTriggerObjective3{story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
-inline constexpr StoryRow kNewTriggerSoldier   {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger2")}};
-inline constexpr StoryRow kNewTriggerTF        {story_rows::kEnter,     {On("ObjTrigger"), Off("ObjTrigger2"), On("ObjTrigger3")}};
-inline constexpr StoryRow kNewTriggerTF2       {story_rows::kEnter,     {On("ObjTrigger"), Off("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4")}};
-inline constexpr StoryRow kNew2TriggerSoldier  {story_rows::kPlayerUse, {Off("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTrigger          {story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTrigger2         {story_rows::kUse,       {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTrigger2a        {story_rows::kUse,       {On("ObjTrigger"), Off("ObjTrigger2")}};
+inline constexpr SwitchRow kNewTrigger3         {story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), On("ObjTrigger3")}};
+inline constexpr SwitchRow kNewTrigger3T        {story_rows::kStay,      {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerEnd       {story_rows::kEnter,     {Off("ObjTrigger"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerEndSound  {story_rows::kEnter,     {Off("ObjTrigger")}};
+inline constexpr SwitchRow kNewTriggerExp       {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4")}};
+inline constexpr SwitchRow kNewTriggerFalse     {story_rows::kPlayerUse, {Off("ObjTrigger"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerFinal     {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2")}};
+inline constexpr SwitchRow kNewTriggerKey       {story_rows::kPlayerUse, {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerKey1      {story_rows::kPlayerUse, {Off("ObjTrigger"), Off("ObjTrigger1")}};
+inline constexpr SwitchRow kNewTriggerKeyOBJ    {story_rows::kEnter,     {On("ObjTrigger"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerObjective3{story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerSoldier   {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger2")}};
+inline constexpr SwitchRow kNewTriggerTF        {story_rows::kEnter,     {On("ObjTrigger"), Off("ObjTrigger2"), On("ObjTrigger3")}};
+inline constexpr SwitchRow kNewTriggerTF2       {story_rows::kEnter,     {On("ObjTrigger"), Off("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4")}};
+inline constexpr SwitchRow kNew2TriggerSoldier  {story_rows::kPlayerUse, {Off("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
 // clang-format on
 
 // The fields are declared `ObjTrigger` first, then by their number.
@@ -72,23 +67,11 @@ constexpr bool inNumberOrder(const SwitchFields& f) {
   return true;
 }
 
-// The one algorithm of the family: on its hook, the row's tests, then its steps.
-template <class Self, const StoryRow& Row>
-class StoryTrigger : public Component, public SwitchTargets {
- public:
-  static constexpr SwitchFields kFields = Row.steps.fields();
-  static_assert(inNumberOrder(kFields), "a story trigger declares ObjTrigger first, then by number");
-
-  void onTriggerEnter(Collider& other) override { fire(Hook::Enter, other); }
-  void onTriggerStay(Collider& other) override { fire(Hook::Stay, other); }
-
-  static void declare(Declare<Self>& d) { declareTargets(d, kFields); }
-
- private:
-  void fire(Hook h, Collider& other) {
-    if (gate_.pass(Row.reach, h, other, host())) apply(kFields, Row.steps, *this);
-  }
-  ReachGate gate_;
+// The one algorithm of the family is the shared switch volume: on its hook, the row's tests, then
+// its steps.
+template <class Self, const SwitchRow& Row>
+class StoryTrigger : public SwitchVolume<Self, Row> {
+  static_assert(inNumberOrder(Row.steps.fields()), "a story trigger declares ObjTrigger first, then by number");
 };
 
 class NewTrigger final : public StoryTrigger<NewTrigger, kNewTrigger> {};

@@ -35,7 +35,6 @@ namespace story_rows {
 inline constexpr Reach kEnter{.hook = Hook::Enter};
 inline constexpr Reach kStay{.hook = Hook::Stay};
 inline constexpr Reach kUse{.hook = Hook::Stay, .use = Use::Held};
-inline constexpr Reach kPlayerUse{.hook = Hook::Stay, .use = Use::Held, .tag = "Player"};
 }  // namespace story_rows
 
 // clang-format off
@@ -47,16 +46,16 @@ inline constexpr SwitchRow kNewTrigger3T        {story_rows::kStay,      {On("Ob
 inline constexpr SwitchRow kNewTriggerEnd       {story_rows::kEnter,     {Off("ObjTrigger"), RemoveSelf}};
 inline constexpr SwitchRow kNewTriggerEndSound  {story_rows::kEnter,     {Off("ObjTrigger")}};
 inline constexpr SwitchRow kNewTriggerExp       {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4")}};
-inline constexpr SwitchRow kNewTriggerFalse     {story_rows::kPlayerUse, {Off("ObjTrigger"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerFalse     {kPlayerUseHeld,         {Off("ObjTrigger"), RemoveSelf}};
 inline constexpr SwitchRow kNewTriggerFinal     {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2")}};
-inline constexpr SwitchRow kNewTriggerKey       {story_rows::kPlayerUse, {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), RemoveSelf}};
-inline constexpr SwitchRow kNewTriggerKey1      {story_rows::kPlayerUse, {Off("ObjTrigger"), Off("ObjTrigger1")}};
+inline constexpr SwitchRow kNewTriggerKey       {kPlayerUseHeld,         {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNewTriggerKey1      {kPlayerUseHeld,         {Off("ObjTrigger"), Off("ObjTrigger1")}};
 inline constexpr SwitchRow kNewTriggerKeyOBJ    {story_rows::kEnter,     {On("ObjTrigger"), RemoveSelf}};
 inline constexpr SwitchRow kNewTriggerObjective3{story_rows::kEnter,     {On("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
 inline constexpr SwitchRow kNewTriggerSoldier   {story_rows::kUse,       {Off("ObjTrigger"), On("ObjTrigger2")}};
 inline constexpr SwitchRow kNewTriggerTF        {story_rows::kEnter,     {On("ObjTrigger"), Off("ObjTrigger2"), On("ObjTrigger3")}};
 inline constexpr SwitchRow kNewTriggerTF2       {story_rows::kEnter,     {On("ObjTrigger"), Off("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4")}};
-inline constexpr SwitchRow kNew2TriggerSoldier  {story_rows::kPlayerUse, {Off("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
+inline constexpr SwitchRow kNew2TriggerSoldier  {kPlayerUseHeld,         {Off("ObjTrigger"), On("ObjTrigger2"), RemoveSelf}};
 // clang-format on
 
 // The fields are declared `ObjTrigger` first, then by their number.

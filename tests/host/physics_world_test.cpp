@@ -2,6 +2,7 @@
 #include "platform/declare.h"
 #include "tests/support/harness.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,7 +203,7 @@ TEST(Triggers, AWalkAlongARowOfVolumesEntersAndLeavesEachInTurn) {
   // Forty volumes at rest while the walker passes: each is entered once and left once, in order.
   nlohmann::json row = nlohmann::json::array();
   for (int i = 0; i < 40; ++i)
-    row.push_back({{"id", "v" + std::to_string(i)}, {"position", {5 * (i + 1), 0, 0}},
+    row.push_back({{"id", fmt::format("v{}", i)}, {"position", {5 * (i + 1), 0, 0}},
                    {"collider", {{"box", {4, 4, 2}}, {"trigger", true}}}});
   nlohmann::json scene = {{"name", "s"}, {"objects", {
       {{"id", "volumes"}, {"children", row}},
@@ -217,8 +218,8 @@ TEST(Triggers, AWalkAlongARowOfVolumesEntersAndLeavesEachInTurn) {
   }
   Lines expected;
   for (int i = 0; i < 40; ++i) {
-    expected.push_back("enter v" + std::to_string(i) + " walker");
-    expected.push_back("leave v" + std::to_string(i) + " walker");
+    expected.push_back(fmt::format("enter v{} walker", i));
+    expected.push_back(fmt::format("leave v{} walker", i));
   }
   EXPECT_EQ(changes, expected);
 }

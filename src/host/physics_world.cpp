@@ -4,8 +4,12 @@
 // the solid colliders of kinematic bodies take part in the simulation as fixed or moved obstacles.
 // Each dynamic body is one rigid body whose compound shape copies its solid colliders; the colliders
 // themselves are then only queried (triggers, ray casts) and follow the body's object once the step
-// has written it back. Trigger overlaps are confirmed by a narrow-phase contact test per trigger,
-// never by the broadphase's bounding-box pairs.
+// has written it back.
+//
+// Each step compares every collider with what was last placed and touches Bullet only for those that
+// moved or changed. Trigger pairs come from the broadphase's own pair list, kept up to date as boxes
+// move; a pair is confirmed by a narrow-phase contact test only while the two boxes overlap, and that
+// test runs again only when one of the two moved or changed.
 #include "host/physics_world.h"
 
 #include "platform/object.h"
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -26,10 +31,23 @@ namespace {
 constexpr int kColliderObject = 1;
 constexpr int kBodyObject = 2;
 
-// Broadphase groups. Queried-only colliders are in no group and collide with nothing; two solid
-// colliders never need a pair, so only bodies meet solids and each other.
-constexpr int kSolid = 1 << 8;
-constexpr int kBody = 1 << 9;
+// Broadphase groups and whom each meets. Two solid colliders never need a pair, so only bodies meet
+// solids and each other; triggers meet every collider, and the queried colliders of dynamic bodies
+// meet triggers only.
+constexpr int kSolid = 1 << 8;    // static colliders and the solid colliders of kinematic bodies
+constexpr int kBody = 1 << 9;     // the rigid bodies of dynamic bodies
+constexpr int kTrigger = 1 << 10;
+constexpr int kQueried = 1 << 11;  // the solid colliders of dynamic bodies
+
+int maskOf(int group) {
+  switch (group) {
+    case kSolid: return kBody | kTrigger;
+    case kBody: return kSolid | kBody;
+    case kTrigger: return kSolid | kTrigger | kQueried;
+    case kQueried: return kTrigger;
+  }
+  return 0;
+}
 
 constexpr float kGravity = -9.81f;
 constexpr float kMinExtent = 1e-3f;      // Bullet cannot take flat or empty shapes
@@ -110,15 +128,27 @@ Pose poseOf(const Collider& c) {
   const Quat r = o.rotation();
   return {o.position() + r * c.center, r};
 }
+bool samePose(const Pose& a, const Pose& b) { return a.position == b.position && a.rotation == b.rotation; }
 
 btTransform transformOf(const Pose& p) { return btTransform(bt(p.rotation), bt(p.position)); }
 
 using ColliderPair = std::pair<const Collider*, const Collider*>;
-ColliderPair ordered(const Collider* a, const Collider* b) { return a < b ? ColliderPair{a, b} : ColliderPair{b, a}; }
+template <class T>
+std::pair<const T*, const T*> ordered(const T* a, const T* b) {
+  return a < b ? std::pair<const T*, const T*>{a, b} : std::pair<const T*, const T*>{b, a};
+}
 
 // Bodies are told apart by their object's slot and generation, so a reused address is a new body.
 using BodyKey = std::pair<std::uint32_t, std::uint32_t>;
 BodyKey bodyKey(const SceneObject& o) { return {o.slot(), o.generation()}; }
+
+struct PointerPairHash {
+  template <class A, class B>
+  std::size_t operator()(const std::pair<A*, B*>& p) const {
+    const std::size_t a = std::hash<const void*>()(p.first), b = std::hash<const void*>()(p.second);
+    return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+  }
+};
 
 }  // namespace
 
@@ -126,15 +156,46 @@ struct PhysicsWorld::Impl {
   // How a collider takes part: not at all (disabled, inactive), in the simulation, or queried only.
   enum class Role { Out, Solid, Queried };
 
+  // What a collider's pose is worked out from: while all of it stays the same, so does the pose.
+  // Compared bit for bit (no padding to compare): a value that reads the same gives the same pose.
+  struct Inputs {
+    const SceneObject* parent = nullptr;
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    Vec3 center{0};
+    Vec3 parentPosition{0};
+    Quat parentRotation{1, 0, 0, 0};
+    float unused = 0;
+    bool operator==(const Inputs& o) const { return std::memcmp(this, &o, sizeof(Inputs)) == 0; }
+  };
+  static_assert(sizeof(Inputs) == sizeof(void*) + 18 * sizeof(float), "Inputs has no padding");
+
+  // A parent's world pose and the body its children's colliders belong to, worked out once for a
+  // run of siblings in one sync.
+  struct ParentMemo {
+    bool valid = false;
+    const SceneObject* parent = nullptr;
+    Vec3 position{0};
+    Quat rotation{1, 0, 0, 0};
+    SceneObject* owner = nullptr;  // the nearest body at or above the parent
+    bool rides = false;            // a dynamic body at or above the parent
+  };
+
+  // What every sync reads comes first and together; Bullet's object, read only on a change, last.
   struct Entry {
     Collider* collider = nullptr;
     std::uint64_t order = 0;  // when it was added: the stable order of reports and equal hits
     ShapeKey key;
     std::unique_ptr<btConvexShape> shape;
-    btCollisionObject object;
     Role role = Role::Out;
+    int group = 0;  // its broadphase group while it takes part
     bool kinematic = false;
+    bool rides = false;            // its pose follows a dynamic body (its own or one further up)
     SceneObject* owner = nullptr;  // the object of the body it belongs to, as of the last sync
+    Pose pose;                     // where it was last placed
+    Inputs inputs;                 // what that pose was worked out from
+    std::uint64_t changedAt = 0;   // the sync that last placed, reshaped or added it
+    btCollisionObject object;
   };
 
   struct DynamicBody {
@@ -155,41 +216,120 @@ struct PhysicsWorld::Impl {
     Quat lastRotation{1, 0, 0, 0};
   };
 
+  // A trigger and another collider whose broadphase boxes met; `touching` is the last contact test.
+  struct Candidate {
+    Entry* trigger;  // of two triggers, the one added first
+    Entry* other;
+    bool fresh = true;
+    bool touching = false;
+    std::uint64_t testedAt = 0;
+  };
+
+  using PairKey = std::pair<std::uint64_t, std::uint64_t>;  // (trigger order, other order)
   struct ActivePair {
+    PairKey key;
     Collider* trigger;
     Collider* other;
   };
 
-  // Pairs set to ignore each other never collide, whichever Bullet objects stand for them.
+  static Entry* entryOf(const btCollisionObject* o) {
+    return o->getUserIndex() == kColliderObject ? static_cast<Entry*>(o->getUserPointer()) : nullptr;
+  }
+  static Entry* entryOf(const btBroadphaseProxy* p) { return entryOf(static_cast<const btCollisionObject*>(p->m_clientObject)); }
+
+  // Pairs set to ignore each other never collide, whichever Bullet objects stand for them. Queried
+  // colliders never collide at all: their pairs are for trigger reports, tested by reportTriggers.
   class Dispatcher final : public btCollisionDispatcher {
    public:
     Dispatcher(btCollisionConfiguration* config, Impl& impl) : btCollisionDispatcher(config), impl_(impl) {}
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+      if (queried(a) || queried(b)) return false;
       if (!btCollisionDispatcher::needsCollision(a, b)) return false;
       return impl_.ignored.empty() || !impl_.ignoredBetween(a, b);
     }
 
    private:
+    static bool queried(const btCollisionObject* o) {
+      const Entry* e = entryOf(o);
+      return e && e->role == Role::Queried;
+    }
     Impl& impl_;
+  };
+
+  // The broadphase makes no pair of two static colliders or of two parts of one body: neither ever
+  // reports. A collider whose owner changes is added again, so its pairs are judged afresh.
+  struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+      if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+        return false;
+      const Entry* a = entryOf(p0);
+      const Entry* b = entryOf(p1);
+      return !a || !b || a->owner != b->owner;
+    }
+  };
+
+  // Told of every pair the broadphase adds or drops (the way ghost objects learn theirs); keeps the
+  // ones with a trigger.
+  struct PairTracker final : btOverlappingPairCallback {
+    Impl* impl = nullptr;
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+      Entry* a = entryOf(p0);
+      Entry* b = entryOf(p1);
+      if (a && b && (a->group == kTrigger || b->group == kTrigger)) impl->addCandidate(*a, *b);
+      return nullptr;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override {
+      Entry* a = entryOf(p0);
+      Entry* b = entryOf(p1);
+      if (a && b) impl->dropCandidate(*a, *b);
+      return nullptr;
+    }
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* p, btDispatcher*) override {
+      if (Entry* e = entryOf(p)) impl->dropCandidatesOf(*e);
+    }
+  };
+
+  // The step refreshes the boxes of the rigid bodies it moves; colliders are placed by the sync, and
+  // only when they moved.
+  class DynamicsWorld final : public btDiscreteDynamicsWorld {
+   public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) updateSingleAabb(m_nonStaticRigidBodies[i]);
+    }
   };
 
   Impl() : dispatcher(&config, *this), world(&dispatcher, &broadphase, &solver, &config) {
     world.setGravity(btVector3(0, kGravity, 0));
+    tracker.impl = this;
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&tracker);
   }
-  ~Impl() { clear(); }
+  ~Impl() {
+    clear();
+    broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
+  }
 
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher;
+  PairFilter filter;
+  PairTracker tracker;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  DynamicsWorld world;
 
   std::unordered_map<const Collider*, std::unique_ptr<Entry>> entries;
   std::vector<Entry*> inOrder;
   std::uint64_t nextOrder = 0;
+  std::uint64_t syncs = 0;  // how many syncs have run: the clock of changedAt and testedAt
   std::map<BodyKey, DynamicBody> bodies;
   std::set<ColliderPair> ignored;
-  std::map<std::pair<std::uint64_t, std::uint64_t>, ActivePair> pairs;  // by (trigger order, other order)
+  std::vector<Candidate> candidates;
+  std::unordered_map<std::pair<const Entry*, const Entry*>, std::size_t, PointerPairHash> candidateAt;
+  std::vector<ActivePair> pairs, touching;  // sorted by key: the last step's and this step's
+  std::vector<Entry*> dynamicMembers, riders;  // as of the last sync
+  ParentMemo memo;
+  int fixedLeavesAtOptimize = 0;
 
   // ---- bookkeeping ----
 
@@ -213,6 +353,8 @@ struct PhysicsWorld::Impl {
     std::erase_if(ignored, [&](const ColliderPair& p) { return p.first == &c || p.second == &c; });
     for (auto& [key, b] : bodies) std::erase(b.members, &c);
     std::erase(inOrder, &e);
+    std::erase(dynamicMembers, &e);
+    std::erase(riders, &e);
     entries.erase(it);
   }
 
@@ -225,15 +367,22 @@ struct PhysicsWorld::Impl {
     entries.clear();
     ignored.clear();
     pairs.clear();
+    candidates.clear();
+    candidateAt.clear();
+    dynamicMembers.clear();
+    riders.clear();
+    fixedLeavesAtOptimize = 0;
   }
 
+  // Leaving the world drops its broadphase pairs, and with them its candidates.
   void takeOut(Entry& e) {
     if (e.role != Role::Out) world.removeCollisionObject(&e.object);
     e.role = Role::Out;
+    e.group = 0;
   }
 
   void forgetPairsOf(const Collider* c) {
-    std::erase_if(pairs, [&](const auto& kv) { return kv.second.trigger == c || kv.second.other == c; });
+    std::erase_if(pairs, [&](const ActivePair& p) { return p.trigger == c || p.other == c; });
   }
 
   void setIgnored(Collider& a, Collider& b, bool on) {
@@ -241,7 +390,7 @@ struct PhysicsWorld::Impl {
     const ColliderPair p = ordered(&a, &b);
     if (on) {
       ignored.insert(p);
-      std::erase_if(pairs, [&](const auto& kv) { return ordered(kv.second.trigger, kv.second.other) == p; });
+      std::erase_if(pairs, [&](const ActivePair& x) { return ordered(x.trigger, x.other) == p; });
     } else {
       ignored.erase(p);
     }
@@ -268,61 +417,143 @@ struct PhysicsWorld::Impl {
     return false;
   }
 
-  // ---- syncing the scene into Bullet ----
+  // ---- candidates: the broadphase pairs with a trigger ----
 
-  // Brings every collider's part, shape and pose up to date with its object, bounding boxes included.
-  void syncColliders() {
-    for (Entry* e : inOrder) {
-      Collider& c = *e->collider;
-      SceneObject& o = c.object();
-      const bool in = c.enabled && o.active();
-      SceneObject* owner = in ? o.bodyOwner() : nullptr;
-      const bool dynamic = owner && !owner->body()->kinematic();
-      const Role role = !in ? Role::Out : (c.trigger || dynamic) ? Role::Queried : Role::Solid;
-      const bool kinematic = owner && !dynamic;
-      e->owner = owner;
-
-      const ShapeKey key = shapeKey(c);
-      const bool reshape = !e->shape || !(key == e->key);
-      if (reshape || role != e->role || kinematic != e->kinematic) {
-        takeOut(*e);
-        if (reshape) {
-          e->key = key;
-          e->shape = makeShape(key);
-          e->object.setCollisionShape(e->shape.get());
-        }
-        e->kinematic = kinematic;
-        int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT;
-        if (role == Role::Solid)
-          flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-        e->object.setCollisionFlags(flags);
-        e->object.setWorldTransform(transformOf(poseOf(c)));
-        if (role == Role::Solid) world.addCollisionObject(&e->object, kSolid, kBody);
-        if (role == Role::Queried) world.addCollisionObject(&e->object, 0, 0);
-        e->role = role;
-      }
-      if (e->role == Role::Out) continue;
-      e->object.setWorldTransform(transformOf(poseOf(c)));
-      world.updateSingleAabb(&e->object);
-    }
+  void addCandidate(Entry& a, Entry& b) {
+    Entry* trigger = &a;
+    Entry* other = &b;
+    if (b.group == kTrigger && (a.group != kTrigger || b.order < a.order)) std::swap(trigger, other);
+    const auto [it, added] = candidateAt.try_emplace(ordered(&a, &b), candidates.size());
+    if (added) candidates.push_back({trigger, other});
   }
 
-  // Places moved colliders again without looking at their parts (after bodies were written back).
-  void syncPoses() {
-    for (Entry* e : inOrder) {
-      if (e->role == Role::Out) continue;
-      e->object.setWorldTransform(transformOf(poseOf(*e->collider)));
-      world.updateSingleAabb(&e->object);
+  void dropCandidate(const Entry& a, const Entry& b) {
+    auto it = candidateAt.find(ordered(&a, &b));
+    if (it == candidateAt.end()) return;
+    const std::size_t at = it->second;
+    candidateAt.erase(it);
+    if (at + 1 != candidates.size()) {
+      candidates[at] = candidates.back();
+      candidateAt[ordered(candidates[at].trigger, candidates[at].other)] = at;
     }
+    candidates.pop_back();
+  }
+
+  void dropCandidatesOf(const Entry& e) {
+    for (std::size_t i = candidates.size(); i-- > 0;)
+      if (candidates[i].trigger == &e || candidates[i].other == &e) dropCandidate(*candidates[i].trigger, *candidates[i].other);
+  }
+
+  // ---- syncing the scene into Bullet ----
+
+  // Brings every collider's part, shape and pose up to date with its object; Bullet hears only of
+  // what changed, so a collider at rest keeps its box and its place in the broadphase's static tree.
+  void syncColliders() {
+    ++syncs;
+    memo.valid = false;
+    dynamicMembers.clear();
+    riders.clear();
+    for (Entry* e : inOrder) sync(*e);
+  }
+
+  const ParentMemo& parentOf(const SceneObject& o) {
+    SceneObject* p = o.parent();
+    if (memo.valid && memo.parent == p) return memo;
+    memo = ParentMemo{true, p};
+    if (!p) return memo;
+    memo.position = p->position();
+    memo.rotation = p->rotation();
+    for (SceneObject* q = p; q; q = q->parent()) {
+      const Body* body = q->body();
+      if (!body) continue;
+      if (!memo.owner) memo.owner = q;
+      if (!body->kinematic()) {
+        memo.rides = true;
+        break;
+      }
+    }
+    return memo;
+  }
+
+  static Inputs inputsOf(const SceneObject& o, const Collider& c, const ParentMemo& m) {
+    return {m.parent, o.localPosition(), o.localRotation(), c.center, m.position, m.rotation};
+  }
+
+  void sync(Entry& e) {
+    Collider& c = *e.collider;
+    SceneObject& o = c.object();
+    const bool in = c.enabled && o.active();
+    const ParentMemo* m = in ? &parentOf(o) : nullptr;
+    SceneObject* owner = nullptr;
+    bool rides = false;
+    if (m) {
+      const Body* body = o.body();
+      owner = body ? &o : m->owner;
+      rides = (body && !body->kinematic()) || m->rides;
+    }
+    const bool dynamic = owner && !owner->body()->kinematic();
+    const Role role = !in ? Role::Out : (c.trigger || dynamic) ? Role::Queried : Role::Solid;
+    const int group = role == Role::Out ? 0 : c.trigger ? kTrigger : role == Role::Solid ? kSolid : kQueried;
+    const bool kinematic = owner && !dynamic;
+
+    const ShapeKey key = shapeKey(c);
+    const bool reshape = !e.shape || !(key == e.key);
+    if (reshape || group != e.group || kinematic != e.kinematic || owner != e.owner) {
+      takeOut(e);
+      if (reshape) {
+        e.key = key;
+        e.shape = makeShape(key);
+        e.object.setCollisionShape(e.shape.get());
+      }
+      e.kinematic = kinematic;
+      e.owner = owner;
+      int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT;
+      if (role == Role::Solid)
+        flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+      e.object.setCollisionFlags(flags);
+      e.pose = poseOf(c);
+      e.inputs = m ? inputsOf(o, c, *m) : Inputs{};
+      e.object.setWorldTransform(transformOf(e.pose));
+      e.changedAt = syncs;
+      // The role and group are set first: adding makes the new object's pairs at once.
+      e.role = role;
+      e.group = group;
+      if (role != Role::Out) world.addCollisionObject(&e.object, group, maskOf(group));
+    } else if (m) {
+      place(e, *m);
+    }
+    e.rides = rides;
+    if (role == Role::Out) return;
+    if (dynamic) dynamicMembers.push_back(&e);
+    if (rides) riders.push_back(&e);
+  }
+
+  // Places a taking-part collider again if its pose changed since it was last placed.
+  void place(Entry& e, const ParentMemo& m) {
+    const Collider& c = *e.collider;
+    const Inputs now = inputsOf(c.object(), c, m);
+    if (now == e.inputs) return;
+    e.inputs = now;
+    const Pose p = poseOf(c);
+    if (samePose(p, e.pose)) return;
+    e.pose = p;
+    e.object.setWorldTransform(transformOf(p));
+    world.updateSingleAabb(&e.object);
+    e.changedAt = syncs;
+  }
+
+  // After the step wrote the bodies back: what rides on them moved.
+  void placeRiders() {
+    memo.valid = false;
+    for (Entry* e : riders) place(*e, parentOf(e->collider->object()));
   }
 
   // One rigid body per dynamic body, rebuilt when its solid colliders change; moves and velocities
   // set from outside since the last step are taken over.
   void syncBodies() {
+    if (dynamicMembers.empty() && bodies.empty()) return;
     std::map<BodyKey, std::vector<Entry*>> members;
-    for (Entry* e : inOrder)
-      if (e->role != Role::Out && e->owner && !e->owner->body()->kinematic())
-        members[bodyKey(*e->owner)].push_back(e);
+    for (Entry* e : dynamicMembers) members[bodyKey(*e->owner)].push_back(e);
 
     for (auto it = bodies.begin(); it != bodies.end();) {
       if (members.count(it->first)) {
@@ -394,7 +625,7 @@ struct PhysicsWorld::Impl {
     b.rigid->setInterpolationWorldTransform(t);
     b.rigid->setLinearVelocity(linear);
     b.rigid->setAngularVelocity(angular);
-    world.addRigidBody(b.rigid.get(), kBody, kSolid | kBody);
+    world.addRigidBody(b.rigid.get(), kBody, maskOf(kBody));
   }
 
   void writeBackBodies() {
@@ -412,55 +643,82 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // The broadphase's upkeep, run by the simulation step when there is one: resting boxes move to its
+  // static tree and pairs whose boxes parted are dropped a few at a time. The static tree is rebuilt
+  // balanced whenever it has doubled since the last time, as boxes placed one by one (a level's
+  // load) make a deep tree.
+  void keepBroadphase(bool simulated) {
+    if (!simulated) world.computeOverlappingPairs();
+    btDbvt& fixed = broadphase.m_sets[1];
+    if (fixed.m_leaves > 2 * fixedLeavesAtOptimize + 16) {
+      fixed.optimizeTopDown();
+      fixedLeavesAtOptimize = fixed.m_leaves;
+    }
+  }
+
   // ---- triggers ----
 
-  struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
-    const btCollisionObject* self = nullptr;
-    std::set<Entry*> found;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return o != self && o->getUserIndex() == kColliderObject;
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
-                             const btCollisionObjectWrapper* b, int, int) override {
-      if (cp.getDistance() > 0) return 0;  // near, not touching
-      const btCollisionObject* other = a->getCollisionObject() == self ? b->getCollisionObject() : a->getCollisionObject();
-      found.insert(static_cast<Entry*>(other->getUserPointer()));
+  struct Touch final : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+      if (cp.getDistance() <= 0) touching = true;  // a point farther off is near, not touching
       return 0;
     }
   };
 
-  void reportTriggers(std::vector<TriggerReport>& out) {
-    std::map<std::pair<std::uint64_t, std::uint64_t>, ActivePair> now;
-    for (Entry* e : inOrder) {
-      if (e->role == Role::Out || !e->collider->trigger) continue;
-      OverlapCallback cb;
-      cb.self = &e->object;
-      world.contactTest(&e->object, cb);
-      for (Entry* o : cb.found) {
-        if (o->role == Role::Out) continue;
-        if (!e->owner && !o->owner) continue;  // two static colliders
-        if (e->owner && e->owner == o->owner) continue;  // parts of one body
-        if (isIgnored(e->collider, o->collider)) continue;
-        // Two triggers make one pair, keyed by the one added first.
-        Entry* trigger = e;
-        Entry* other = o;
-        if (o->collider->trigger && o->order < e->order) std::swap(trigger, other);
-        now[{trigger->order, other->order}] = {trigger->collider, other->collider};
-      }
-    }
+  bool touches(Entry& a, Entry& b) {
+    Touch t;
+    world.contactPairTest(&a.object, &b.object, t);
+    return t.touching;
+  }
 
-    for (auto& [key, p] : pairs) {
-      if (now.count(key)) continue;
+  static bool boxesOverlap(const Entry& a, const Entry& b) {
+    const btBroadphaseProxy* p = a.object.getBroadphaseHandle();
+    const btBroadphaseProxy* q = b.object.getBroadphaseHandle();
+    return TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, q->m_aabbMin, q->m_aabbMax);
+  }
+
+  // Whether the pair touches now; tested again only when one of the two moved or changed. Two
+  // triggers touch when either one's test finds the other.
+  bool touchingNow(Candidate& p) {
+    Entry& t = *p.trigger;
+    Entry& o = *p.other;
+    if (p.fresh || t.changedAt > p.testedAt || o.changedAt > p.testedAt) {
+      p.touching = boxesOverlap(t, o) && (touches(t, o) || (o.group == kTrigger && touches(o, t)));
+      p.fresh = false;
+      p.testedAt = syncs;
+    }
+    return p.touching;
+  }
+
+  void reportTriggers(std::vector<TriggerReport>& out) {
+    touching.clear();
+    for (Candidate& p : candidates) {
+      if (!touchingNow(p)) continue;
+      Collider* t = p.trigger->collider;
+      Collider* o = p.other->collider;
+      if (!ignored.empty() && isIgnored(t, o)) continue;
+      touching.push_back({{p.trigger->order, p.other->order}, t, o});
+    }
+    const auto byKey = [](const ActivePair& a, const ActivePair& b) { return a.key < b.key; };
+    std::sort(touching.begin(), touching.end(), byKey);
+
+    auto now = touching.begin();
+    for (const ActivePair& p : pairs) {
+      while (now != touching.end() && now->key < p.key) ++now;
+      if (now != touching.end() && now->key == p.key) continue;
       // A pair that lost a collider to deactivation, disabling or ignoring ends without a report.
       if (!takesPart(p.trigger) || !takesPart(p.other) || isIgnored(p.trigger, p.other)) continue;
       out.push_back({TriggerReport::Kind::Leave, p.trigger, p.other});
     }
-    for (auto& [key, p] : now) {
-      if (!pairs.count(key)) out.push_back({TriggerReport::Kind::Enter, p.trigger, p.other});
+    auto before = pairs.cbegin();
+    for (const ActivePair& p : touching) {
+      while (before != pairs.cend() && before->key < p.key) ++before;
+      if (before == pairs.cend() || before->key != p.key) out.push_back({TriggerReport::Kind::Enter, p.trigger, p.other});
       out.push_back({TriggerReport::Kind::Stay, p.trigger, p.other});
     }
-    pairs = std::move(now);
+    pairs.swap(touching);
   }
 
   bool takesPart(const Collider* c) const {
@@ -524,11 +782,13 @@ struct PhysicsWorld::Impl {
   void step(float dt, std::vector<TriggerReport>& out) {
     syncColliders();
     syncBodies();
-    if (!bodies.empty()) {
+    const bool simulated = !bodies.empty();
+    if (simulated) {
       world.stepSimulation(dt, 0);
       writeBackBodies();
-      syncPoses();
+      placeRiders();
     }
+    keepBroadphase(simulated);
     reportTriggers(out);
   }
 };

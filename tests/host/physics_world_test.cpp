@@ -2,6 +2,7 @@
 #include "platform/declare.h"
 #include "tests/support/harness.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,6 +152,78 @@ TEST(Triggers, AColliderBelongsToTheBodyOfItsNearestAncestor) {
   EXPECT_EQ(got, (Lines{"enter zone capsule", "enter zone reach", "stay zone capsule", "stay zone reach"}));
 }
 
+// Changes that leave the collider's own object where it is still reach the physics world.
+struct Change {
+  const char* name;
+  std::function<void(Harness&)> apply;
+};
+
+TEST(Triggers, ChangesBesidesTheObjectsOwnMoveAreSeenAtTheNextStep) {
+  // The zone rests beside the player: they touch only after the change.
+  constexpr const char* kApart = R"({"name": "s", "objects": [
+    {"id": "holder", "position": [1.5, 0, 0], "children": [
+      {"id": "zone", "position": [1.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}}]},
+    {"id": "player", "position": [0, 0, 0], "body": "kinematic", "collider": {"sphere": 0.5}},
+    {"id": "rock", "position": [3, 0, 0], "collider": {"sphere": 0.5}}]})";
+  const std::vector<Change> cases = {
+      {"the zone grows", [](Harness& h) { h.obj("zone").collider()->size = {6, 2, 2}; }},
+      {"the zone's centre moves", [](Harness& h) { h.obj("zone").collider()->center = {-3, 0, 0}; }},
+      {"the zone's parent moves", [](Harness& h) { h.obj("holder").setPosition({-1.5f, 0, 0}); }},
+      {"the zone's parent turns", [](Harness& h) { h.obj("holder").setRotation(glm::angleAxis(glm::radians(180.0f), Vec3{0, 1, 0})); }},
+      {"the player's sphere grows", [](Harness& h) { h.obj("player").collider()->radius = 2.5f; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(kApart);
+    EXPECT_EQ(step(h), Lines{});  // the static rock inside the zone never reports
+    EXPECT_EQ(step(h), Lines{});
+    c.apply(h);
+    EXPECT_EQ(step(h), (Lines{"enter zone player", "stay zone player"}));
+  }
+}
+
+TEST(Triggers, AColliderMovedBetweenBodiesReportsAsItsNewBodyDoes) {
+  // All at the origin. The rock starts static: it and the zone never report; the scoop rides cart b.
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "zone", "collider": {"box": [2, 2, 2], "trigger": true}},
+    {"id": "rock", "collider": {"sphere": 0.5}},
+    {"id": "a", "body": "kinematic"},
+    {"id": "b", "body": "kinematic", "children": [{"id": "scoop", "collider": {"sphere": 1, "trigger": true}}]}]})");
+  SceneObject& rock = h.obj("rock");
+  EXPECT_EQ(step(h), (Lines{"enter zone scoop", "stay zone scoop", "enter scoop rock", "stay scoop rock"}));
+  rock.setParent(&h.obj("a"));
+  EXPECT_EQ(step(h), (Lines{"enter zone rock", "stay zone rock", "stay zone scoop", "stay scoop rock"}));
+  rock.setParent(&h.obj("b"));  // one body with the scoop now
+  EXPECT_EQ(step(h), (Lines{"leave scoop rock", "stay zone rock", "stay zone scoop"}));
+  rock.setParent(nullptr);  // static again
+  EXPECT_EQ(step(h), (Lines{"leave zone rock", "stay zone scoop", "enter scoop rock", "stay scoop rock"}));
+}
+
+TEST(Triggers, AWalkAlongARowOfVolumesEntersAndLeavesEachInTurn) {
+  // Forty volumes at rest while the walker passes: each is entered once and left once, in order.
+  nlohmann::json row = nlohmann::json::array();
+  for (int i = 0; i < 40; ++i)
+    row.push_back({{"id", fmt::format("v{}", i)}, {"position", {5 * (i + 1), 0, 0}},
+                   {"collider", {{"box", {4, 4, 2}}, {"trigger", true}}}});
+  nlohmann::json scene = {{"name", "s"}, {"objects", {
+      {{"id", "volumes"}, {"children", row}},
+      {{"id", "walker"}, {"body", "kinematic"}, {"collider", {{"capsule", {{"radius", 0.4}, {"height", 1.8}}}}}}}}};
+  Harness h(scene.dump());
+  SceneObject& walker = h.obj("walker");
+  Lines changes;
+  for (int s = 0; s <= 2100; ++s) {
+    walker.setPosition({s * 0.1f, 0, 0});
+    for (auto& l : step(h))
+      if (!l.starts_with("stay")) changes.push_back(l);
+  }
+  Lines expected;
+  for (int i = 0; i < 40; ++i) {
+    expected.push_back(fmt::format("enter v{} walker", i));
+    expected.push_back(fmt::format("leave v{} walker", i));
+  }
+  EXPECT_EQ(changes, expected);
+}
+
 TEST(Triggers, TheWorldDeliversReportsToBothObjectsComponents) {
   Harness h(R"({"name": "s", "objects": [
     {"id": "zone", "collider": {"box": [2, 2, 2], "trigger": true}, "components": [{"type": "TriggerLog"}]},
@@ -272,6 +345,24 @@ TEST(Bodies, AVelocityAndAMoveFromOutsideAreTakenOver) {
   EXPECT_NEAR(arrow.position().z, 20, 0.05f);
   EXPECT_NEAR(arrow.position().y, 10 - 9.81f * 0.5f, 0.15f);
   EXPECT_NEAR(arrow.body()->velocity.y, -9.81f, 0.05f);
+}
+
+TEST(Bodies, ABodyPutBackWhereItWasBeforeTheStepIsSeenThere) {
+  // The step carries the crate 2 units along x; put back, a ray must find it at its old place.
+  Harness h(R"({"name": "s", "objects": [
+    {"id": "crate", "position": [0, 10, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}}]})");
+  SceneObject& crate = h.obj("crate");
+  for (int i = 0; i < 3; ++i) {
+    crate.setPosition({0, 10, 0});
+    crate.body()->velocity = {100, 0, 0};
+    step(h);
+    ASSERT_GT(crate.position().x, 1.5f);
+  }
+  crate.setPosition({0, 10, 0});
+  auto hit = h.world().physics().raycast({0, 10, -5}, {0, 0, 1}, 10, true);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->object, &crate);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3);
 }
 
 TEST(Bodies, AnIgnoredPairDoesNotCollide) {

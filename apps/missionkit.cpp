@@ -84,12 +84,16 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
   }
   for (auto& c : all) {
     std::cout << c["type"].get<std::string>() << (c["host"].get<bool>() ? "  (host)" : "") << "\n";
-    for (auto& f : c["fields"])
+    for (auto& f : c["fields"]) {
       std::cout << fmt::format("  {:<24} {:<14} {}{}{}\n", f["name"].get<std::string>(),
                                f.contains("of") ? f["of"].get<std::string>() : f["type"].get<std::string>(),
                                f["default"].dump(),
                                f.contains("members") ? fmt::format("  of {}", fmt::join(f["members"].get<std::vector<std::string>>(), ", ")) : "",
                                f.contains("private") ? "  (private)" : "");
+      if (f.contains("fields"))  // a list of records: each element's fields
+        for (auto& r : f["fields"])
+          std::cout << fmt::format("    {:<22} {}\n", r["name"].get<std::string>(), r["type"].get<std::string>());
+    }
     for (auto& f : c["classFields"])
       std::cout << fmt::format("  {:<24} {:<14} {}  (class-wide)\n", f["name"].get<std::string>(),
                                f["type"].get<std::string>(), f["value"].dump());

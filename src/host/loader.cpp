@@ -23,15 +23,18 @@ InputError::InputError(std::string f, std::string p, std::string r)
       pointer(std::move(p)),
       reason(std::move(r)) {}
 
-json readJsonFile(const std::filesystem::path& file) {
+namespace {
+
+template <class Json>
+Json readJson(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw InputError(file.string(), "", "cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
   try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
+    return Json::parse(text);
+  } catch (const typename Json::parse_error& e) {
     std::size_t line = 1, col = 1;
     for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
       if (text[i] == '\n') {
@@ -44,6 +47,11 @@ json readJsonFile(const std::filesystem::path& file) {
     throw InputError(file.string(), "", fmt::format("not valid JSON (line {}, column {})", line, col));
   }
 }
+
+}  // namespace
+
+json readJsonFile(const std::filesystem::path& file) { return readJson<json>(file); }
+nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) { return readJson<nlohmann::ordered_json>(file); }
 
 namespace {
 
@@ -263,6 +271,23 @@ bool Game::flag(std::string_view key, bool fallback) const {
   auto it = settings.find(key);
   return it != settings.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
+
+struct ScratchScene::Parts {
+  std::shared_ptr<Game> game = std::make_shared<Game>();
+  MemoryStore store;
+  Recorder recorder;
+  std::unique_ptr<World> world;
+};
+
+ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::make_unique<Parts>()) {
+  const bool named = doc.is_object() && doc.contains("name") && doc["name"].is_string();
+  parts_->game->file = where;
+  parts_->game->scenes.push_back({named ? doc["name"].get<std::string>() : "scene", where, std::move(doc)});
+  parts_->world = std::make_unique<World>(parts_->game, parts_->store, parts_->recorder);
+  roots_ = buildScene(*parts_->world, parts_->game->scenes[0]);
+}
+
+ScratchScene::~ScratchScene() = default;
 
 namespace {
 

@@ -67,7 +67,6 @@ int checkCommand(const std::string& file) {
 
 // Every component type with its fields (type and default), class-wide fields and operations.
 int classesCommand(const std::vector<std::string>& names, bool asJson) {
-  mk::registerAllClasses();
   std::vector<const mk::ClassInfo*> chosen;
   for (auto& n : names) {
     const mk::ClassInfo* info = mk::Registry::instance().find(n);
@@ -107,6 +106,7 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
   app.require_subcommand(1);
   std::string scenario, store, trace, target;

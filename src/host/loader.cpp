@@ -302,7 +302,6 @@ void checkBuild(const std::shared_ptr<Game>& game, std::size_t index) {
 }  // namespace
 
 void checkScene(const json& scene, const std::string& file) {
-  registerAllClasses();
   auto game = std::make_shared<Game>();
   game->file = file;
   const bool named = scene.is_object() && scene.contains("name") && scene["name"].is_string();
@@ -311,7 +310,6 @@ void checkScene(const json& scene, const std::string& file) {
 }
 
 std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
-  registerAllClasses();
   const std::string file = gameFile.string();
   json doc = readJsonFile(gameFile);
   auto game = std::make_shared<Game>();
@@ -355,7 +353,6 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
 }
 
 std::shared_ptr<const Game> gameFromScene(json scene, std::string where, json settings) {
-  registerAllClasses();
   auto game = std::make_shared<Game>();
   game->file = where;
   game->settings = std::move(settings);

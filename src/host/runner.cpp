@@ -530,7 +530,6 @@ void readScenario(const std::filesystem::path& file, std::vector<std::string>& c
 }  // namespace
 
 Scenario loadScenario(const std::filesystem::path& file) {
-  registerAllClasses();
   Scenario s;
   s.file = file.string();
   std::vector<std::string> chain{std::filesystem::weakly_canonical(file).string()};

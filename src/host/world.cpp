@@ -86,7 +86,6 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
       consentKeeper_(consent ? *consent : ownConsent_),
       network_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
       consent_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
-  registerAllClasses();
 }
 
 World::~World() {

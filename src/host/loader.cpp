@@ -1,8 +1,7 @@
 #include "host/loader.h"
 
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/scene.h"
+#include "platform/host.h"
 #include "platform/animation.h"
 #include "platform/declare.h"
 #include "platform/player.h"
@@ -69,7 +68,7 @@ const char* typeName(const json& v) {
 // Reads one scene file; every refusal names the file and the JSON pointer.
 class SceneReader final : public FieldSource {
  public:
-  SceneReader(World& w, const SceneFile& f) : world_(w), file_(f.path.string()), doc_(f.doc) {}
+  SceneReader(Scene& s, const SceneFile& f) : scene_(s), file_(f.path.string()), doc_(f.doc) {}
 
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
@@ -108,7 +107,7 @@ class SceneReader final : public FieldSource {
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
     const std::string id = o["id"];
     if (!ids_.insert(id).second) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
-    SceneObject& obj = world_.createObject(id, parent);
+    SceneObject& obj = scene_.createObject(id, parent);
     if (o.contains("name")) obj.setName(str(o["name"], ptr + "/name"));
     if (o.contains("tag")) obj.setTag(str(o["tag"], ptr + "/tag"));
     if (o.contains("layer")) {
@@ -204,7 +203,7 @@ class SceneReader final : public FieldSource {
   SceneObject* reference(const json& v, const std::string& ptr) const override {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", typeName(v)));
-    SceneObject* o = world_.findById(v.get<std::string>());
+    SceneObject* o = scene_.findById(v.get<std::string>());
     if (!o || !ids_.count(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
     return o;
   }
@@ -243,7 +242,7 @@ class SceneReader final : public FieldSource {
     return {std::move(cls), std::move(op)};
   }
 
-  World& world_;
+  Scene& scene_;
   std::string file_;
   const json& doc_;
   std::set<std::string> ids_;
@@ -253,7 +252,7 @@ class SceneReader final : public FieldSource {
 
 }  // namespace
 
-std::vector<SceneObject*> buildScene(World& world, const SceneFile& scene) { return SceneReader(world, scene).read(); }
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file) { return SceneReader(scene, file).read(); }
 
 int Game::indexOf(std::string_view sceneName) const {
   for (std::size_t i = 0; i < scenes.size(); ++i)
@@ -272,30 +271,83 @@ bool Game::flag(std::string_view key, bool fallback) const {
   return it != settings.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+namespace {
+
+// The host of a scene that is read, not played: no hook runs, so no service is ever asked for.
+class ReadingHost final : public Host {
+ public:
+  double clock() const override { return 0; }
+  double deltaTime() const override { return 0; }
+  double fixedDeltaTime() const override { return 0; }
+  long frame() const override { return 0; }
+  double timeScale() const override { return 1; }
+  void setTimeScale(double) override {}
+  double volume() const override { return 1; }
+  void setVolume(double) override {}
+  void loadScene(std::string_view) override {}
+  void loadScene(int) override {}
+  int activeSceneIndex() const override { return -1; }
+  std::string activeSceneName() const override { return {}; }
+  int countWithTag(std::string_view) const override { return 0; }
+  std::vector<SceneObject*> findWithTag(std::string_view) const override { return {}; }
+  SceneObject* findById(std::string_view) const override { return nullptr; }
+  void destroy(SceneObject&, double) override {}
+  SceneObject* instantiate(const SceneObject&, Vec3, Quat) override { return nullptr; }
+  void beginSequence(Component&, Sequence, std::string) override {}
+  void stopSequences(Component&, std::string_view) override {}
+  void stopAllSequences(Component&) override {}
+  bool buttonHeld(std::string_view) const override { return false; }
+  bool buttonDown(std::string_view) const override { return false; }
+  bool keyDown(Key) const override { return false; }
+  void setCursor(bool, CursorLock) override {}
+  void playSound(const SceneObject*, const Sound&, float) override {}
+  void playAtPoint(const Sound&, Vec3, float) override {}
+  Gui& gui() override { notPlayed(); }
+  Store& store() override { notPlayed(); }
+  void log(LogLevel, std::string_view) override {}
+  void openAddress(std::string_view) override {}
+  void quit() override {}
+  std::string setting(std::string_view) const override { return {}; }
+  std::optional<RayHit> raycast(Vec3, Vec3, float) override { return std::nullopt; }
+  void ignoreCollision(Collider&, Collider&, bool) override {}
+  SceneObject* mainCamera() const override { return nullptr; }
+  void playPositional(const PositionalSound&) override {}
+  SceneObject* poolRoot() override { return nullptr; }
+  AdMediation& mediation() override { notPlayed(); }
+  AdNetwork& adNetwork() override { notPlayed(); }
+  ConsentDialogs& consentDialogs() override { notPlayed(); }
+  void activationChanged(SceneObject&, bool) override {}
+  void tagChanged(SceneObject&, const std::string&) override {}
+  void hierarchyChanged(SceneObject&) override {}
+  void trace(std::string_view, std::initializer_list<TraceField>) override {}
+
+ private:
+  [[noreturn]] static void notPlayed() { throw std::logic_error("a scene that is only read runs no component"); }
+};
+
+}  // namespace
+
 struct ScratchScene::Parts {
   std::shared_ptr<Game> game = std::make_shared<Game>();
-  MemoryStore store;
-  Recorder recorder;
-  std::unique_ptr<World> world;
+  ReadingHost host;
+  Scene scene{host};
 };
 
 ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::make_unique<Parts>()) {
   const bool named = doc.is_object() && doc.contains("name") && doc["name"].is_string();
   parts_->game->file = where;
   parts_->game->scenes.push_back({named ? doc["name"].get<std::string>() : "scene", where, std::move(doc)});
-  parts_->world = std::make_unique<World>(parts_->game, parts_->store, parts_->recorder);
-  roots_ = buildScene(*parts_->world, parts_->game->scenes[0]);
+  roots_ = buildScene(parts_->scene, parts_->game->scenes[0]);
 }
 
 ScratchScene::~ScratchScene() = default;
 
 namespace {
 
-// Builds the scene in a scratch world: the same code that loads it, with no hook run.
+// Reads the scene with the same code that loads it, into a scene that is never played.
 void checkBuild(const std::shared_ptr<Game>& game, std::size_t index) {
-  MemoryStore store;
-  Recorder recorder;
-  World scratch(game, store, recorder);
+  ReadingHost host;
+  Scene scratch(host);
   buildScene(scratch, game->scenes[index]);
 }
 

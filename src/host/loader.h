@@ -7,12 +7,12 @@
 
 namespace mk {
 
-class World;
+class Scene;
 class SceneObject;
 
-// Creates the scene's objects in `world` (not yet placed or active) and returns its roots in file
+// Creates the scene's objects in `scene` (not yet placed or active) and returns its roots in file
 // order. Throws InputError naming the file and the JSON pointer of the first fault.
-std::vector<SceneObject*> buildScene(World& world, const SceneFile& scene);
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file);
 
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file);

@@ -92,7 +92,7 @@ World::~World() {
   for (auto& r : sequences_)
     if (!r->dead) r->handle.destroy();
   sequences_.clear();
-  objects_.clear();
+  scene_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,25 +187,10 @@ void World::endOfFrame() {
 // ---------------------------------------------------------------------------------------------
 // Hooks in scene order
 
-const std::vector<Component*>& World::ordered() const {
-  if (orderDirty_) {
-    ordered_.clear();
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-      SceneObject* o = stack.back();
-      stack.pop_back();
-      for (auto& c : o->components()) ordered_.push_back(c.get());
-      for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    }
-    orderDirty_ = false;
-  }
-  return ordered_;
-}
-
 template <class F>
 void World::eachComponent(F&& f) {
   // A copy: hooks may create objects; nothing is removed before the end of the frame.
-  const std::vector<Component*> list = ordered();
+  const std::vector<Component*> list = scene_.ordered();
   for (Component* c : list)
     if (ready(*c)) f(*c);
 }
@@ -298,42 +283,28 @@ void World::stopAllSequences(Component& owner) {
 // ---------------------------------------------------------------------------------------------
 // Objects
 
-SceneObject& World::createObject(std::string id, SceneObject* parent) {
-  auto o = std::make_unique<SceneObject>(*this, std::move(id));
-  SceneObject& ref = *o;
-  ref.initActiveSelf(true);
-  if (parent) ref.setParent(parent, false);
-  objects_.emplace(&ref, std::move(o));
-  byId_.emplace(ref.id(), &ref);
-  return ref;
-}
-
 void World::place(SceneObject& o) {
-  if (!o.parent() && std::find(roots_.begin(), roots_.end(), &o) == roots_.end()) roots_.push_back(&o);
+  scene_.addRoot(o);
   enter(o);
   o.refreshActive();
 }
 
 void World::enter(SceneObject& root) {
   // Scene order, so that the physics world reports pairs in it.
-  std::vector<SceneObject*> stack{&root};
-  while (!stack.empty()) {
-    SceneObject* s = stack.back();
-    stack.pop_back();
-    s->inScene = true;
-    if (s->collider()) physics_.add(*s->collider());
-    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
-  }
-  orderDirty_ = true;
+  forEachInTrees({&root}, [this](SceneObject& s) {
+    s.inScene = true;
+    if (s.collider()) physics_.add(*s.collider());
+  });
+  scene_.orderChanged();
 }
 
 void World::activationChanged(SceneObject& o, bool wasActive) {
   if (wasActive) {
-    indexRemove(o, o.tag());
+    scene_.indexRemove(o, o.tag());
     for (auto& c : o.components()) stopAllSequences(*c);
     return;
   }
-  indexAdd(o);
+  scene_.indexAdd(o);
   create(o);
 }
 
@@ -348,54 +319,11 @@ void World::create(SceneObject& o) {
   }
 }
 
-void World::indexAdd(SceneObject& o) {
-  if (o.tagIndex >= 0) return;
-  auto& list = activeByTag_[o.tag()];
-  o.tagIndex = static_cast<int>(list.size());
-  list.push_back(&o);
-}
-
-void World::indexRemove(SceneObject& o, const std::string& tag) {
-  if (o.tagIndex < 0) return;
-  auto it = activeByTag_.find(tag);
-  assert(it != activeByTag_.end());
-  auto& list = it->second;
-  SceneObject* last = list.back();
-  list[o.tagIndex] = last;
-  last->tagIndex = o.tagIndex;
-  list.pop_back();
-  o.tagIndex = -1;
-}
-
-void World::tagChanged(SceneObject& o, const std::string& oldTag) {
-  if (o.tagIndex < 0) return;
-  indexRemove(o, oldTag);
-  indexAdd(o);
-}
-
-void World::hierarchyChanged(SceneObject& o) {
-  // An object still being built is placed with its tree later.
-  if (!o.inScene) return;
-  const bool isRoot = std::find(roots_.begin(), roots_.end(), &o) != roots_.end();
-  if (o.parent() && isRoot) std::erase(roots_, &o);
-  if (!o.parent() && !isRoot) roots_.push_back(&o);
-  orderDirty_ = true;
-}
-
-int World::countWithTag(std::string_view tag) const {
-  auto it = activeByTag_.find(tag);
-  return it == activeByTag_.end() ? 0 : static_cast<int>(it->second.size());
-}
-
-std::vector<SceneObject*> World::findWithTag(std::string_view tag) const {
-  auto it = activeByTag_.find(tag);
-  return it == activeByTag_.end() ? std::vector<SceneObject*>{} : it->second;
-}
-
-SceneObject* World::findById(std::string_view id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : it->second;
-}
+void World::tagChanged(SceneObject& o, const std::string& oldTag) { scene_.tagChanged(o, oldTag); }
+void World::hierarchyChanged(SceneObject& o) { scene_.hierarchyChanged(o); }
+int World::countWithTag(std::string_view tag) const { return scene_.countWithTag(tag); }
+std::vector<SceneObject*> World::findWithTag(std::string_view tag) const { return scene_.findWithTag(tag); }
+SceneObject* World::findById(std::string_view id) const { return scene_.findById(id); }
 
 void World::destroy(SceneObject& o, double delay) {
   const double due = clock_ + std::max(0.0, delay);
@@ -406,14 +334,7 @@ void World::destroy(SceneObject& o, double delay) {
 }
 
 void World::removeNow(SceneObject& root) {
-  std::vector<SceneObject*> subtree;
-  std::vector<SceneObject*> stack{&root};
-  while (!stack.empty()) {
-    SceneObject* s = stack.back();
-    stack.pop_back();
-    subtree.push_back(s);
-    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
-  }
+  const std::vector<SceneObject*> subtree = subtreeOf(root);
   recorder_.event("destroy", {{"id", root.id()}});
   for (SceneObject* s : subtree)
     for (auto& c : s->components()) stopAllSequences(*c);
@@ -424,57 +345,22 @@ void World::removeNow(SceneObject& root) {
   for (SceneObject* s : subtree)
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree) {
-    indexRemove(*s, s->tag());
+    scene_.indexRemove(*s, s->tag());
     if (s->collider()) physics_.remove(*s->collider());
+    removals_.erase(s->slot());
   }
   if (root.parent()) root.setParent(nullptr, false);
-  std::erase(roots_, &root);
-  for (SceneObject* s : subtree) {
-    removals_.erase(s->slot());
-    byId_.erase(s->id());
-  }
   std::erase_if(pendingFirst_, [&](auto& p) { return std::find(subtree.begin(), subtree.end(), p.first.get()) != subtree.end(); });
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase(*it);
-  orderDirty_ = true;
+  scene_.erase(subtree);
 }
 
 SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat rotation) {
-  std::map<const SceneObject*, SceneObject*> map;
-  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
-  const int n = ++spawned_;
-  std::function<SceneObject*(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* parent) {
-    SceneObject& o = createObject(fmt::format("{}#{}", src.id(), n), parent);
-    o.setName(src.name());
-    o.setTag(src.tag());
-    o.setLayer(src.layer());
-    o.initActiveSelf(src.activeSelf());
-    o.setLocalPosition(src.localPosition());
-    o.setLocalRotation(src.localRotation());
-    if (src.collider()) o.setCollider(std::make_unique<Collider>(*src.collider()));
-    if (src.body()) o.setBody(std::make_unique<Body>(*src.body()));
-    map[&src] = &o;
-    pairs.emplace_back(&src, &o);
-    for (auto* ch : src.children()) clone(*ch, &o);
-    return &o;
-  };
-  SceneObject* root = clone(original, nullptr);
-  const Remap remap = [&map](const ObjectRef& r) {
-    auto it = map.find(r.get());
-    return it == map.end() ? r : ObjectRef(it->second);
-  };
-  for (auto& [src, dst] : pairs) {
-    for (auto& c : src->components()) {
-      const ClassInfo& info = c->classInfo();
-      Component& copy = dst->addComponent(info.make());
-      copy.attach(*dst, info);
-      for (auto& f : info.fields) copyField(f, *c, copy, remap);
-    }
-  }
-  root->setPosition(position);
-  root->setRotation(rotation);
-  recorder_.event("spawn", {{"id", root->id()}, {"of", original.id()}});
-  place(*root);
-  return root;
+  SceneObject& root = scene_.copy(original, fmt::format("#{}", ++spawned_));
+  root.setPosition(position);
+  root.setRotation(rotation);
+  recorder_.event("spawn", {{"id", root.id()}, {"of", original.id()}});
+  place(root);
+  return &root;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -506,28 +392,13 @@ void World::loadScene(int buildIndex) {
 }
 
 void World::clearScene() {
-  while (!roots_.empty()) removeNow(*roots_.back());
+  while (!scene_.roots().empty()) removeNow(*scene_.roots().back());
   for (auto& r : sequences_) kill(*r);
   std::erase_if(sequences_, [](const auto& r) { return r->dead; });
-  objects_.clear();
-  byId_.clear();
-  activeByTag_.clear();
+  scene_.clear();
   removals_.clear();
   pendingFirst_.clear();
   physics_.clear();
-  orderDirty_ = true;
-}
-
-// Pre-order over the given trees, parents before children.
-template <class F>
-static void forEachInTrees(const std::vector<SceneObject*>& roots, F&& f) {
-  std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    SceneObject* s = stack.back();
-    stack.pop_back();
-    f(*s);
-    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
-  }
 }
 
 void World::loadNow(int buildIndex) {
@@ -536,15 +407,15 @@ void World::loadNow(int buildIndex) {
   sceneIndex_ = buildIndex;
   sceneName_ = f.name;
   recorder_.event("scene", {{"name", f.name}, {"index", static_cast<std::int64_t>(buildIndex)}});
-  std::vector<SceneObject*> built = buildScene(*this, f);
+  std::vector<SceneObject*> built = buildScene(scene_, f);
   // Every object exists before the first creation hook runs.
-  for (SceneObject* o : built) roots_.push_back(o);
+  for (SceneObject* o : built) scene_.addRoot(*o);
   for (SceneObject* o : built) enter(*o);
   // The whole scene is active before the first creation hook, so tag searches made there see every
   // object; one that a creation hook deactivates before its turn is not created.
   forEachInTrees(built, [this](SceneObject& o) {
     o.initActiveInHierarchy();
-    if (o.active()) indexAdd(o);
+    if (o.active()) scene_.indexAdd(o);
   });
   forEachInTrees(built, [this](SceneObject& o) {
     if (o.active()) create(o);
@@ -675,13 +546,13 @@ std::optional<RayHit> World::raycast(Vec3 origin, Vec3 direction, float maxDista
 void World::ignoreCollision(Collider& a, Collider& b, bool ignore) { physics_.ignore(a, b, ignore); }
 
 SceneObject* World::mainCamera() const {
-  for (Component* c : ordered())
+  for (Component* c : scene_.ordered())
     if (dynamic_cast<MainCamera*>(c) && c->object().active()) return &c->object();
   return nullptr;
 }
 
 SceneObject* World::poolRoot() {
-  for (Component* c : ordered())
+  for (Component* c : scene_.ordered())
     if (dynamic_cast<ObjectPool*>(c)) return &c->object();
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "host/game.h"
 #include "host/physics_world.h"
 #include "host/recorder.h"
+#include "host/scene.h"
 #include "host/scripted_ads.h"
 #include "platform/host.h"
 
@@ -22,12 +23,6 @@ struct WorldOptions {
   int fps = 60;
   int screenWidth = 1920, screenHeight = 1080;
   int guiPassesPerFrame = 2;
-};
-
-// Transparent hashing so that tag searches by string_view allocate nothing.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 class World final : public Host {
@@ -65,9 +60,10 @@ class World final : public Host {
   CursorLock cursorLock() const { return cursorLock_; }
 
   // Objects of the current scene.
-  const std::vector<SceneObject*>& roots() const { return roots_; }
-  std::size_t objectCount() const { return objects_.size(); }
-  SceneObject& createObject(std::string id, SceneObject* parent = nullptr);  // own flag off until placed
+  Scene& scene() { return scene_; }
+  const std::vector<SceneObject*>& roots() const { return scene_.roots(); }
+  std::size_t objectCount() const { return scene_.objectCount(); }
+  SceneObject& createObject(std::string id, SceneObject* parent = nullptr) { return scene_.createObject(std::move(id), parent); }
   void place(SceneObject& o);  // takes a built object into the scene: activation and creation hooks
 
   // Host.
@@ -151,17 +147,14 @@ class World final : public Host {
   void runFirstFrames();
   bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
   void input(std::function<void()> apply);  // now in step 1, else in the next frame's step 1
-  const std::vector<Component*>& ordered() const;  // rebuilt after the scene's structure changed
   void deliver(const TriggerReport& r);
   void resume(Running& r);
   void kill(Running& r);
-  void enter(SceneObject& root);
-  void create(SceneObject& o);  // creation hooks of the components not yet created  // a built tree joins the scene and the physics world
+  void enter(SceneObject& root);  // a built tree joins the scene and the physics world
+  void create(SceneObject& o);  // creation hooks of the components not yet created
   void removeNow(SceneObject& root);
   void clearScene();
   void loadNow(int buildIndex);
-  void indexAdd(SceneObject& o);
-  void indexRemove(SceneObject& o, const std::string& tag);
 
   std::shared_ptr<const Game> game_;
   Store& store_;
@@ -175,12 +168,7 @@ class World final : public Host {
   // Scene.
   std::string sceneName_;
   int sceneIndex_ = -1;
-  std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
-  std::vector<SceneObject*> roots_;
-  std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byId_;
-  std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
-  mutable std::vector<Component*> ordered_;
-  mutable bool orderDirty_ = true;
+  Scene scene_{*this};
   std::vector<std::pair<ObjectRef, Component*>> pendingFirst_;  // created, first frame still to come
   struct Removal {
     ObjectRef object;

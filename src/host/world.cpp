@@ -16,55 +16,7 @@ namespace mk {
 
 namespace {
 constexpr double kEpsilon = 1e-9;
-
-nlohmann::json rectJson(Rect r) { return {r.x, r.y, r.w, r.h}; }
-
 }  // namespace
-
-// The GUI of the GUI pass: records what each pass draws and delivers a click to the first button under it.
-class World::RecordingGui final : public Gui {
- public:
-  explicit RecordingGui(World& w) : w_(w) {}
-  int width() const override { return w_.options_.screenWidth; }
-  int height() const override { return w_.options_.screenHeight; }
-  void label(Rect r, std::string_view text, const TextStyle* style) override { draw("label", r, text, style); }
-  void box(Rect r, std::string_view text, const TextStyle* style) override { draw("box", r, text, style); }
-  bool button(Rect r, std::string_view text, const TextStyle* style) override {
-    draw("button", r, text, style);
-    if (w_.click_ && r.contains(w_.click_->first, w_.click_->second)) {
-      w_.click_.reset();
-      return true;
-    }
-    return false;
-  }
-  void texture(Rect r, const Picture& picture) override {
-    nlohmann::json d = {{"kind", "texture"}, {"rect", rectJson(r)}, {"picture", picture.name}};
-    if (color_ != Color{}) d["color"] = {color_.r, color_.g, color_.b, color_.a};
-    draws_.push_back(std::move(d));
-  }
-  Color color() const override { return color_; }
-  void setColor(Color c) override { color_ = c; }
-
-  void beginPass() {
-    draws_ = nlohmann::json::array();
-    color_ = Color{};
-  }
-  nlohmann::json& draws() { return draws_; }
-
- private:
-  void draw(const char* kind, Rect r, std::string_view text, const TextStyle* style) {
-    nlohmann::json d = {{"kind", kind}, {"rect", rectJson(r)}, {"text", text}};
-    if (color_ != Color{}) d["color"] = {color_.r, color_.g, color_.b, color_.a};
-    // What a reader of the trace needs to tell two styles apart; the font file is an asset name.
-    if (style)
-      d["style"] = {{"fontSize", style->fontSize}, {"alignment", style->alignment},
-                    {"color", {style->color.r, style->color.g, style->color.b, style->color.a}}};
-    draws_.push_back(std::move(d));
-  }
-  World& w_;
-  nlohmann::json draws_ = nlohmann::json::array();
-  Color color_;
-};
 
 struct World::Running {
   Component* owner;
@@ -81,8 +33,7 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
       recorder_(recorder),
       options_(options),
       storeView_(store, recorder),
-      gui_owner_(std::make_unique<RecordingGui>(*this)),
-      gui_(*gui_owner_),
+      gui_(input_, options.screenWidth, options.screenHeight),
       consentKeeper_(consent ? *consent : ownConsent_),
       network_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
       consent_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
@@ -101,7 +52,7 @@ World::~World() {
 void World::runFrame(const std::function<void()>& input) {
   dt_ = timeScale_ / options_.fps;
   recorder_.setFrame(frame_, realTime(), clock_);
-  applyInput(input);  // 1
+  input_.beginFrame(input);  // 1
   physicsSteps();     // 2
   frameHooks();       // 3
   resumeSequences();  // 4
@@ -109,20 +60,6 @@ void World::runFrame(const std::function<void()>& input) {
   endOfFrame();       // 6
   clock_ += dt_;
   ++frame_;
-}
-
-void World::applyInput(const std::function<void()>& input) {
-  for (auto& b : down_)
-    if (pressedOnly_.count(b)) held_.erase(b);
-  pressedOnly_.clear();
-  down_.clear();
-  keysDown_.clear();
-  click_.reset();
-  for (auto& q : queued_) q();
-  queued_.clear();
-  inInput_ = true;
-  if (input) input();
-  inInput_ = false;
 }
 
 void World::physicsSteps() {
@@ -158,11 +95,11 @@ void World::resumeSequences() {
 void World::guiPasses() {
   runFirstFrames();
   for (int pass = 0; pass < options_.guiPassesPerFrame; ++pass) {
-    gui_owner_->beginPass();
+    gui_.beginPass();
     eachComponent([](Component& c) { c.onGui(); });
   }
-  if (gui_owner_->draws() != recorder_.lastGui) {
-    recorder_.lastGui = gui_owner_->draws();
+  if (gui_.draws() != recorder_.lastGui) {
+    recorder_.lastGui = gui_.draws();
     nlohmann::ordered_json e;
     e["draws"] = recorder_.lastGui;
     recorder_.event("gui", std::move(e));
@@ -420,191 +357,6 @@ void World::loadNow(int buildIndex) {
   forEachInTrees(built, [this](SceneObject& o) {
     if (o.active()) create(o);
   });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Services
-
-void World::setTimeScale(double s) {
-  if (s == timeScale_) return;
-  timeScale_ = s;
-  recorder_.event("timeScale", {{"value", s}});
-}
-
-void World::setVolume(double v) {
-  if (v == volume_) return;
-  volume_ = v;
-  recorder_.event("volume", {{"value", v}});
-}
-
-void World::input(std::function<void()> apply) {
-  if (inInput_) apply();
-  else queued_.push_back(std::move(apply));
-}
-
-void World::pressButton(const std::string& name) {
-  auto apply = [this, name] {
-    if (!held_.count(name)) pressedOnly_.insert(name);
-    held_.insert(name);
-    down_.insert(name);
-  };
-  input(std::move(apply));
-}
-
-void World::holdButton(const std::string& name) {
-  auto apply = [this, name] {
-    if (!held_.count(name)) down_.insert(name);
-    held_.insert(name);
-    pressedOnly_.erase(name);
-  };
-  input(std::move(apply));
-}
-
-void World::releaseButton(const std::string& name) {
-  auto apply = [this, name] { held_.erase(name); };
-  input(std::move(apply));
-}
-
-void World::pressKey(Key k) {
-  auto apply = [this, k] { keysDown_.insert(k); };
-  input(std::move(apply));
-}
-
-void World::clickAt(float x, float y) {
-  auto apply = [this, x, y] { click_ = std::make_pair(x, y); };
-  input(std::move(apply));
-}
-
-bool World::buttonHeld(std::string_view b) const { return held_.find(b) != held_.end(); }
-bool World::buttonDown(std::string_view b) const { return down_.find(b) != down_.end(); }
-bool World::keyDown(Key k) const { return keysDown_.count(k) > 0; }
-
-void World::setCursor(bool visible, CursorLock lock) {
-  if (visible == cursorVisible_ && lock == cursorLock_) return;
-  cursorVisible_ = visible;
-  cursorLock_ = lock;
-  static constexpr const char* names[] = {"None", "Locked", "Confined"};
-  recorder_.event("cursor", {{"visible", visible}, {"lock", std::string(names[static_cast<int>(lock)])}});
-}
-
-void World::playSound(const SceneObject* source, const Sound& clip, float volumeScale) {
-  if (clip.empty()) return;
-  ++recorder_.sounds[clip.name];
-  recorder_.event("sound", {{"clip", clip.name}, {"source", source ? source->id() : std::string()},
-                            {"volume", static_cast<double>(volumeScale)}});
-}
-
-void World::playAtPoint(const Sound& clip, Vec3 p, float volume) {
-  if (clip.empty()) return;
-  ++recorder_.sounds[clip.name];
-  nlohmann::ordered_json e;
-  e["clip"] = clip.name;
-  e["at"] = {p.x, p.y, p.z};
-  e["volume"] = volume;
-  recorder_.event("sound", std::move(e));
-}
-
-void World::playPositional(const PositionalSound& s) {
-  if (s.clip.empty()) return;
-  ++recorder_.sounds[s.clip.name];
-  nlohmann::ordered_json e;
-  e["clip"] = s.clip.name;
-  e["at"] = {s.position.x, s.position.y, s.position.z};
-  e["volume"] = s.volume;
-  e["spatialBlend"] = s.spatialBlend;
-  e["pitch"] = s.pitch;
-  e["minDistance"] = s.minDistance;
-  e["maxDistance"] = s.maxDistance;
-  e["pooled"] = true;
-  recorder_.event("sound", std::move(e));
-}
-
-void World::log(LogLevel level, std::string_view line) {
-  static constexpr const char* names[] = {"info", "warning", "error"};
-  recorder_.logLines.emplace_back(line);
-  recorder_.event("log", {{"level", std::string(names[static_cast<int>(level)])}, {"line", std::string(line)}});
-}
-
-void World::openAddress(std::string_view address) {
-  recorder_.opened.emplace_back(address);
-  recorder_.event("open", {{"address", std::string(address)}});
-}
-
-void World::quit() {
-  if (quit_) return;
-  quit_ = true;
-  recorder_.quit = true;
-  recorder_.event("quit", {});
-}
-
-std::string World::setting(std::string_view key) const { return game_->setting(key); }
-
-std::optional<RayHit> World::raycast(Vec3 origin, Vec3 direction, float maxDistance) {
-  return physics_.raycast(origin, direction, maxDistance, game_->flag("queriesHitTriggers", true));
-}
-
-void World::ignoreCollision(Collider& a, Collider& b, bool ignore) { physics_.ignore(a, b, ignore); }
-
-SceneObject* World::mainCamera() const {
-  for (Component* c : scene_.ordered())
-    if (dynamic_cast<MainCamera*>(c) && c->object().active()) return &c->object();
-  return nullptr;
-}
-
-SceneObject* World::poolRoot() {
-  for (Component* c : scene_.ordered())
-    if (dynamic_cast<ObjectPool*>(c)) return &c->object();
-  return nullptr;
-}
-
-ScriptedMediation& World::scriptedMediation() {
-  if (!mediation_) {
-    mediation_ = std::make_unique<ScriptedMediation>(
-        [this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }, consentKeeper_);
-    mediation_->setInterstitialAvailable(interstitialAvailable_);
-  }
-  return *mediation_;
-}
-
-void World::setInterstitialAvailable(bool on) {
-  interstitialAvailable_ = on;
-  if (mediation_) mediation_->setInterstitialAvailable(on);
-}
-
-void World::recordAd(std::string request, nlohmann::json details) {
-  ++recorder_.ads[request];
-  nlohmann::ordered_json e;
-  e["request"] = request;
-  for (auto& [k, v] : details.items()) e[k] = v;
-  recorder_.event(request.rfind("consent.", 0) == 0 ? "consent" : "ad", std::move(e));
-}
-
-void World::TracedStore::setInt(std::string_view key, int value) {
-  const bool changed = !inner_.has(key) || inner_.getInt(key, 0) != value;
-  inner_.setInt(key, value);
-  if (changed) rec_.event("store", {{"key", std::string(key)}, {"value", static_cast<std::int64_t>(value)}});
-}
-
-void World::trace(std::string_view ev, std::initializer_list<TraceField> fields) { recorder_.event(ev, fields); }
-
-}  // namespace mk
-
-namespace mk {
-
-void World::useAction() {
-  SceneObject* cam = mainCamera();
-  if (!cam) return;
-  auto hit = raycast(cam->position(), cam->forward(), 3.0f);
-  recorder_.event("use", {{"hit", hit ? hit->object->id() : std::string()}});
-  if (!hit) return;
-  SceneObject* usable = hit->object;
-  while (usable && usable->tag() != "Usable") usable = usable->parent();
-  if (!usable) return;
-  auto* mc = cam->get<MainCamera>();
-  SceneObject* user = mc && mc->player ? mc->player.get() : cam;
-  // The receiver is the usable object or the nearest of its parents that has PickUpItem.
-  for (SceneObject* o = usable; o; o = o->parent())
-    if (sendOperation(*o, "PickUpItem", Arg{user->id()}, true)) return;
 }
 
 }  // namespace mk

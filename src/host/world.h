@@ -2,7 +2,9 @@
 // The host: one scene at a time, the frame loop of host.md, sequences, the tag index and the services.
 #include "host/game.h"
 #include "host/physics_world.h"
+#include "host/input.h"
 #include "host/recorder.h"
+#include "host/recording_gui.h"
 #include "host/scene.h"
 #include "host/scripted_ads.h"
 #include "platform/host.h"
@@ -119,7 +121,6 @@ class World final : public Host {
   ScriptedConsent& scriptedConsent() { return consent_; }
 
  private:
-  class RecordingGui;
   struct Running;
   // The stored settings as components see them: every write is traced.
   class TracedStore final : public Store {
@@ -135,7 +136,6 @@ class World final : public Host {
   };
 
   // The steps of one frame.
-  void applyInput(const std::function<void()>& input);
   void physicsSteps();
   void frameHooks();
   void resumeSequences();
@@ -146,7 +146,6 @@ class World final : public Host {
   void eachComponent(F&& f);  // active, created components in scene order
   void runFirstFrames();
   bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
-  void input(std::function<void()> apply);  // now in step 1, else in the next frame's step 1
   void deliver(const TriggerReport& r);
   void resume(Running& r);
   void kill(Running& r);
@@ -162,8 +161,8 @@ class World final : public Host {
   WorldOptions options_;
   PhysicsWorld physics_;
   TracedStore storeView_;
-  std::unique_ptr<RecordingGui> gui_owner_;
-  Gui& gui_;
+  VirtualInput input_;
+  RecordingGui gui_;
 
   // Scene.
   std::string sceneName_;
@@ -188,16 +187,11 @@ class World final : public Host {
   // Sequences, in the order they were begun.
   std::vector<std::unique_ptr<Running>> sequences_;
 
-  // Input.
-  std::set<std::string, std::less<>> held_, down_, pressedOnly_;
-  std::vector<std::function<void()>> queued_;  // input given between frames, applied in the next step 1
-  bool inInput_ = false;
-  std::set<Key> keysDown_;
-  std::optional<std::pair<float, float>> click_;
   bool cursorVisible_ = true;
   CursorLock cursorLock_ = CursorLock::None;
 
   std::vector<TriggerReport> reports_;
+  void recordSound(const Sound& clip, nlohmann::ordered_json how);
   void recordAd(std::string request, nlohmann::json details);
   MemoryConsent ownConsent_;
   ConsentKeeper& consentKeeper_;

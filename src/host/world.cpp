@@ -18,7 +18,7 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 }  // namespace
 
-struct World::Running {
+struct World::RunningSequence {
   Component* owner;
   std::string name;
   Sequence::Handle handle;
@@ -29,14 +29,13 @@ struct World::Running {
 World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options,
              ConsentKeeper* consent)
     : game_(std::move(game)),
-      store_(store),
       recorder_(recorder),
       options_(options),
       storeView_(store, recorder),
       gui_(input_, options.screenWidth, options.screenHeight),
       consentKeeper_(consent ? *consent : ownConsent_),
-      network_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
-      consent_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
+      adNetwork_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
+      consentDialogs_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
 }
 
 World::~World() {
@@ -68,9 +67,9 @@ void World::physicsSteps() {
     accumulator_ -= kFixedStep;
     runFirstFrames();
     eachComponent([](Component& c) { c.onPhysicsStep(); });
-    reports_.clear();
-    physics_.step(static_cast<float>(kFixedStep), reports_);
-    for (auto& r : reports_) deliver(r);
+    triggerReports_.clear();
+    physics_.step(static_cast<float>(kFixedStep), triggerReports_);
+    for (auto& r : triggerReports_) deliverTriggerReport(r);
   }
 }
 
@@ -82,7 +81,7 @@ void World::frameHooks() {
 void World::resumeSequences() {
   // Sequences begun during this step are looked at too; a one-frame wait is never due in its own frame.
   for (std::size_t i = 0; i < sequences_.size(); ++i) {
-    Running& r = *sequences_[i];
+    RunningSequence& r = *sequences_[i];
     if (r.dead || r.running) continue;
     auto& p = r.handle.promise();
     const bool due = (p.wait == WaitKind::Seconds && clock_ + kEpsilon >= p.until) ||
@@ -142,15 +141,15 @@ bool World::ready(Component& c) {
 }
 
 void World::runFirstFrames() {
-  while (!pendingFirst_.empty()) {
-    auto batch = std::move(pendingFirst_);
-    pendingFirst_.clear();
+  while (!awaitingFirstFrame_.empty()) {
+    auto batch = std::move(awaitingFirstFrame_);
+    awaitingFirstFrame_.clear();
     for (auto& [ref, c] : batch)
       if (ref) ready(*c);
   }
 }
 
-void World::deliver(const TriggerReport& r) {
+void World::deliverTriggerReport(const TriggerReport& r) {
   auto call = [&](SceneObject& target, Collider& other) {
     std::vector<Component*> comps;
     for (auto& c : target.components()) comps.push_back(c.get());
@@ -176,17 +175,17 @@ void World::beginSequence(Component& owner, Sequence s, std::string name) {
     log(LogLevel::Warning, fmt::format("sequence '{}' not begun: object '{}' is inactive", name, owner.object().id()));
     return;
   }
-  auto r = std::make_unique<Running>();
+  auto r = std::make_unique<RunningSequence>();
   r->owner = &owner;
   r->name = std::move(name);
   r->handle = s.release();
   r->handle.promise().host = this;
-  Running& ref = *r;
+  RunningSequence& ref = *r;
   sequences_.push_back(std::move(r));
   resume(ref);
 }
 
-void World::resume(Running& r) {
+void World::resume(RunningSequence& r) {
   r.running = true;
   r.handle.promise().wait = WaitKind::None;
   r.handle.resume();
@@ -197,7 +196,7 @@ void World::resume(Running& r) {
   }
 }
 
-void World::kill(Running& r) {
+void World::endSequence(RunningSequence& r) {
   if (r.dead) return;
   if (r.running) {
     r.dead = true;  // destroyed when it next suspends
@@ -209,12 +208,12 @@ void World::kill(Running& r) {
 
 void World::stopSequences(Component& owner, std::string_view name) {
   for (auto& r : sequences_)
-    if (r->owner == &owner && r->name == name) kill(*r);
+    if (r->owner == &owner && r->name == name) endSequence(*r);
 }
 
 void World::stopAllSequences(Component& owner) {
   for (auto& r : sequences_)
-    if (r->owner == &owner) kill(*r);
+    if (r->owner == &owner) endSequence(*r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -222,11 +221,11 @@ void World::stopAllSequences(Component& owner) {
 
 void World::place(SceneObject& o) {
   scene_.addRoot(o);
-  enter(o);
+  joinScene(o);
   o.refreshActive();
 }
 
-void World::enter(SceneObject& root) {
+void World::joinScene(SceneObject& root) {
   // Scene order, so that the physics world reports pairs in it.
   forEachInTrees({&root}, [this](SceneObject& s) {
     s.inScene = true;
@@ -242,16 +241,16 @@ void World::activationChanged(SceneObject& o, bool wasActive) {
     return;
   }
   scene_.indexAdd(o);
-  create(o);
+  runCreationHooks(o);
 }
 
-void World::create(SceneObject& o) {
+void World::runCreationHooks(SceneObject& o) {
   std::vector<Component*> comps;
   for (auto& c : o.components()) comps.push_back(c.get());
   for (Component* c : comps) {
     if (c->created || !o.active()) continue;
     c->created = true;
-    pendingFirst_.emplace_back(o.ref(), c);
+    awaitingFirstFrame_.emplace_back(o.ref(), c);
     c->onCreate();
   }
 }
@@ -287,12 +286,12 @@ void World::removeNow(SceneObject& root) {
     removals_.erase(s->slot());
   }
   if (root.parent()) root.setParent(nullptr, false);
-  std::erase_if(pendingFirst_, [&](auto& p) { return std::find(subtree.begin(), subtree.end(), p.first.get()) != subtree.end(); });
+  std::erase_if(awaitingFirstFrame_, [&](auto& p) { return std::find(subtree.begin(), subtree.end(), p.first.get()) != subtree.end(); });
   scene_.erase(subtree);
 }
 
 SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat rotation) {
-  SceneObject& root = scene_.copy(original, fmt::format("#{}", ++spawned_));
+  SceneObject& root = scene_.copy(original, fmt::format("#{}", ++copiesMade_));
   root.setPosition(position);
   root.setRotation(rotation);
   recorder_.event("spawn", {{"id", root.id()}, {"of", original.id()}});
@@ -330,11 +329,11 @@ void World::loadScene(int buildIndex) {
 
 void World::clearScene() {
   while (!scene_.roots().empty()) removeNow(*scene_.roots().back());
-  for (auto& r : sequences_) kill(*r);
+  for (auto& r : sequences_) endSequence(*r);
   std::erase_if(sequences_, [](const auto& r) { return r->dead; });
   scene_.clear();
   removals_.clear();
-  pendingFirst_.clear();
+  awaitingFirstFrame_.clear();
   physics_.clear();
 }
 
@@ -347,7 +346,7 @@ void World::loadNow(int buildIndex) {
   std::vector<SceneObject*> built = buildScene(scene_, f);
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) scene_.addRoot(*o);
-  for (SceneObject* o : built) enter(*o);
+  for (SceneObject* o : built) joinScene(*o);
   // The whole scene is active before the first creation hook, so tag searches made there see every
   // object; one that a creation hook deactivates before its turn is not created.
   forEachInTrees(built, [this](SceneObject& o) {
@@ -355,7 +354,7 @@ void World::loadNow(int buildIndex) {
     if (o.active()) scene_.indexAdd(o);
   });
   forEachInTrees(built, [this](SceneObject& o) {
-    if (o.active()) create(o);
+    if (o.active()) runCreationHooks(o);
   });
 }
 

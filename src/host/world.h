@@ -1,5 +1,7 @@
 #pragma once
-// The host: one scene at a time, the frame loop of host.md, sequences, the tag index and the services.
+// The host: one scene at a time and the frame loop of host.md, with the sequences it resumes. The
+// scene itself is scene.h; the services components see are input.h, recording_gui.h, services.cpp,
+// ads_glue.cpp and use_action.cpp; physics is physics_world.h.
 #include "host/game.h"
 #include "host/physics_world.h"
 #include "host/input.h"
@@ -107,8 +109,8 @@ class World final : public Host {
   void playPositional(const PositionalSound& s) override;
   SceneObject* poolRoot() override;
   AdMediation& mediation() override { return scriptedMediation(); }
-  AdNetwork& adNetwork() override { return network_; }
-  ConsentDialogs& consentDialogs() override { return consent_; }
+  AdNetwork& adNetwork() override { return adNetwork_; }
+  ConsentDialogs& consentDialogs() override { return consentDialogs_; }
   void setInterstitialAvailable(bool on);
   void activationChanged(SceneObject& o, bool wasActive) override;
   void tagChanged(SceneObject& o, const std::string& oldTag) override;
@@ -117,11 +119,11 @@ class World final : public Host {
 
   // The outside components as the runner drives them. The mediation layer is made on first use.
   ScriptedMediation& scriptedMediation();
-  ScriptedNetwork& scriptedNetwork() { return network_; }
-  ScriptedConsent& scriptedConsent() { return consent_; }
+  ScriptedNetwork& scriptedNetwork() { return adNetwork_; }
+  ScriptedConsent& scriptedConsent() { return consentDialogs_; }
 
  private:
-  struct Running;
+  struct RunningSequence;
   // The stored settings as components see them: every write is traced.
   class TracedStore final : public Store {
    public:
@@ -146,17 +148,16 @@ class World final : public Host {
   void eachComponent(F&& f);  // active, created components in scene order
   void runFirstFrames();
   bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
-  void deliver(const TriggerReport& r);
-  void resume(Running& r);
-  void kill(Running& r);
-  void enter(SceneObject& root);  // a built tree joins the scene and the physics world
-  void create(SceneObject& o);  // creation hooks of the components not yet created
+  void deliverTriggerReport(const TriggerReport& r);
+  void resume(RunningSequence& r);
+  void endSequence(RunningSequence& r);
+  void joinScene(SceneObject& root);  // a built tree joins the scene and the physics world
+  void runCreationHooks(SceneObject& o);  // creation hooks of the components not yet created
   void removeNow(SceneObject& root);
   void clearScene();
   void loadNow(int buildIndex);
 
   std::shared_ptr<const Game> game_;
-  Store& store_;
   Recorder& recorder_;
   WorldOptions options_;
   PhysicsWorld physics_;
@@ -168,7 +169,7 @@ class World final : public Host {
   std::string sceneName_;
   int sceneIndex_ = -1;
   Scene scene_{*this};
-  std::vector<std::pair<ObjectRef, Component*>> pendingFirst_;  // created, first frame still to come
+  std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   struct Removal {
     ObjectRef object;
     double due;          // the clock when it is due
@@ -177,7 +178,7 @@ class World final : public Host {
   std::map<std::uint32_t, Removal> removals_;  // by slot
   std::uint64_t removalsAsked_ = 0;
   std::optional<int> pendingLoad_;
-  int spawned_ = 0;
+  int copiesMade_ = 0;
 
   // Time.
   long frame_ = 0;
@@ -185,20 +186,24 @@ class World final : public Host {
   bool quit_ = false;
 
   // Sequences, in the order they were begun.
-  std::vector<std::unique_ptr<Running>> sequences_;
+  std::vector<std::unique_ptr<RunningSequence>> sequences_;
 
   bool cursorVisible_ = true;
   CursorLock cursorLock_ = CursorLock::None;
 
-  std::vector<TriggerReport> reports_;
+  std::vector<TriggerReport> triggerReports_;  // of one physics step, delivered after it
+
+  // Recording of what components ask of the outside.
   void recordSound(const Sound& clip, nlohmann::ordered_json how);
   void recordAd(std::string request, nlohmann::json details);
+
+  // The outside advertising components.
   MemoryConsent ownConsent_;
   ConsentKeeper& consentKeeper_;
   std::unique_ptr<ScriptedMediation> mediation_;
   bool interstitialAvailable_ = false;
-  ScriptedNetwork network_;
-  ScriptedConsent consent_;
+  ScriptedNetwork adNetwork_;
+  ScriptedConsent consentDialogs_;
 };
 
 }  // namespace mk

@@ -54,17 +54,6 @@ nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) { 
 
 namespace {
 
-const char* typeName(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 // Reads one scene file; every refusal names the file and the JSON pointer.
 class SceneReader final : public FieldSource {
  public:
@@ -93,7 +82,7 @@ class SceneReader final : public FieldSource {
 
   Vec3 vec3(const json& v, const std::string& ptr) const {
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-      fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", typeName(v)));
+      fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", kindOf(v)));
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 
@@ -158,7 +147,7 @@ class SceneReader final : public FieldSource {
   }
 
   std::string str(const json& v, const std::string& ptr) const {
-    if (!v.is_string()) fail(ptr, fmt::format("must be a string, found {}", typeName(v)));
+    if (!v.is_string()) fail(ptr, fmt::format("must be a string, found {}", kindOf(v)));
     return v.get<std::string>();
   }
 
@@ -202,7 +191,7 @@ class SceneReader final : public FieldSource {
 
   SceneObject* reference(const json& v, const std::string& ptr) const override {
     if (v.is_null()) return nullptr;
-    if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", typeName(v)));
+    if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", kindOf(v)));
     SceneObject* o = scene_.findById(v.get<std::string>());
     if (!o || !ids_.count(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
     return o;

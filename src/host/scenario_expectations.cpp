@@ -207,10 +207,4 @@ const std::vector<ExpectRow> kExpectations = {
 
 const std::vector<ExpectRow>& expectRows() { return kExpectations; }
 
-const ExpectRow* expectRow(std::string_view name) {
-  for (auto& r : kExpectations)
-    if (name == r.name) return &r;
-  return nullptr;
-}
-
 }  // namespace mk

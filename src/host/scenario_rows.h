@@ -50,7 +50,6 @@ struct ActionRow {
   void (*apply)(Play& play, const Step& step);                     // null: an expectation, after the frame
 };
 const std::vector<ActionRow>& actionRows();
-const ActionRow* actionRow(std::string_view name);
 
 struct ExpectRow {
   const char* name;
@@ -58,7 +57,16 @@ struct ExpectRow {
   void (*compare)(Play& play, const Step& step, const nlohmann::json& value);
 };
 const std::vector<ExpectRow>& expectRows();
-const ExpectRow* expectRow(std::string_view name);
+
+// The row of that name in a table, or null.
+template <class Row>
+const Row* rowNamed(const std::vector<Row>& rows, std::string_view name) {
+  for (auto& r : rows)
+    if (name == r.name) return &r;
+  return nullptr;
+}
+inline const ActionRow* actionRow(std::string_view name) { return rowNamed(actionRows(), name); }
+inline const ExpectRow* expectRow(std::string_view name) { return rowNamed(expectRows(), name); }
 
 // Shared checks.
 void checkVec(const nlohmann::json& v, std::size_t n, const Where& where);

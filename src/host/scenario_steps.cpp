@@ -222,10 +222,4 @@ const std::vector<ActionRow> kActions = {
 
 const std::vector<ActionRow>& actionRows() { return kActions; }
 
-const ActionRow* actionRow(std::string_view name) {
-  for (auto& r : kActions)
-    if (name == r.name) return &r;
-  return nullptr;
-}
-
 }  // namespace mk

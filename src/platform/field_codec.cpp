@@ -16,17 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-const char* kindOf(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 template <class M>
 M& as(void* p) {
   return *static_cast<M*>(p);
@@ -40,6 +29,18 @@ const M& as(const void* p) {
 template <class M>
 void assign(const FieldInfo&, const void* from, void* to, const Remap&) {
   as<M>(to) = as<M>(from);
+}
+
+// A JSON scalar of the member's own kind.
+constexpr char kAnInteger[] = "an integer", kANumber[] = "a number", kTrueOrFalse[] = "true or false";
+template <class M, bool (json::*Fits)() const noexcept, const char* Right>
+void readScalar(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!(v.*Fits)()) src.fail(ptr, fmt::format("{} must be {}, found {}", f.name, Right, kindOf(v)));
+  as<M>(dst) = v.get<M>();
+}
+template <class M>
+json writeScalar(const FieldInfo&, const void* p) {
+  return as<M>(p);
 }
 
 std::string readString(const json& v, const FieldSource& src, const std::string& ptr) {
@@ -139,7 +140,7 @@ void copyEventHook(const FieldInfo&, const void* from, void* to, const Remap& re
 
 // A list reads, writes and copies element by element through its element's entry.
 void readList(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
-  if (!v.is_array()) src.fail(ptr, fmt::format("{} is a list: an array, found {}", f.name, kindOf(v)));
+  if (!v.is_array()) src.fail(ptr, fmt::format("{} must be an array, found {}", f.name, kindOf(v)));
   f.list->resize(dst, 0);
   f.list->resize(dst, v.size());
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -227,26 +228,9 @@ bool near(const json& a, const json& b, double tol) {
 namespace fieldtypes {
 
 // clang-format off
-const FieldType integer{"integer",
-    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
-      if (!v.is_number_integer()) src.fail(ptr, fmt::format("{} must be an integer, found {}", f.name, kindOf(v)));
-      as<int>(dst) = v.get<int>();
-    },
-    [](const FieldInfo&, const void* p) -> json { return as<int>(p); }, assign<int>};
-
-const FieldType number{"number",
-    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
-      if (!v.is_number()) src.fail(ptr, fmt::format("{} must be a number, found {}", f.name, kindOf(v)));
-      as<float>(dst) = v.get<float>();
-    },
-    [](const FieldInfo&, const void* p) -> json { return as<float>(p); }, assign<float>};
-
-const FieldType boolean{"boolean",
-    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
-      if (!v.is_boolean()) src.fail(ptr, fmt::format("{} must be true or false, found {}", f.name, kindOf(v)));
-      as<bool>(dst) = v.get<bool>();
-    },
-    [](const FieldInfo&, const void* p) -> json { return as<bool>(p); }, assign<bool>};
+const FieldType integer{"integer", readScalar<int, &json::is_number_integer, kAnInteger>, writeScalar<int>, assign<int>};
+const FieldType number{"number", readScalar<float, &json::is_number, kANumber>, writeScalar<float>, assign<float>};
+const FieldType boolean{"boolean", readScalar<bool, &json::is_boolean, kTrueOrFalse>, writeScalar<bool>, assign<bool>};
 
 const FieldType string{"string",
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
@@ -323,6 +307,17 @@ const FieldType animatorEvents{"animator events", readAnimatorEvents, writeAnima
 // clang-format on
 
 }  // namespace fieldtypes
+
+const char* kindOf(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
 
 std::string FieldInfo::typeName() const {
   if (type != &fieldtypes::list) return type->name;

@@ -105,6 +105,9 @@ const ListStorage& listStorage() {
   return s;
 }
 
+// What a refusal says was found: "null", "a string", "an array", ...
+const char* kindOf(const nlohmann::json& v);
+
 // The value of a field as JSON: what `field` expectations compare and tools show.
 nlohmann::json fieldValue(const FieldInfo& f, const void* p);
 // A `field` expectation: numbers within `tolerance`, everything else exactly, lists and records

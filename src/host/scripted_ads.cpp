@@ -45,19 +45,24 @@ void ScriptedMediation::setUserConsent(bool given) {
 
 void ScriptedNetwork::initialize(std::string_view gameId, bool testMode) {
   // A repeated call is harmless: readiness, showings and listeners stay as they are.
-  record_("network.initialize", {{"gameId", std::string(gameId)}, {"testMode", testMode}, {"first", !initialized_}});
+  const bool first = !initialized_;
+  record_("network.initialize", {{"gameId", std::string(gameId)}, {"testMode", testMode}, {"first", first}});
   initialized_ = true;
+  // Placements the scenario made ready before the first call are prepared by it: the listeners hear now.
+  if (first)
+    for (const std::string& p : std::vector<std::string>(ready_.begin(), ready_.end()))
+      deliver("network.OnAdsReady", p, [&](AdListener& l) { l.OnAdsReady(p); });
 }
 
 bool ScriptedNetwork::isReady(std::string_view placement) {
-  const bool ready = ready_.count(placement) > 0;
+  const bool ready = readyNow(placement);
   record_("network.isReady", {{"placement", std::string(placement)}, {"ready", ready}});
   return ready;
 }
 
 void ScriptedNetwork::show(std::string_view placement) {
   const std::string p(placement);
-  const bool ready = ready_.count(p) > 0;
+  const bool ready = readyNow(p);
   record_("network.show", {{"placement", p}, {"ready", ready}});
   if (!ready || showing_.count(p)) return;
   showing_.insert(p);
@@ -79,7 +84,7 @@ void ScriptedNetwork::setReady(std::string_view placement, bool ready) {
   const bool was = ready_.count(p) > 0;
   if (ready) ready_.insert(p);
   else ready_.erase(p);
-  if (ready && !was) deliver("network.OnAdsReady", p, [&](AdListener& l) { l.OnAdsReady(p); });
+  if (ready && !was && initialized_) deliver("network.OnAdsReady", p, [&](AdListener& l) { l.OnAdsReady(p); });
 }
 
 bool ScriptedNetwork::finish(std::string_view placement, ShowResult result) {

@@ -68,7 +68,8 @@ class ScriptedNetwork final : public AdNetwork {
   void addListener(AdListener* l) override;
   void removeListener(AdListener* l) override;
 
-  // Runner-facing. An empty placement is the default one.
+  // Runner-facing. An empty placement is the default one. Readiness set before the first
+  // initialisation takes effect with it: a network that was never initialised has nothing ready.
   void setReady(std::string_view placement, bool ready);  // becoming ready tells the listeners
   // Delivers the outcome of a placement being shown; false (and nothing delivered) when none is.
   bool finish(std::string_view placement, ShowResult result);
@@ -79,6 +80,8 @@ class ScriptedNetwork final : public AdNetwork {
   // Calls each listener registered now that is still registered when its turn comes.
   void deliver(const std::string& event, const std::string& placement, const std::function<void(AdListener&)>& f,
                nlohmann::json details = nlohmann::json::object());
+
+  bool readyNow(std::string_view placement) const { return initialized_ && ready_.count(placement) > 0; }
 
   AdRecorder record_;
   bool initialized_ = false;

@@ -58,9 +58,4 @@ void DoorUpScript::onFrame() {
   body->setLocalPosition(p);
 }
 
-void DoorUpScript::onTriggerEnter(Collider& other) {
-  // Enemies push sliding doors both ways, locked or not.
-  if (other.object().tag() == "Flesh") open = !open;
-}
-
 }  // namespace mk

@@ -10,6 +10,7 @@
 #include "platform/audio.h"
 #include "platform/declare.h"
 #include "platform/player.h"
+#include "platform/switching.h"
 
 #include <string>
 
@@ -71,7 +72,10 @@ class DoorScript final : public Door {
   double messageSeconds() const override { return textDisplayTime; }
 };
 
-class DoorUpScript final : public Door {
+// Enemies push sliding doors both ways, locked or not.
+inline constexpr Reach kFleshEnters{.hook = Hook::Enter, .tag = "Flesh"};
+
+class DoorUpScript final : public Reachable<Door> {
  public:
   enum class OpenDirection : int { x = 0, y = 1, z = 2 };
 
@@ -81,10 +85,10 @@ class DoorUpScript final : public Door {
   ObjectRef doorBody;
   Vec3 defaultDoorPosition{0};
 
+  DoorUpScript() : Reachable(kFleshEnters) {}
   void ChangeDoorUpState() { use(); }
   void onFirstFrame() override;
   void onFrame() override;
-  void onTriggerEnter(Collider& other) override;
 
   static void declare(Declare<DoorUpScript>& d) {
     d.field<Ref<AudioSource>>("myFx", &DoorUpScript::myFx)
@@ -104,6 +108,7 @@ class DoorUpScript final : public Door {
   }
 
  private:
+  void reached(Collider&) override { open = !open; }
   // The sliding door has no setting for how long its message stays.
   double messageSeconds() const override { return 2.0; }
 };

@@ -5,6 +5,7 @@
 #include "platform/host.h"
 
 #include <algorithm>
+#include <glm/gtx/component_wise.hpp>
 #include <array>
 #include <string_view>
 
@@ -49,14 +50,6 @@ void InteractionScript::onFrame() {
   if (row->act && host().buttonDown("Use")) row->act(hit->collider->object());
 }
 
-void ShowUseIcon::onTriggerEnter(Collider& other) {
-  if (other.object().tag() == "Player") activate(handIconObject);
-}
-
-void ShowUseIcon::onTriggerLeave(Collider& other) {
-  if (other.object().tag() == "Player") deactivate(handIconObject);
-}
-
 void Drawer::onFirstFrame() {
   openDirection = object().forward();
   const Vec3 here = object().position();
@@ -73,13 +66,12 @@ void Drawer::onPhysicsStep() {
   const Vec3 here = object().position();
   const Vec3 target = isOpen ? positionOpen : positionClosed;
   const float left = glm::distance(here, target);
-  if (left > kRest) {
-    const float step = openSpeed * static_cast<float>(host().fixedDeltaTime());
-    object().setPosition(left <= step ? target : here + (target - here) / left * step);
-  } else if (left > 0) {
-    // The last sliver: a drawer that arrives within the rest distance is put on its end exactly.
-    object().setPosition(target);
-  }
+  // Slack for float rounding in the distance, so that a slide that ends exactly on the rest
+  // distance or the last step is not stopped short by it.
+  const float slack = kRounding * std::max(1.0f, glm::compMax(glm::abs(target)));
+  if (left <= kRest - slack) return;  // within the rest distance a drawer is not moved at all
+  const float step = openSpeed * static_cast<float>(host().fixedDeltaTime());
+  object().setPosition(left <= step + slack ? target : here + (target - here) / left * step);
 }
 
 void DrawerScript::ChangeDrawerState() {

@@ -17,6 +17,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/declare.h"
+#include "platform/switching.h"
 
 namespace mk {
 
@@ -34,21 +35,25 @@ class InteractionScript final : public Component {
   }
 };
 
-class ShowUseIcon final : public Component {
+class ShowUseIcon final : public PlayerCrossing<Component> {
  public:
   ObjectRef handIconObject;
 
   void onFirstFrame() override { deactivate(handIconObject); }
-  void onTriggerEnter(Collider& other) override;
-  void onTriggerLeave(Collider& other) override;
 
   static void declare(Declare<ShowUseIcon>& d) { d.field("handIconObject", &ShowUseIcon::handIconObject); }
+
+ private:
+  void entered() override { activate(handIconObject); }
+  void left() override { deactivate(handIconObject); }
 };
 
 class Drawer final : public Component {
  public:
-  // Closer than this to its end position a drawer counts as there.
+  // Closer than this to its end position a drawer counts as there and is not moved.
   static constexpr float kRest = 0.01f;
+  // Relative rounding slack when comparing distances of positions near that size.
+  static constexpr float kRounding = 1e-5f;
 
   Vec3 positionClosed{0};
   Vec3 positionOpen{0};

@@ -15,85 +15,67 @@
 // `Radio` plays its clip when the interaction ray uses it; `UpDown` bobs around its starting height.
 #include "platform/audio.h"
 #include "platform/declare.h"
-
-#include <array>
-#include <string_view>
-#include <vector>
+#include "platform/host.h"
+#include "platform/switching.h"
 
 namespace mk {
 
-class UseVolume : public Component {
- public:
-  Sound pickupSound;
-  ObjectRef ObjTrigger, ObjTrigger1, ObjTrigger2, ObjTrigger3, ObjTrigger4, ObjTrigger5, ObjTrigger6, ObjTrigger7;
-  ObjectRef Obj2Trigger;
-
-  void onTriggerStay(Collider& other) override;
-
-  // A switch target: the level data's field name and the member it sets.
-  struct Target {
-    std::string_view field;
-    ObjectRef UseVolume::*slot = nullptr;
-  };
-  enum class Last { DestroySelf, DestroyTargetsLater };
-  struct Row {
-    bool playerOnly;
-    bool sound;
-    std::array<Target, 7> activates;
-    std::array<Target, 1> deactivates;
-    Last last;
-    std::array<Target, 2> later;  // destroyed kLaterDelay after the first step that acts
-  };
-  static constexpr double kLaterDelay = 10.0;
-
- protected:
-  explicit UseVolume(const Row& row) : row_(row) {}
-  // Every target the row names, once each, in declaration order.
-  static std::vector<Target> fieldsOf(const Row& row);
-
- private:
-  const Row& row_;
-  bool gone_ = false;  // acted and destroyed itself: later reports of the same frame do nothing
+struct UseVolumeRow {
+  Reach reach;
+  bool sound;  // plays `pickupSound` at the switch before the steps
+  SwitchList steps;
 };
 
-// The switch targets the rows name.
-namespace sw {
-inline constexpr UseVolume::Target T{"ObjTrigger", &UseVolume::ObjTrigger};
-inline constexpr UseVolume::Target T1{"ObjTrigger1", &UseVolume::ObjTrigger1};
-inline constexpr UseVolume::Target T2{"ObjTrigger2", &UseVolume::ObjTrigger2};
-inline constexpr UseVolume::Target T3{"ObjTrigger3", &UseVolume::ObjTrigger3};
-inline constexpr UseVolume::Target T4{"ObjTrigger4", &UseVolume::ObjTrigger4};
-inline constexpr UseVolume::Target T5{"ObjTrigger5", &UseVolume::ObjTrigger5};
-inline constexpr UseVolume::Target T6{"ObjTrigger6", &UseVolume::ObjTrigger6};
-inline constexpr UseVolume::Target T7{"ObjTrigger7", &UseVolume::ObjTrigger7};
-inline constexpr UseVolume::Target W2{"Obj2Trigger", &UseVolume::Obj2Trigger};
-}  // namespace sw
+// Every member acts while a collider stays in its volume and "Use" is held; those that remove
+// themselves act once, so later reports of the same frame do nothing.
+inline constexpr Reach kUseHeld{.hook = Hook::Stay, .use = Use::Held};
+inline constexpr Reach kPlayerUseHeldOnce{.hook = Hook::Stay, .use = Use::Held, .tag = "Player", .once = true};
+inline constexpr Reach kAnyUseHeldOnce{.hook = Hook::Stay, .use = Use::Held, .once = true};
+// DestroyWall's targets go this long after the first step that acts; holding on never postpones it.
+inline constexpr double kWallDelay = 10.0;
 
-using UseLast = UseVolume::Last;
-//                                                 tag test  sound  activates                                               deactivates  last step                     destroyed later
-inline constexpr UseVolume::Row kLeverPickUp     {true,     true,  {},                                                     {sw::T},     UseLast::DestroySelf,         {}};
-inline constexpr UseVolume::Row kLeverSwitch     {true,     false, {sw::T},                                                {sw::T1},    UseLast::DestroySelf,         {}};
-inline constexpr UseVolume::Row kLeverSwitchTrue {true,     false, {sw::T, sw::T2, sw::T3, sw::T4, sw::T5, sw::T6, sw::T7}, {},          UseLast::DestroySelf,         {}};
-inline constexpr UseVolume::Row kFlashlight      {false,    true,  {sw::T},                                                {sw::T2},    UseLast::DestroySelf,         {}};
-inline constexpr UseVolume::Row kGunObjective    {true,     false, {sw::T, sw::T1, sw::T2, sw::T3},                        {sw::T4},    UseLast::DestroySelf,         {}};
-inline constexpr UseVolume::Row kDestroyWall     {false,    false, {sw::T},                                                {},          UseLast::DestroyTargetsLater, {sw::T, sw::W2}};
+inline constexpr UseVolumeRow kLeverPickUp{
+    .reach = kPlayerUseHeldOnce, .sound = true, .steps = {Off("ObjTrigger"), RemoveSelf}};
+inline constexpr UseVolumeRow kLeverSwitch{
+    .reach = kPlayerUseHeldOnce, .sound = false, .steps = {On("ObjTrigger"), Off("ObjTrigger1"), RemoveSelf}};
+inline constexpr UseVolumeRow kLeverSwitchTrue{
+    .reach = kPlayerUseHeldOnce, .sound = false,
+    .steps = {On("ObjTrigger"), On("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4"), On("ObjTrigger5"),
+              On("ObjTrigger6"), On("ObjTrigger7"), RemoveSelf}};
+inline constexpr UseVolumeRow kFlashlight{
+    .reach = kAnyUseHeldOnce, .sound = true, .steps = {On("ObjTrigger"), Off("ObjTrigger2"), RemoveSelf}};
+inline constexpr UseVolumeRow kGunObjective{
+    .reach = kPlayerUseHeldOnce, .sound = false,
+    .steps = {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), Off("ObjTrigger4"), RemoveSelf}};
+inline constexpr UseVolumeRow kDestroyWall{
+    .reach = kUseHeld, .sound = false,
+    .steps = {On("ObjTrigger"), Destroy("ObjTrigger", kWallDelay), Destroy("Obj2Trigger", kWallDelay)}};
 
-template <class Self, const UseVolume::Row& R>
-class UseVolumeOf : public UseVolume {
+// A switch volume that may sound first.
+template <class Self, const UseVolumeRow& Row>
+class UseVolume : public SwitchVolume<Self, Row> {
  public:
-  UseVolumeOf() : UseVolume(R) {}
+  Sound pickupSound;
+
   static void declare(Declare<Self>& d) {
-    if constexpr (R.sound) d.template field<Sound>("pickupSound", &Self::pickupSound);
-    for (const Target& t : fieldsOf(R)) d.template field<ObjectRef>(std::string(t.field), static_cast<ObjectRef Self::*>(t.slot));
+    if constexpr (Row.sound) d.template field<Sound>("pickupSound", &Self::pickupSound);
+    SwitchVolume<Self, Row>::declare(d);
+  }
+
+ protected:
+  void reached(Collider& other) override {
+    // From a temporary source at the switch, so the sound outlives it.
+    if constexpr (Row.sound) this->host().playAtPoint(pickupSound, this->object().position(), 1);
+    SwitchVolume<Self, Row>::reached(other);
   }
 };
 
-class LeverPickUp final : public UseVolumeOf<LeverPickUp, kLeverPickUp> {};
-class LeverSwitch final : public UseVolumeOf<LeverSwitch, kLeverSwitch> {};
-class LeverSwitchTrue final : public UseVolumeOf<LeverSwitchTrue, kLeverSwitchTrue> {};
-class Flashlight final : public UseVolumeOf<Flashlight, kFlashlight> {};
-class GunObjective final : public UseVolumeOf<GunObjective, kGunObjective> {};
-class DestroyWall final : public UseVolumeOf<DestroyWall, kDestroyWall> {};
+class LeverPickUp final : public UseVolume<LeverPickUp, kLeverPickUp> {};
+class LeverSwitch final : public UseVolume<LeverSwitch, kLeverSwitch> {};
+class LeverSwitchTrue final : public UseVolume<LeverSwitchTrue, kLeverSwitchTrue> {};
+class Flashlight final : public UseVolume<Flashlight, kFlashlight> {};
+class GunObjective final : public UseVolume<GunObjective, kGunObjective> {};
+class DestroyWall final : public UseVolume<DestroyWall, kDestroyWall> {};
 
 class Radio final : public Component {
  public:

@@ -13,6 +13,7 @@
 #include "levelflow/progress.h"
 #include "platform/declare.h"
 #include "platform/gui.h"
+#include "platform/switching.h"
 
 #include <algorithm>
 #include <string>
@@ -20,17 +21,16 @@
 namespace mk {
 
 struct LevelEndRow {
-  bool whileInsideWithUse;  // reached on every stay with "Use" held, not on entering
-  double wait;              // seconds of scaled time before the load
+  Reach reach;
+  double wait;  // seconds of scaled time before the load
 };
 
-//                                          stay + "Use"  wait
-inline constexpr LevelEndRow kEndLevel      {false,        3.0};
-inline constexpr LevelEndRow kEndLevel2     {true,         3.0};
-inline constexpr LevelEndRow kEndLevelSlow  {false,        1.0};
+inline constexpr LevelEndRow kEndLevel{.reach = {.hook = Hook::Enter}, .wait = 3.0};
+inline constexpr LevelEndRow kEndLevel2{.reach = {.hook = Hook::Stay, .use = Use::Held}, .wait = 3.0};
+inline constexpr LevelEndRow kEndLevelSlow{.reach = {.hook = Hook::Enter}, .wait = 1.0};
 
 template <class Self, const LevelEndRow& Row>
-class LevelEndTrigger : public Component {
+class LevelEndTrigger : public Reachable<Component> {
  public:
   int nextLevel = 0;
   int loadNewLevel = 0;
@@ -39,13 +39,7 @@ class LevelEndTrigger : public Component {
   Picture fade;
   int levelNumber = 0;
 
-  void onTriggerEnter(Collider&) override {
-    if constexpr (!Row.whileInsideWithUse) activation();
-  }
-  void onTriggerStay(Collider&) override {
-    if constexpr (Row.whileInsideWithUse)
-      if (host().buttonHeld("Use")) activation();
-  }
+  LevelEndTrigger() : Reachable(Row.reach) {}
 
   // Once per call of the GUI pass, so the fade speed follows the number of passes a frame.
   void onGui() override {
@@ -69,7 +63,7 @@ class LevelEndTrigger : public Component {
   }
 
  private:
-  void activation() {
+  void reached(Collider&) override {
     triggerActive = true;
     nextLevel = levelNumber + 1;
   }
@@ -85,12 +79,11 @@ class EndLevel final : public LevelEndTrigger<EndLevel, kEndLevel> {};
 class EndLevel2 final : public LevelEndTrigger<EndLevel2, kEndLevel2> {};
 class EndLevelSlow final : public LevelEndTrigger<EndLevelSlow, kEndLevelSlow> {};
 
-class EndForest final : public Component {
- public:
-  ObjectRef ObjTrigger, ObjTrigger1, ObjTrigger2, ObjTrigger3;
+// Acts once: repeats before the removal would set the same states.
+inline constexpr SwitchRow kEndForest{
+    .reach = {.hook = Hook::Stay, .use = Use::Held, .tag = "Player", .once = true},
+    .steps = {On("ObjTrigger"), Off("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), RemoveSelf}};
 
-  void onTriggerStay(Collider& other) override;
-  static void declare(Declare<EndForest>& d);
-};
+class EndForest final : public SwitchVolume<EndForest, kEndForest> {};
 
 }  // namespace mk

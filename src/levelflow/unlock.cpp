@@ -50,12 +50,12 @@ void LevelManagerUnlocked::Levellocked() { setButton(false); }
 
 void LevelManagerUnlocked::setButton(bool unlocked) {
   if (auto* b = object().get<Button>()) b->setInteractable(unlocked);
-  if (auto* lock = Image.get()) lock->setEnabled(!unlocked);
+  if (auto* lock = lockImage.get()) lock->setEnabled(!unlocked);
 }
 
 void LevelManagerUnlocked::declare(Declare<LevelManagerUnlocked>& d) {
   d.field("Level", &LevelManagerUnlocked::Level);
-  d.field("Image", &LevelManagerUnlocked::Image);
+  d.field("Image", &LevelManagerUnlocked::lockImage);
   d.privateField("LevelString", &LevelManagerUnlocked::LevelString);
   d.op("LevelSelect", &LevelManagerUnlocked::LevelSelect);
 }

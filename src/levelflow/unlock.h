@@ -14,6 +14,7 @@
 #include "levelflow/progress.h"
 #include "platform/animation.h"
 #include "platform/declare.h"
+#include "platform/switching.h"
 #include "platform/ui.h"
 
 #include <string>
@@ -23,29 +24,16 @@ namespace mk {
 
 inline constexpr std::string_view kLevelSelectScene = "MenuLevel";
 
-struct UnlockTriggerRow {
-  bool whileInsideWithUse;  // acts on every stay with "Use" held, not on entering
-  bool playerOnly;
-};
+inline constexpr Reach kEnterUnlockLevel{.hook = Hook::Enter};
 
-//                                                 stay + "Use"  "Player" only
-inline constexpr UnlockTriggerRow kEnterUnlockLevel{false,        false};
-inline constexpr UnlockTriggerRow kEndUnlockLevel  {true,         true};
-
-template <class Self, const UnlockTriggerRow& Row>
-class UnlockTrigger : public LevelWriter<Self, progress::kLevel> {
+template <class Self, const Reach& Rule>
+class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
  public:
   int releasedLevel = 0;
   std::string nextLevel;
   Ref<Animator> animator;
 
-  void onTriggerEnter(Collider& other) override {
-    if constexpr (!Row.whileInsideWithUse) reached(other);
-  }
-  void onTriggerStay(Collider& other) override {
-    if constexpr (Row.whileInsideWithUse)
-      if (this->host().buttonHeld("Use")) reached(other);
-  }
+  UnlockTrigger() : Reachable<LevelWriter<Self, progress::kLevel>>(Rule) {}
 
   void FadeToLevel() {
     if (auto* a = animator.get()) a->setTrigger("FadeOut");
@@ -62,15 +50,14 @@ class UnlockTrigger : public LevelWriter<Self, progress::kLevel> {
   }
 
  private:
-  void reached(Collider& other) {
-    if (Row.playerOnly && other.object().tag() != "Player") return;
+  void reached(Collider&) override {
     FadeToLevel();
     this->unlock(releasedLevel);
   }
 };
 
 class EnterUnlockLevel final : public UnlockTrigger<EnterUnlockLevel, kEnterUnlockLevel> {};
-class EndUnlockLevel final : public UnlockTrigger<EndUnlockLevel, kEndUnlockLevel> {};
+class EndUnlockLevel final : public UnlockTrigger<EndUnlockLevel, kPlayerUseHeld> {};
 
 // The next button of a slide screen; the pictures change only when the unlock is recorded.
 class SlideButton final : public LevelWriter<SlideButton, progress::kLevel> {
@@ -100,7 +87,7 @@ class ButtonSettings final : public LevelWriter<ButtonSettings, progress::kLevel
 class LevelManagerUnlocked final : public Component {
  public:
   int Level = 0;
-  Ref<mk::Image> Image;
+  Ref<mk::Image> lockImage;  // the level data's `Image`
   std::string LevelString;
 
   void onFirstFrame() override;

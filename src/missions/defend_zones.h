@@ -15,6 +15,7 @@
 // keeps its count while the player is out.
 #include "platform/declare.h"
 #include "platform/host.h"
+#include "platform/switching.h"
 #include "platform/ui.h"
 
 #include <string>
@@ -24,64 +25,52 @@ namespace mk {
 
 enum class CountsWhile { Outside, Inside };
 
-// What a countdown may leave out of its traits.
-struct CountdownDefaults {
-  static constexpr bool hidesDisplayWhenOut = false;  // the time limit hides its display, zones do not
+// The objects a countdown switches: what its time-out opens, and its display.
+inline constexpr SwitchFields kCountdownFields{"ObjTrigger", "TextObj"};
+inline constexpr SwitchList kShowDisplay{On("TextObj")};
+inline constexpr SwitchList kHideDisplay{Off("TextObj")};
+
+struct CountdownRow {
+  CountsWhile counts;  // which side of a zone's edge counts; the time limit counts from its creation
+  int startTime;
+  std::string_view label;
+  SwitchList timeOut = {On("ObjTrigger")};  // taken in every frame at 0 or below
 };
 
-struct DefendAmmoTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Ammo Supply = ";
-};
-struct DefendCiviliansTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Civilians = ";
-};
-struct DefendFoodTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Food Supply = ";
-};
-struct DefendTruckTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Outside;
-  static constexpr int startTime = 6;
-  static constexpr std::string_view label = "Get back to the Area = ";
-};
-struct DefendTruckTimerTraits : CountdownDefaults {
-  static constexpr CountsWhile counts = CountsWhile::Inside;
-  static constexpr int startTime = 120;
-  static constexpr std::string_view label = "Time Left = ";
-};
+inline constexpr CountdownRow kDefendAmmoMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Ammo Supply = "};
+inline constexpr CountdownRow kDefendCiviliansMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Civilians = "};
+inline constexpr CountdownRow kDefendFoodMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Food Supply = "};
+inline constexpr CountdownRow kDefendTruckMission{
+    .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Area = "};
+inline constexpr CountdownRow kDefendTruckTimer{
+    .counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = "};
 
 // A return zone always starts again from this, whatever starting value the level data gave.
 inline constexpr int kReturnTime = 6;
 
 // The countdown the defend zones and the time limit share: LoseTime lowers timeLeft once a second
 // of scaled time, and every frame the line is written and, at 0 or below, the count is stopped and
-// ObjTrigger activated again.
-template <class Self, class Traits>
-class Countdown : public Component {
+// the time-out list taken again.
+template <class Self, const CountdownRow& Row>
+class Countdown : public Component, public SwitchTargets {
  public:
-  int timeLeft = Traits::startTime;
+  int timeLeft = Row.startTime;
   Ref<Text> countdownText;
-  ObjectRef ObjTrigger;
-  ObjectRef TextObj;
 
   void onFrame() override {
-    show(std::string(Traits::label) + std::to_string(timeLeft));
+    show(std::string(Row.label) + std::to_string(timeLeft));
     if (timeLeft > 0) return;
     stopAll();
-    if constexpr (Traits::hidesDisplayWhenOut) deactivate(TextObj);
-    activate(ObjTrigger);
+    apply(kCountdownFields, Row.timeOut, *this);
   }
 
   static void declare(Declare<Self>& d) {
     d.field("timeLeft", static_cast<int Self::*>(&Countdown::timeLeft))
-        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText))
-        .field("ObjTrigger", static_cast<ObjectRef Self::*>(&Countdown::ObjTrigger))
-        .field("TextObj", static_cast<ObjectRef Self::*>(&Countdown::TextObj));
+        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText));
+    declareTargets(d, kCountdownFields);
   }
 
  protected:
@@ -93,8 +82,12 @@ class Countdown : public Component {
     }
   }
   void beginCounting() {
-    activate(TextObj);
+    apply(kCountdownFields, kShowDisplay, *this);
     begin(LoseTime(), "LoseTime");
+  }
+  void stopCounting() {
+    apply(kCountdownFields, kHideDisplay, *this);
+    stopAll();
   }
   void show(const std::string& line) {
     if (Text* t = countdownText.get()) t->setText(line);
@@ -103,27 +96,25 @@ class Countdown : public Component {
 
 // A defend zone: the countdown, started and stopped by the player crossing the zone's volume.
 // Colliders of objects tagged anything but "Player" are ignored.
-template <class Self, class Traits>
-class DefendZone : public Countdown<Self, Traits> {
- public:
-  void onTriggerEnter(Collider& other) override;
-  void onTriggerLeave(Collider& other) override;
-
+template <class Self, const CountdownRow& Row>
+class DefendZone : public PlayerCrossing<Countdown<Self, Row>> {
  private:
-  void stopCounting();
+  void entered() override;
+  void left() override;
+  void stopAndReset();
 };
 
-class DefendAmmoMission final : public DefendZone<DefendAmmoMission, DefendAmmoTraits> {};
-class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, DefendCiviliansTraits> {};
-class DefendFoodMission final : public DefendZone<DefendFoodMission, DefendFoodTraits> {};
-class DefendTruckMission final : public DefendZone<DefendTruckMission, DefendTruckTraits> {};
-class DefendTruckTimer final : public DefendZone<DefendTruckTimer, DefendTruckTimerTraits> {};
+class DefendAmmoMission final : public DefendZone<DefendAmmoMission, kDefendAmmoMission> {};
+class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, kDefendCiviliansMission> {};
+class DefendFoodMission final : public DefendZone<DefendFoodMission, kDefendFoodMission> {};
+class DefendTruckMission final : public DefendZone<DefendTruckMission, kDefendTruckMission> {};
+class DefendTruckTimer final : public DefendZone<DefendTruckTimer, kDefendTruckTimer> {};
 
 // The hooks are built once, in defend_zones.cpp.
-extern template class DefendZone<DefendAmmoMission, DefendAmmoTraits>;
-extern template class DefendZone<DefendCiviliansMission, DefendCiviliansTraits>;
-extern template class DefendZone<DefendFoodMission, DefendFoodTraits>;
-extern template class DefendZone<DefendTruckMission, DefendTruckTraits>;
-extern template class DefendZone<DefendTruckTimer, DefendTruckTimerTraits>;
+extern template class DefendZone<DefendAmmoMission, kDefendAmmoMission>;
+extern template class DefendZone<DefendCiviliansMission, kDefendCiviliansMission>;
+extern template class DefendZone<DefendFoodMission, kDefendFoodMission>;
+extern template class DefendZone<DefendTruckMission, kDefendTruckMission>;
+extern template class DefendZone<DefendTruckTimer, kDefendTruckTimer>;
 
 }  // namespace mk

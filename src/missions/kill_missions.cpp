@@ -1,33 +1,10 @@
-// The kill counters' evaluation, the survival clock and the level manager. The time limit is the
-// defend zones' countdown begun at creation (header).
+// The survival clock and the level manager. The kill counters are mission counters and the time
+// limit is the defend zones' countdown begun at creation (header).
 #include "missions/kill_missions.h"
 
 #include <fmt/format.h>
 
 namespace mk {
-
-template <class Self, class Traits>
-void KillCounter<Self, Traits>::onFirstFrame() {
-  text_ = Ref<Text>(object().ref());
-  killCount = 0;
-}
-
-// The number and the completion are independent: a kill raises one, a removed tagged object the
-// other. Completion is applied again in every frame without a tagged object; nothing is undone.
-template <class Self, class Traits>
-void KillCounter<Self, Traits>::onFrame() {
-  if (Text* t = text_.get()) t->setText(std::to_string(killCount));
-  enemy_ = host().countWithTag(Traits::tag);
-  if (enemy_ > 0) return;
-  for (const SwitchStep& s : Traits::completion) {
-    if (s.on) activate(this->*s.target);
-    else deactivate(this->*s.target);
-  }
-}
-
-template class KillCounter<EnemyKillMission, EnemyKillTraits>;
-template class KillCounter<BossKillMission, BossKillTraits>;
-template class KillCounter<HeartKillMission, HeartKillTraits>;
 
 void SurviveMission::onCreate() { activate(TextObj); }
 

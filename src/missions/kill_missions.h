@@ -2,8 +2,8 @@
 // Mission conditions that do not depend on items picked up: kill counters, the survival clock, the
 // time limit and the level manager.
 //
-// Kill counters: the number shown is the class's own killCount (raised by CountingKills, wired to the
-// enemies' death hooks); the mission is complete in every frame without an active object of the tag.
+// Kill counters: mission counters whose number is the class's own killCount (raised by CountingKills,
+// wired to the enemies' death hooks); complete in every frame without an active object of the tag.
 //
 // | Class              | Tag          | Completion action, in this order                                  |
 // |--------------------|--------------|-------------------------------------------------------------------|
@@ -15,74 +15,36 @@
 // counts down from 120 with "Time Left = " (the defend zones' countdown) and at 0 hides its display;
 // `LevelManager` opens the way on (ObjTrigger1) a little over 6 s after the last "Flesh" is gone.
 #include "missions/defend_zones.h"
+#include "missions/mission_counters.h"
 #include "platform/declare.h"
 #include "platform/host.h"
 #include "platform/ui.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
 namespace mk {
 
-// The switch targets a kill counter may name. Each class declares, and switches, only those of its row.
-struct KillTargets {
-  ObjectRef ObjTrigger, ObjTrigger1, ObjTrigger2, ObjTrigger3;
-};
+// Kill counters differ in their tag and completion only.
+constexpr CounterRow killCounter(std::string_view tag, SwitchList completion) {
+  return {.tag = tag, .increment = "CountingKills", .counter = "killCount", .remaining = "enemy", .completion = completion};
+}
+inline constexpr CounterRow kEnemyKillMission = killCounter("Flesh", {On("ObjTrigger")});
+inline constexpr CounterRow kBossKillMission = killCounter("BossZombie", {On("ObjTrigger")});
+inline constexpr CounterRow kHeartKillMission =
+    killCounter("Objective", {On("ObjTrigger"), On("ObjTrigger1"), Off("ObjTrigger2"), Off("ObjTrigger3")});
 
-struct SwitchStep {
-  std::string_view field;
-  ObjectRef KillTargets::*target;
-  bool on;  // activate, or deactivate
-};
-
-struct EnemyKillTraits {
-  static constexpr std::string_view tag = "Flesh";
-  static constexpr std::array completion{SwitchStep{"ObjTrigger", &KillTargets::ObjTrigger, true}};
-};
-struct BossKillTraits {
-  static constexpr std::string_view tag = "BossZombie";
-  static constexpr std::array completion{SwitchStep{"ObjTrigger", &KillTargets::ObjTrigger, true}};
-};
-struct HeartKillTraits {
-  static constexpr std::string_view tag = "Objective";
-  static constexpr std::array completion{
-      SwitchStep{"ObjTrigger", &KillTargets::ObjTrigger, true}, SwitchStep{"ObjTrigger1", &KillTargets::ObjTrigger1, true},
-      SwitchStep{"ObjTrigger2", &KillTargets::ObjTrigger2, false}, SwitchStep{"ObjTrigger3", &KillTargets::ObjTrigger3, false}};
-};
-
-template <class Self, class Traits>
-class KillCounter : public Component, public KillTargets {
+// A mission counter whose increment the enemies' death hooks call, under the names they use.
+template <class Self, const CounterRow& Row>
+class KillCounter : public CounterOf<Self, Row> {
  public:
-  // One integer per class, shared by its instances; reset by each instance before its first frame.
-  static inline int killCount = 0;
-
-  void CountingKills() { ++killCount; }
-
-  void onFirstFrame() override;
-  void onFrame() override;
-
-  static void declare(Declare<Self>& d) {
-    d.privateField("enemy", static_cast<int Self::*>(&KillCounter::enemy_));
-    for (const SwitchStep& s : Traits::completion) d.field(std::string(s.field), static_cast<ObjectRef Self::*>(s.target));
-    d.privateField("text", static_cast<Ref<Text> Self::*>(&KillCounter::text_));
-    d.classField("killCount", &killCount);
-    d.op("CountingKills", static_cast<void (Self::*)()>(&KillCounter::CountingKills));
-  }
-
- private:
-  int enemy_ = 0;
-  Ref<Text> text_;
+  static constexpr int& killCount = CounterOf<Self, Row>::classCount;
+  void CountingKills() { this->increment(); }
 };
 
-class EnemyKillMission final : public KillCounter<EnemyKillMission, EnemyKillTraits> {};
-class BossKillMission final : public KillCounter<BossKillMission, BossKillTraits> {};
-class HeartKillMission final : public KillCounter<HeartKillMission, HeartKillTraits> {};
-
-// The counters' hooks are built once, in kill_missions.cpp.
-extern template class KillCounter<EnemyKillMission, EnemyKillTraits>;
-extern template class KillCounter<BossKillMission, BossKillTraits>;
-extern template class KillCounter<HeartKillMission, HeartKillTraits>;
+class EnemyKillMission final : public KillCounter<EnemyKillMission, kEnemyKillMission> {};
+class BossKillMission final : public KillCounter<BossKillMission, kBossKillMission> {};
+class HeartKillMission final : public KillCounter<HeartKillMission, kHeartKillMission> {};
 
 // The survival clock: no end of its own, it counts for as long as its object is active.
 class SurviveMission final : public Component {
@@ -103,14 +65,12 @@ class SurviveMission final : public Component {
   }
 };
 
-struct TimeLimitTraits : CountdownDefaults {
-  static constexpr int startTime = 120;
-  static constexpr std::string_view label = "Time Left = ";
-  static constexpr bool hidesDisplayWhenOut = true;
-};
+// The time limit crosses no zone; at 0 it also hides its display.
+inline constexpr CountdownRow kTimeBasedMission{.counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = ",
+                                                .timeOut = {Off("TextObj"), On("ObjTrigger")}};
 
 // The time limit: counts from its creation, which is when the level data first activates it.
-class TimeBasedMission final : public Countdown<TimeBasedMission, TimeLimitTraits> {
+class TimeBasedMission final : public Countdown<TimeBasedMission, kTimeBasedMission> {
  public:
   void onCreate() override { beginCounting(); }
 };

@@ -14,7 +14,7 @@ void LookAndUse::onFrame() {
   activate(handIconObject);
   if (!host().buttonHeld("Use")) return;
   // At the view, from a temporary source: destroying the object does not cut the sound off.
-  host().playAtPoint(sound, object().position(), 1);
+  host().playAtPoint(takenSound, object().position(), 1);
   host().destroy(*hit->object);
   deactivate(handIconObject);
   onDie.invoke();

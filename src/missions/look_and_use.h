@@ -17,7 +17,7 @@ namespace mk {
 
 struct LookRow {
   std::string_view tag;
-  std::string_view sound;  // the level data's name of the sound field
+  std::string_view soundField;  // the level data's name of the sound field
 };
 
 inline constexpr float kLookReach = 5.0f;
@@ -29,7 +29,7 @@ inline constexpr LookRow kObjectiveScript{"Objective", "objSound"};
 class LookAndUse : public Component {
  public:
   EventHook onDie;
-  Sound sound;
+  Sound takenSound;  // declared under the row's sound field name
   ObjectRef handIconObject;
 
   void onFrame() override;
@@ -47,7 +47,7 @@ class LookAndUseOf : public LookAndUse {
   LookAndUseOf() : LookAndUse(Row) {}
   static void declare(Declare<Self>& d) {
     d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.sound), &Self::sound);
+    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound);
     d.template field<ObjectRef>("handIconObject", &Self::handIconObject);
   }
 };

@@ -4,14 +4,6 @@
 
 namespace mk {
 
-void SwitchTargets::apply(const TargetNames& names, const Switches& s) {
-  for (int i = 0; i < s.count; ++i) {
-    const int t = names.indexOf(s.items[i].target);
-    if (t < 0) continue;
-    if (auto* o = target(t).get()) o->setActive(s.items[i].on);
-  }
-}
-
 void MissionCounter::onFirstFrame() {
   text = Ref<Text>(&object());
   count_ = 0;
@@ -23,15 +15,15 @@ void MissionCounter::onFrame() {
   if (auto* t = text.get()) t->setText(std::to_string(count_));
   remaining = host().countWithTag(row_.tag);
   if (remaining > 0) return;
-  apply(row_.targets, row_.completion);
+  apply(fields_, row_.completion, *this);
   if (!row_.sequence.empty()) begin(completion(), std::string(row_.sequence));
 }
 
 Sequence MissionCounter::completion() {
   co_await seconds(row_.delay);
-  apply(row_.targets, row_.afterDelay);
-  // Takes the text, the evaluation and every instance of this sequence still waiting with it.
-  if (row_.destroysSelf) destroy(object().ref());
+  // Removing itself takes the text, the evaluation and every instance of this sequence still
+  // waiting with it.
+  apply(fields_, row_.afterDelay, *this);
 }
 
 }  // namespace mk

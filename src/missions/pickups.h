@@ -17,51 +17,47 @@
 // | `SaveCivilian`     | stay     | yes   | `saveSound`      | "IsHappy" trigger   | 3 s           |
 #include "platform/animation.h"
 #include "platform/declare.h"
+#include "platform/switching.h"
 
 #include <string>
 #include <string_view>
 
 namespace mk {
 
-enum class TakenOn { Stay, Enter };
-
 struct PickupRow {
-  std::string_view sound;  // the level data's name of the sound field
-  TakenOn hook;
-  bool needsUse;
-  bool happy;  // sets "IsHappy" on the object's animator, and declares `animator`
+  std::string_view soundField;  // the level data's name of the sound field
+  Reach reach;                  // always the player's collider
+  bool happy;                   // sets "IsHappy" on the object's animator, and declares `animator`
   double removalDelay;
 };
 
-//                                          sound field       taken on        "Use"  happy  removal delay
-inline constexpr PickupRow kAmmoCollect     {"ammoSound",      TakenOn::Stay,  true,  false, 1.0};
-inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", TakenOn::Stay,  true,  false, 0.1};
-inline constexpr PickupRow kFoodCollect     {"foodSound",      TakenOn::Stay,  true,  false, 1.0};
-inline constexpr PickupRow kFuseCollect     {"fuseSound",      TakenOn::Stay,  true,  false, 0.1};
-inline constexpr PickupRow kGasCollect      {"gasSound",       TakenOn::Stay,  true,  false, 1.0};
-inline constexpr PickupRow kMissionCollect  {"ammoSound",      TakenOn::Stay,  true,  false, 0.1};
-inline constexpr PickupRow kPageCollect     {"PageSound",      TakenOn::Stay,  true,  false, 0.1};
-inline constexpr PickupRow kTeddyCollect    {"teddySound",     TakenOn::Stay,  true,  false, 0.1};
-inline constexpr PickupRow kBombDefuse      {"bombSound",      TakenOn::Enter, false, false, 0.05};
-inline constexpr PickupRow kSaveCivilian    {"saveSound",      TakenOn::Stay,  true,  true,  3.0};
+//                                           sound field       reached by      happy  removal delay
+inline constexpr PickupRow kAmmoCollect     {"ammoSound",      kPlayerUseHeld, false, 1.0};
+inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kFoodCollect     {"foodSound",      kPlayerUseHeld, false, 1.0};
+inline constexpr PickupRow kFuseCollect     {"fuseSound",      kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kGasCollect      {"gasSound",       kPlayerUseHeld, false, 1.0};
+inline constexpr PickupRow kMissionCollect  {"ammoSound",      kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kPageCollect     {"PageSound",      kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kTeddyCollect    {"teddySound",     kPlayerUseHeld, false, 0.1};
+inline constexpr PickupRow kBombDefuse      {"bombSound",      kPlayerEnters,  false, 0.05};
+inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld, true,  3.0};
 
 // The one algorithm of every pickup; what differs comes from its row.
-class Pickup : public Component {
+class Pickup : public Reachable<Component> {
  public:
   EventHook onDie;
-  Sound sound;
+  Sound takenSound;  // declared under the row's sound field name
   Ref<Animator> animator;  // declared by the happy member only; replaced before the first frame
-  Collider* m_Collider = nullptr;
+  Collider* volume = nullptr;  // its own trigger volume, disabled when taken
 
   void onFirstFrame() override;
-  void onTriggerStay(Collider& other) override;
-  void onTriggerEnter(Collider& other) override;
 
  protected:
-  explicit Pickup(const PickupRow& row) : row_(row) {}
+  explicit Pickup(const PickupRow& row) : Reachable(row.reach), row_(row) {}
 
  private:
-  void tryTake(Collider& other);
+  void reached(Collider& other) override;
   Sequence waitForAnim();
   const PickupRow& row_;
 };
@@ -72,7 +68,7 @@ class PickupOf : public Pickup {
   PickupOf() : Pickup(Row) {}
   static void declare(Declare<Self>& d) {
     d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.sound), &Self::sound);
+    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound);
     if constexpr (Row.happy) d.template field<Ref<Animator>>("animator", &Self::animator);
   }
 };

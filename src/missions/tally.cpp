@@ -38,8 +38,8 @@ void Tally::onFrame() {
   keyCollected = true;
   host().destroy(*hit->object);
   // Cleared by the countdown begun in this frame's GUI pass, so each take counts once.
-  if (once) return;
-  once = true;
+  if (takeCounted) return;
+  takeCounted = true;
   ++collectedKeys;
 }
 
@@ -49,29 +49,29 @@ void Tally::onGui() {
   if (looking) gui.texture(tallyIconRect(w, h), textureIcon);
   if (keyCollected) {
     gui.label(tallyTextRect(w, h), tallyText(), &fontToUse);
-    begin(GUIcountdown(), "GUIcountdown");
+    begin(hideTallyLater(), "GUIcountdown");
   }
-  if (collectedKeys == maxKeys && !keyCollected && !once2) {
+  if (collectedKeys == maxKeys && !keyCollected && !closingOver) {
     gui.label(tallyClosingRect(w, h), row_.closing, &fontToUse);
     begin(waitForObj(), "waitForObj");
-    begin(GUIcountdown2(), "GUIcountdown2");
+    begin(endClosingLater(), "GUIcountdown2");
   }
 }
 
-Sequence Tally::GUIcountdown() {
-  once = false;
+Sequence Tally::hideTallyLater() {
+  takeCounted = false;
   co_await seconds(2);
   keyCollected = false;
 }
 
-Sequence Tally::GUIcountdown2() {
+Sequence Tally::endClosingLater() {
   co_await seconds(2);
-  once2 = true;
+  closingOver = true;
 }
 
 Sequence Tally::waitForObj() {
   co_await seconds(1);
-  apply(row_.targets, row_.onComplete);
+  apply(fields_, row_.onComplete, *this);
 }
 
 }  // namespace mk

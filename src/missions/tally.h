@@ -8,7 +8,8 @@
 // |-------------------|---------|-----------------|------------------------------------------------------|------------------------------|
 // | `Objective1Script`| 5 units | " Red Balloons" | "All Red Balloons Collected. Get Back In Your Car!"  | -ObjTrigger1 +ObjTrigger2    |
 // | `Objective2Script`| 3 units | " Teddy Bears"  | "All Teddy Bears Collected. Get Out Of Here!!!."     | +ObjTrigger +Obj1Trigger -Obj2Trigger -Obj3Trigger |
-#include "missions/mission_counters.h"
+#include "platform/declare.h"
+#include "platform/switching.h"
 
 #include <string>
 #include <string_view>
@@ -20,17 +21,15 @@ struct TallyRow {
   float reach;
   std::string_view noun;
   std::string_view closing;
-  TargetNames targets;
-  Switches onComplete;  // applied by waitForObj
+  SwitchList onComplete;  // applied by waitForObj
 };
 
-inline constexpr TallyRow kObjective1Script{5.0f, " Red Balloons", "All Red Balloons Collected. Get Back In Your Car!",
-                                            {"ObjTrigger1", "ObjTrigger2"},
-                                            {off("ObjTrigger1"), on("ObjTrigger2")}};
+inline constexpr TallyRow kObjective1Script{
+    .reach = 5.0f, .noun = " Red Balloons", .closing = "All Red Balloons Collected. Get Back In Your Car!",
+    .onComplete = {Off("ObjTrigger1"), On("ObjTrigger2")}};
 inline constexpr TallyRow kObjective2Script{
-    3.0f, " Teddy Bears", "All Teddy Bears Collected. Get Out Of Here!!!.",
-    {"ObjTrigger", "Obj1Trigger", "Obj2Trigger", "Obj3Trigger"},
-    {on("ObjTrigger"), on("Obj1Trigger"), off("Obj2Trigger"), off("Obj3Trigger")}};
+    .reach = 3.0f, .noun = " Teddy Bears", .closing = "All Teddy Bears Collected. Get Out Of Here!!!.",
+    .onComplete = {On("ObjTrigger"), On("Obj1Trigger"), Off("Obj2Trigger"), Off("Obj3Trigger")}};
 
 // Screen rectangles of the drawing steps, from the integer screen size.
 Rect tallyIconRect(int w, int h);
@@ -48,8 +47,8 @@ class Tally : public Component, public SwitchTargets {
   std::vector<ObjectRef> keys;  // the objects counted at creation; kept, not used further
   int maxKeys = 0;
   bool keyCollected = false;
-  bool once = false;
-  bool once2 = false;
+  bool takeCounted = false;  // the level data's `once`: cleared when each tally display begins
+  bool closingOver = false;  // the level data's `once2`: the closing message has had its 2 s
 
   std::string tallyText() const;
 
@@ -58,33 +57,35 @@ class Tally : public Component, public SwitchTargets {
   void onGui() override;
 
  protected:
-  explicit Tally(const TallyRow& row) : row_(row) {}
+  Tally(const TallyRow& row, const SwitchFields& fields) : row_(row), fields_(fields) {}
 
  private:
-  Sequence GUIcountdown();
-  Sequence GUIcountdown2();
+  // Begun under the names "GUIcountdown" and "GUIcountdown2".
+  Sequence hideTallyLater();
+  Sequence endClosingLater();
   Sequence waitForObj();
   const TallyRow& row_;
+  const SwitchFields& fields_;
 };
 
 template <class Self, const TallyRow& Row>
 class TallyOf : public Tally {
-  static_assert(namesTargets(Row.targets, Row.onComplete));
-
  public:
-  TallyOf() : Tally(Row) {}
+  static constexpr SwitchFields kFields = Row.onComplete.fields();
+
+  TallyOf() : Tally(Row, kFields) {}
   static void declare(Declare<Self>& d) {
     d.template field<Picture>("textureIcon", &Self::textureIcon);
     d.template field<TextStyle>("keyFont", &Self::keyFont);
     d.template field<TextStyle>("fontToUse", &Self::fontToUse);
-    declareTargets(d, Row.targets);
+    declareTargets(d, kFields);
     d.template field<bool>("looking", &Self::looking, Visibility::Private);
     d.template field<int>("collectedKeys", &Self::collectedKeys, Visibility::Private);
     d.template field<Sound>("pickupSound", &Self::pickupSound);
     d.template field<int>("maxKeys", &Self::maxKeys, Visibility::Private);
     d.template field<bool>("keyCollected", &Self::keyCollected, Visibility::Private);
-    d.template field<bool>("once", &Self::once, Visibility::Private);
-    d.template field<bool>("once2", &Self::once2, Visibility::Private);
+    d.template field<bool>("once", &Self::takeCounted, Visibility::Private);
+    d.template field<bool>("once2", &Self::closingOver, Visibility::Private);
   }
 };
 

@@ -45,10 +45,18 @@ class Animation final : public Component {
  public:
   std::vector<std::string> clips;
   std::string playing;
+  double fadeSeconds = 0;  // of the last cross-fade
 
-  void crossFade(const std::string& clip);
+  // Fades `clip` in over that many seconds and every other clip out.
+  void crossFade(const std::string& clip, double seconds = kDefaultFade);
   void CrossFade(std::string clip) { crossFade(clip); }
-  static void declare(Declare<Animation>& d) { d.field("clips", &Animation::clips).op("CrossFade", &Animation::CrossFade); }
+  static void declare(Declare<Animation>& d) {
+    d.field("clips", &Animation::clips)
+        .op("CrossFade", &Animation::CrossFade)
+        .field("playing", &Animation::playing, Visibility::Private);
+  }
+
+  static constexpr double kDefaultFade = 0.3;
 };
 
 }  // namespace mk

@@ -10,6 +10,7 @@
 namespace mk {
 
 struct ClassInfo;
+class Gizmos;
 
 class Component {
  public:
@@ -29,6 +30,12 @@ class Component {
   virtual void onFrame() {}
   virtual void onGui() {}
   virtual void onRemove() {}
+
+  // Edit mode, the level author's view of a scene. Only a class that runs in the editor gets hooks
+  // there: creation, first frame, onEditorFrame in place of onFrame, then onEditorDraw once a frame.
+  virtual bool runsInEditor() const { return false; }
+  virtual void onEditorFrame() {}
+  virtual void onEditorDraw(Gizmos& /*gizmos*/) {}
 
   // Host bookkeeping.
   void attach(SceneObject& o, const ClassInfo& info) {

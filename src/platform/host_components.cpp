@@ -68,9 +68,10 @@ int Animator::triggerCount(const std::string& name) const {
   return it == triggers_.end() ? 0 : it->second;
 }
 
-void Animation::crossFade(const std::string& clip) {
+void Animation::crossFade(const std::string& clip, double seconds) {
   playing = clip;
-  host().trace("anim", {{"id", object().id()}, {"crossFade", clip}});
+  fadeSeconds = seconds;
+  host().trace("anim", {{"id", object().id()}, {"crossFade", clip}, {"seconds", seconds}});
 }
 
 void Player::addKey(const std::string& name) {

@@ -31,6 +31,14 @@ struct Body {
   Vec3 velocity{0, 0, 0};
 };
 
+// An axis-aligned box in world space.
+struct Bounds {
+  Vec3 center{0};
+  Vec3 size{0};
+};
+// The world-space bounding box of a collider, after its object's position and rotation.
+Bounds worldBounds(const Collider& c);
+
 struct RayHit {
   Collider* collider = nullptr;
   SceneObject* object = nullptr;  // the collider's body's object, or the collider's own object

@@ -11,8 +11,10 @@ void SwitchTargets::apply(const SwitchFields& fields, const SwitchList& steps, C
       continue;
     }
     const int i = fields.indexOf(s.field);
-    if (i < 0) continue;
-    if (SceneObject* o = slots_[i].get()) o->setActive(s.kind == SwitchStep::Kind::Activate);
+    SceneObject* o = i < 0 ? nullptr : slots_[i].get();
+    if (!o) continue;
+    if (s.kind == SwitchStep::Kind::Destroy) self.host().destroy(*o, s.delay);
+    else o->setActive(s.kind == SwitchStep::Kind::Activate);
   }
 }
 

@@ -2,13 +2,16 @@
 // The vocabulary of family rows that switch configured objects or are reached through a trigger
 // volume. A row reads as its description does:
 //
-//   inline constexpr StoryRow kNewTriggerFalse{
+//   inline constexpr SwitchRow kNewTriggerFalse{
 //       .reach = {.hook = Hook::Stay, .use = Use::Held, .tag = "Player", .once = true},
 //       .steps = {Off("ObjTrigger"), RemoveSelf}};
+//   class NewTriggerFalse final : public SwitchVolume<NewTriggerFalse, kNewTriggerFalse> {};
 //
-// A switch list is an ordered list of steps, each activating or deactivating the object of one
-// configured field, or removing the component's own object. A reach rule says which trigger report
-// acts: the hook, a tag test on the other collider's object, "Use" held or pressed, and acting once.
+// A switch list is an ordered list of steps, each activating, deactivating or (after a delay)
+// destroying the object of one configured field, or removing the component's own object. A reach
+// rule says which trigger report acts: the hook, a tag test on the other collider's object, "Use"
+// held or pressed, and acting once. `Reachable` hands a component the reports its rule lets
+// through; `SwitchVolume` is both at once, the switch list taken whenever the rule passes.
 #include "platform/component.h"
 #include "platform/declare.h"
 
@@ -46,12 +49,14 @@ struct SwitchFields {
 };
 
 struct SwitchStep {
-  enum class Kind : std::uint8_t { Activate, Deactivate, RemoveSelf };
+  enum class Kind : std::uint8_t { Activate, Deactivate, Destroy, RemoveSelf };
   Kind kind = Kind::Activate;
   std::string_view field;  // the configured field whose object is switched; empty for RemoveSelf
+  double delay = 0;        // Destroy: seconds of scaled time before the object goes
 };
 constexpr SwitchStep On(std::string_view field) { return {SwitchStep::Kind::Activate, field}; }
 constexpr SwitchStep Off(std::string_view field) { return {SwitchStep::Kind::Deactivate, field}; }
+constexpr SwitchStep Destroy(std::string_view field, double delay) { return {SwitchStep::Kind::Destroy, field, delay}; }
 inline constexpr SwitchStep RemoveSelf{SwitchStep::Kind::RemoveSelf, {}};
 
 struct SwitchList {
@@ -75,9 +80,12 @@ struct SwitchList {
   // whose description lists its fields that way.
   constexpr SwitchFields fields() const {
     SwitchFields f;
+    addTo(f);
+    return f;
+  }
+  constexpr void addTo(SwitchFields& f) const {
     for (auto& s : *this)
       if (s.kind != SwitchStep::Kind::RemoveSelf) f.add(s.field);
-    return f;
   }
   // Every step names one of the fields (for a static_assert next to a row).
   constexpr bool namesOnly(const SwitchFields& f) const {
@@ -86,6 +94,14 @@ struct SwitchList {
     return true;
   }
 };
+
+// The fields that several lists of one row name, in the order of first mention across them.
+template <class... Lists>
+constexpr SwitchFields fieldsOf(const Lists&... lists) {
+  SwitchFields f;
+  (lists.addTo(f), ...);
+  return f;
+}
 
 // The objects of a class's switch fields, one slot per field. A component class mixes it in and
 // declares the slots under the names of its row.
@@ -100,7 +116,8 @@ class SwitchTargets {
   }
 
   // Takes the steps in order. A field left unset, or whose object has been removed, is skipped and
-  // the remaining steps still run; RemoveSelf destroys `self`'s object at the end of the frame.
+  // the remaining steps still run; RemoveSelf destroys `self`'s object at the end of the frame, and
+  // a delayed Destroy is left to the host, which never postpones a destruction already due.
   void apply(const SwitchFields& fields, const SwitchList& steps, Component& self) const;
 
   template <class Self>
@@ -142,6 +159,69 @@ class ReachGate {
 
  private:
   bool spent_ = false;
+};
+
+// The rules most families share: the player inside with "Use" held, and the player crossing the
+// volume's edge.
+inline constexpr Reach kPlayerUseHeld{.hook = Hook::Stay, .use = Use::Held, .tag = "Player"};
+inline constexpr Reach kPlayerEnters{.hook = Hook::Enter, .tag = "Player"};
+inline constexpr Reach kPlayerLeaves{.hook = Hook::Leave, .tag = "Player"};
+
+// A component reached through its trigger volume: every report that passes its rule calls
+// `reached`. `Base` is Component or a base of the family's own that derives from it.
+template <class Base>
+class Reachable : public Base {
+ public:
+  void onTriggerEnter(Collider& other) override { report(Hook::Enter, other); }
+  void onTriggerStay(Collider& other) override { report(Hook::Stay, other); }
+  void onTriggerLeave(Collider& other) override { report(Hook::Leave, other); }
+
+ protected:
+  explicit Reachable(const Reach& rule) : rule_(rule) {}
+  virtual void reached(Collider& other) = 0;
+
+ private:
+  void report(Hook h, Collider& other) {
+    if (gate_.pass(rule_, h, other, this->host())) reached(other);
+  }
+  const Reach& rule_;
+  ReachGate gate_;
+};
+
+// A volume that acts on the player crossing its edge, into it and out of it.
+template <class Base>
+class PlayerCrossing : public Base {
+ public:
+  void onTriggerEnter(Collider& other) override {
+    if (kPlayerEnters.admits(Hook::Enter, other, this->host())) entered();
+  }
+  void onTriggerLeave(Collider& other) override {
+    if (kPlayerLeaves.admits(Hook::Leave, other, this->host())) left();
+  }
+
+ protected:
+  virtual void entered() = 0;
+  virtual void left() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Both at once: a volume that takes its row's switch list whenever its rule passes.
+
+struct SwitchRow {
+  Reach reach;
+  SwitchList steps;
+};
+
+template <class Self, const auto& Row>
+class SwitchVolume : public Reachable<Component>, public SwitchTargets {
+ public:
+  static constexpr SwitchFields kFields = Row.steps.fields();
+
+  SwitchVolume() : Reachable(Row.reach) {}
+  static void declare(Declare<Self>& d) { declareTargets(d, kFields); }
+
+ protected:
+  void reached(Collider&) override { apply(kFields, Row.steps, *this); }
 };
 
 }  // namespace mk

@@ -97,6 +97,23 @@ TEST(ScriptedNetwork, ReadinessPerPlacementAndOutcomesThroughTheListeners) {
   EXPECT_EQ(n.listenerCount(), 1u);
 }
 
+// Readiness comes after initialisation: what the scenario made ready earlier waits for the first call.
+TEST(ScriptedNetwork, NothingIsReadyBeforeTheFirstInitialisation) {
+  Requests req;
+  ScriptedNetwork n(req.recorder());
+  Listener l;
+  n.addListener(&l);
+  n.setReady("rewardedVideo", true);
+  EXPECT_FALSE(n.isReady("rewardedVideo"));
+  n.show("rewardedVideo");
+  EXPECT_FALSE(n.showing("rewardedVideo"));
+  EXPECT_TRUE(l.got.empty());
+  n.initialize("0000000", false);
+  EXPECT_TRUE(n.isReady("rewardedVideo"));
+  n.initialize("0000000", false);  // told once
+  EXPECT_EQ(l.got, (std::vector<std::string>{"ready rewardedVideo"}));
+}
+
 TEST(ScriptedNetwork, EveryRequestIsRecorded) {
   Requests req;
   ScriptedNetwork n(req.recorder());

@@ -240,6 +240,35 @@ TEST(Drawer, SlidesInTheWorldsPhysicsStepsAndStandsStillWhenTimeIsFrozen) {
   EXPECT_EQ(h.obj("drawer").position(), d.positionOpen);
 }
 
+// Within the rest distance of its end a drawer is not moved at all; a slide that ends on the rest
+// distance by float rounding still reaches the end exactly.
+TEST(Drawer, WithinTheRestDistanceOfItsEndItIsNotMoved) {
+  struct Case {
+    const char* what;
+    float openDistance;
+    bool open;       // heading for the open position, or staying closed
+    Vec3 nudge;      // moved off its closed position after the first frame
+    int steps;
+    bool reachesOpen;  // ends exactly on the open position; otherwise stays where it was put
+  };
+  const Case cases[] = {
+      {"open 0.4 at 0.5 a second", 0.4f, true, {0, 0, 0}, 45, true},
+      {"open only 0.008 away", 0.008f, true, {0, 0, 0}, 10, false},
+      {"closed, nudged 0.006 off", 0.4f, false, {0, 0.006f, 0}, 10, false},
+  };
+  for (const Case& c : cases) {
+    Harness h(drawerScene({{"openSpeed", 0.5}, {"openDistance", c.openDistance}}));
+    h.frames(1);
+    auto& d = h.get<Drawer>("drawer");
+    SceneObject& o = h.obj("drawer");
+    o.setPosition(o.position() + c.nudge);
+    const Vec3 start = o.position();
+    if (c.open) d.openDrawer();
+    steps(d, c.steps);
+    EXPECT_EQ(o.position(), c.reachesOpen ? d.positionOpen : start) << c.what;
+  }
+}
+
 TEST(DrawerScript, TogglesPlaysItsSoundAndHandsTheStateToTheAnimator) {
   Harness h(R"({"name": "s", "objects": [
     {"id": "chest", "components": [{"type": "Animator"}, {"type": "AudioSource"},

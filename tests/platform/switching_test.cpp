@@ -24,7 +24,14 @@ class SwitchProbe final : public Component, public SwitchTargets {
   ReachGate gate_;
 };
 
-const bool kRegistered = (Registry::instance().add<SwitchProbe>("SwitchProbe"), true);
+// A volume of its own row: any collider entering switches `ObjTrigger` off, destroys `ObjTrigger2`
+// a second later and removes the volume.
+inline constexpr SwitchRow kOnceRow{.reach = {.hook = Hook::Enter, .once = true},
+                                    .steps = {Off("ObjTrigger"), Destroy("ObjTrigger2", 1.0), RemoveSelf}};
+class OnceVolume final : public SwitchVolume<OnceVolume, kOnceRow> {};
+
+const bool kRegistered = (Registry::instance().add<SwitchProbe>("SwitchProbe"),
+                          Registry::instance().add<OnceVolume>("OnceVolume"), true);
 
 constexpr const char* kScene = R"({"name": "s", "objects": [
   {"id": "probe", "collider": {"box": [2, 2, 2], "trigger": true},
@@ -52,12 +59,52 @@ TEST(SwitchList, StepsRunInOrderAndSkipWhatIsUnset) {
   EXPECT_EQ(h.find("probe"), nullptr);
 }
 
+TEST(SwitchList, DestroyIsLeftToTheHostWithItsDelay) {
+  ASSERT_TRUE(kRegistered);
+  testing::Harness h(kScene);
+  auto& probe = h.get<SwitchProbe>("probe");
+  probe.target(1) = h.obj("b").ref();
+  probe.apply({Destroy("ObjTrigger2", 0.5), Destroy("ObjTrigger", 0.5)});  // "a" is inactive: still destroyed
+  h.runUntil(0.4);
+  EXPECT_NE(h.find("b"), nullptr);
+  h.runUntil(0.6);
+  EXPECT_EQ(h.find("b"), nullptr);
+  EXPECT_EQ(h.find("a"), nullptr);
+}
+
+TEST(SwitchVolume, TakesItsRowOnceWhenReachedAndDeclaresTheFieldsTheRowNames) {
+  ASSERT_TRUE(kRegistered);
+  const ClassInfo* info = Registry::instance().find("OnceVolume");
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->fields.size(), 2u);
+  EXPECT_EQ(info->fields[0].name, "ObjTrigger");
+  EXPECT_EQ(info->fields[1].name, "ObjTrigger2");
+
+  testing::Harness h(R"({"name": "s", "objects": [
+    {"id": "volume", "collider": {"box": [2, 2, 2], "trigger": true},
+     "components": [{"type": "OnceVolume", "ObjTrigger": "a", "ObjTrigger2": "b"}]},
+    {"id": "a"}, {"id": "b"},
+    {"id": "enemy", "tag": "Flesh", "position": [0, 0, 20], "body": "kinematic", "collider": {"sphere": 0.5}}]})");
+  h.frames(2);
+  EXPECT_TRUE(h.obj("a").active());
+  h.obj("enemy").setPosition({0, 0, 0});  // no tag test: any collider reaches it
+  h.frames(2);
+  EXPECT_FALSE(h.obj("a").active());
+  EXPECT_EQ(h.find("volume"), nullptr);
+  EXPECT_NE(h.find("b"), nullptr);
+  h.runUntil(1.5);
+  EXPECT_EQ(h.find("b"), nullptr);
+}
+
 TEST(SwitchList, FieldsInOrderOfFirstMention) {
   constexpr SwitchList steps{Off("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger"), RemoveSelf};
   static_assert(steps.fields().count == 2 && steps.fields().names[1] == "ObjTrigger1");
   static_assert(steps.removesSelf() && !SwitchList{On("x")}.removesSelf());
   static_assert(steps.namesOnly(SwitchFields{"ObjTrigger", "ObjTrigger1"}));
   static_assert(!steps.namesOnly(SwitchFields{"ObjTrigger"}));
+  // Across two lists of one row: the first list's fields, then the second's new ones.
+  constexpr SwitchFields both = fieldsOf(SwitchList{On("a")}, SwitchList{Off("b"), Destroy("a", 1), RemoveSelf});
+  static_assert(both.count == 2 && both.names[0] == "a" && both.names[1] == "b");
 }
 
 TEST(ReachRule, TagThenUseHeldThenOnce) {

@@ -2,7 +2,6 @@
 
 #include "host/scene.h"
 #include "platform/host.h"
-#include "platform/animation.h"
 #include "platform/declare.h"
 #include "platform/player.h"
 

@@ -2,16 +2,12 @@
 
 #include "host/scenario_rows.h"
 
-#include "host/fields.h"
 #include "host/loader.h"
 #include "host/recorder.h"
 #include "host/world.h"
 #include "platform/declare.h"
-#include "platform/player.h"
-#include "platform/ui.h"
 
 #include <fmt/format.h>
-#include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
 #include <cmath>

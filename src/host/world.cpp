@@ -2,15 +2,12 @@
 
 #include "host/loader.h"
 
-#include "platform/animation.h"
 #include "platform/component.h"
 #include "platform/declare.h"
-#include "platform/player.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cassert>
 
 namespace mk {
 

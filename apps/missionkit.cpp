@@ -67,7 +67,6 @@ int checkCommand(const std::string& file) {
 
 // Every component type with its fields (type and default), class-wide fields and operations.
 int classesCommand(const std::vector<std::string>& names, bool asJson) {
-  mk::registerAllClasses();
   std::vector<const mk::ClassInfo*> chosen;
   for (auto& n : names) {
     const mk::ClassInfo* info = mk::Registry::instance().find(n);
@@ -84,12 +83,16 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
   }
   for (auto& c : all) {
     std::cout << c["type"].get<std::string>() << (c["host"].get<bool>() ? "  (host)" : "") << "\n";
-    for (auto& f : c["fields"])
+    for (auto& f : c["fields"]) {
       std::cout << fmt::format("  {:<24} {:<14} {}{}{}\n", f["name"].get<std::string>(),
                                f.contains("of") ? f["of"].get<std::string>() : f["type"].get<std::string>(),
                                f["default"].dump(),
                                f.contains("members") ? fmt::format("  of {}", fmt::join(f["members"].get<std::vector<std::string>>(), ", ")) : "",
                                f.contains("private") ? "  (private)" : "");
+      if (f.contains("fields"))  // a list of records: each element's fields
+        for (auto& r : f["fields"])
+          std::cout << fmt::format("    {:<22} {}\n", r["name"].get<std::string>(), r["type"].get<std::string>());
+    }
     for (auto& f : c["classFields"])
       std::cout << fmt::format("  {:<24} {:<14} {}  (class-wide)\n", f["name"].get<std::string>(),
                                f["type"].get<std::string>(), f["value"].dump());
@@ -103,6 +106,7 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
   app.require_subcommand(1);
   std::string scenario, store, trace, target;

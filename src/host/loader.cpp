@@ -1,9 +1,7 @@
 #include "host/loader.h"
 
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
-#include "platform/animation.h"
+#include "host/scene.h"
+#include "platform/host.h"
 #include "platform/declare.h"
 #include "platform/player.h"
 
@@ -23,15 +21,18 @@ InputError::InputError(std::string f, std::string p, std::string r)
       pointer(std::move(p)),
       reason(std::move(r)) {}
 
-json readJsonFile(const std::filesystem::path& file) {
+namespace {
+
+template <class Json>
+Json readJson(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw InputError(file.string(), "", "cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string text = ss.str();
   try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
+    return Json::parse(text);
+  } catch (const typename Json::parse_error& e) {
     std::size_t line = 1, col = 1;
     for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
       if (text[i] == '\n') {
@@ -45,23 +46,17 @@ json readJsonFile(const std::filesystem::path& file) {
   }
 }
 
+}  // namespace
+
+json readJsonFile(const std::filesystem::path& file) { return readJson<json>(file); }
+nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) { return readJson<nlohmann::ordered_json>(file); }
+
 namespace {
 
-const char* typeName(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-  }
-}
-
 // Reads one scene file; every refusal names the file and the JSON pointer.
-class SceneReader {
+class SceneReader final : public FieldSource {
  public:
-  SceneReader(World& w, const SceneFile& f) : world_(w), file_(f.path.string()), doc_(f.doc) {}
+  SceneReader(Scene& s, const SceneFile& f) : scene_(s), file_(f.path.string()), doc_(f.doc) {}
 
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
@@ -78,7 +73,7 @@ class SceneReader {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const {
+  [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
     throw InputError(file_, pointer.empty() ? "/" : pointer, reason);
   }
 
@@ -86,7 +81,7 @@ class SceneReader {
 
   Vec3 vec3(const json& v, const std::string& ptr) const {
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-      fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", typeName(v)));
+      fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", kindOf(v)));
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 
@@ -100,7 +95,7 @@ class SceneReader {
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
     const std::string id = o["id"];
     if (!ids_.insert(id).second) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
-    SceneObject& obj = world_.createObject(id, parent);
+    SceneObject& obj = scene_.createObject(id, parent);
     if (o.contains("name")) obj.setName(str(o["name"], ptr + "/name"));
     if (o.contains("tag")) obj.setTag(str(o["tag"], ptr + "/tag"));
     if (o.contains("layer")) {
@@ -151,7 +146,7 @@ class SceneReader {
   }
 
   std::string str(const json& v, const std::string& ptr) const {
-    if (!v.is_string()) fail(ptr, fmt::format("must be a string, found {}", typeName(v)));
+    if (!v.is_string()) fail(ptr, fmt::format("must be a string, found {}", kindOf(v)));
     return v.get<std::string>();
   }
 
@@ -191,10 +186,12 @@ class SceneReader {
     return col;
   }
 
-  SceneObject* reference(const json& v, const std::string& ptr) const {
+  SceneObject& owner() const override { return *owner_; }
+
+  SceneObject* reference(const json& v, const std::string& ptr) const override {
     if (v.is_null()) return nullptr;
-    if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", typeName(v)));
-    SceneObject* o = world_.findById(v.get<std::string>());
+    if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", kindOf(v)));
+    SceneObject* o = scene_.findById(v.get<std::string>());
     if (!o || !ids_.count(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
     return o;
   }
@@ -205,52 +202,21 @@ class SceneReader {
       const std::string cp = fmt::format("{}/components/{}", ptr, i);
       Component& c = *obj.components()[i];
       const ClassInfo& info = c.classInfo();
+      owner_ = &obj;
       for (auto& [k, v] : comps[i].items()) {
         if (k == "type") continue;
         const std::string fp = cp + "/" + k;
-        if (auto* a = dynamic_cast<Animator*>(&c); a && k == "events") {
-          animatorEvents(*a, v, fp);
-          continue;
-        }
-        if (auto* a = dynamic_cast<Animation*>(&c); a && k == "clips") {
-          if (!v.is_array()) fail(fp, "must be an array of clip names");
-          for (std::size_t j = 0; j < v.size(); ++j) a->clips.push_back(str(v[j], fmt::format("{}/{}", fp, j)));
-          continue;
-        }
         const FieldInfo* f = info.field(k);
         if (!f) fail(fp, fmt::format("{} has no field '{}'", info.name, k));
         if (f->visibility == Visibility::Private) fail(fp, fmt::format("field '{}' of {} is not configurable", k, info.name));
-        setField(*f, f->address(c), v, fp);
+        f->type->read(*f, f->address(c), v, *this, fp);
       }
-    }
-  }
-
-  void animatorEvents(Animator& a, const json& v, const std::string& ptr) const {
-    if (!v.is_array()) fail(ptr, "must be an array of {\"trigger\", \"after\", \"call\"}");
-    for (std::size_t j = 0; j < v.size(); ++j) {
-      const std::string p = fmt::format("{}/{}", ptr, j);
-      const json& e = v[j];
-      if (!e.is_object()) fail(p, "an animator event is {\"trigger\", \"after\", \"target\", \"call\"}");
-      AnimatorEvent ev;
-      for (auto& [k, x] : e.items()) {
-        if (k == "trigger") ev.trigger = str(x, p + "/trigger");
-        else if (k == "after") {
-          if (!x.is_number() || x.get<double>() < 0) fail(p + "/after", "must be a number of seconds, 0 or more");
-          ev.after = x.get<double>();
-        } else if (k == "target") ev.target = ObjectRef(reference(x, p + "/target"));
-        else if (k == "call") continue;
-        else fail(p + "/" + k, fmt::format("unknown animator event key '{}'", k));
-      }
-      if (ev.trigger.empty()) fail(p + "/trigger", "an animator event needs its trigger name");
-      if (!e.contains("call")) fail(p + "/call", "an animator event needs \"call\": \"Class.Operation\"");
-      SceneObject* target = ev.target.isSet() ? ev.target.get() : &a.object();
-      std::tie(ev.className, ev.operation) = operation(e["call"], *target, p + "/call");
-      a.events.push_back(std::move(ev));
     }
   }
 
   // "Class.Operation", checked against the declarations and the target's components.
-  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target, const std::string& ptr) const {
+  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target,
+                                                const std::string& ptr) const override {
     const std::string call = str(v, ptr);
     const auto dot = call.find('.');
     if (dot == std::string::npos) fail(ptr, fmt::format("'{}' is not of the form \"Class.Operation\"", call));
@@ -264,111 +230,17 @@ class SceneReader {
     return {std::move(cls), std::move(op)};
   }
 
-  Color color(const json& v, const std::string& ptr) const {
-    if (!v.is_array() || (v.size() != 4 && v.size() != 3)) fail(ptr, "a colour is [r, g, b, a]");
-    for (auto& x : v)
-      if (!x.is_number()) fail(ptr, "a colour is [r, g, b, a] numbers");
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
-  }
-
-  void setField(const FieldInfo& f, void* dst, const json& v, const std::string& ptr) const {
-    auto number = [&] {
-      if (!v.is_number()) fail(ptr, fmt::format("{} must be a number, found {}", f.name, typeName(v)));
-    };
-    switch (f.type) {
-      case FieldType::Int:
-        if (!v.is_number_integer()) fail(ptr, fmt::format("{} must be an integer, found {}", f.name, typeName(v)));
-        *static_cast<int*>(dst) = v.get<int>();
-        break;
-      case FieldType::Float:
-        number();
-        *static_cast<float*>(dst) = v.get<float>();
-        break;
-      case FieldType::Bool:
-        if (!v.is_boolean()) fail(ptr, fmt::format("{} must be true or false, found {}", f.name, typeName(v)));
-        *static_cast<bool*>(dst) = v.get<bool>();
-        break;
-      case FieldType::String: *static_cast<std::string*>(dst) = str(v, ptr); break;
-      case FieldType::Sound: *static_cast<Sound*>(dst) = Sound{v.is_null() ? "" : str(v, ptr)}; break;
-      case FieldType::Picture: *static_cast<Picture*>(dst) = Picture{v.is_null() ? "" : str(v, ptr)}; break;
-      case FieldType::Color: *static_cast<Color*>(dst) = color(v, ptr); break;
-      case FieldType::Vec3: *static_cast<Vec3*>(dst) = vec3(v, ptr); break;
-      case FieldType::Enum: {
-        const std::string name = str(v, ptr);
-        auto it = std::find(f.enumNames.begin(), f.enumNames.end(), name);
-        if (it == f.enumNames.end())
-          fail(ptr, fmt::format("'{}' is not a member of {} ({})", name, f.name, fmt::join(f.enumNames, ", ")));
-        *static_cast<int*>(dst) = static_cast<int>(it - f.enumNames.begin());
-        break;
-      }
-      case FieldType::TextStyle: {
-        if (!v.is_object()) fail(ptr, "a text style is an object");
-        TextStyle& s = *static_cast<TextStyle*>(dst);
-        for (auto& [k, x] : v.items()) {
-          const std::string p = ptr + "/" + k;
-          if (k == "fontSize") {
-            if (!x.is_number_integer()) fail(p, "must be an integer");
-            s.fontSize = x.get<int>();
-          } else if (k == "color") s.color = color(x, p);
-          else if (k == "alignment") s.alignment = str(x, p);
-          else if (k == "fontStyle") s.fontStyle = str(x, p);
-          else if (k == "font") s.font = str(x, p);
-          else if (k == "background") s.background = Picture{str(x, p)};
-          else fail(p, fmt::format("unknown text style key '{}'", k));
-        }
-        break;
-      }
-      case FieldType::Object: *static_cast<ObjectRef*>(dst) = ObjectRef(reference(v, ptr)); break;
-      case FieldType::Component: {
-        SceneObject* o = reference(v, ptr);
-        if (o) {
-          const ClassInfo* want = Registry::instance().find(f.refType);
-          bool ok = !want;
-          for (auto& c : o->components()) ok = ok || c->classInfo().type == f.refType;
-          if (!ok) fail(ptr, fmt::format("object '{}' has no {} component for {}", o->id(), want->name, f.name));
-        }
-        static_cast<RefBase*>(dst)->object = ObjectRef(o);
-        break;
-      }
-      case FieldType::Event: {
-        if (!v.is_array()) fail(ptr, "an event hook is an array of {\"target\", \"call\"}");
-        auto& hook = *static_cast<EventHook*>(dst);
-        for (std::size_t j = 0; j < v.size(); ++j) {
-          const std::string p = fmt::format("{}/{}", ptr, j);
-          const json& l = v[j];
-          if (!l.is_object() || !l.contains("target") || !l.contains("call"))
-            fail(p, "a listener is {\"target\": id, \"call\": \"Class.Operation\"}");
-          for (auto& [k, x] : l.items())
-            if (k != "target" && k != "call" && k != "arg") fail(p + "/" + k, fmt::format("unknown listener key '{}'", k));
-          SceneObject* target = reference(l["target"], p + "/target");
-          if (!target) fail(p + "/target", "a listener needs a target object");
-          Listener li;
-          li.target = ObjectRef(target);
-          std::tie(li.className, li.operation) = operation(l["call"], *target, p + "/call");
-          if (l.contains("arg")) {
-            const json& a = l["arg"];
-            if (a.is_string()) li.arg = a.get<std::string>();
-            else if (a.is_boolean()) li.arg = a.get<bool>();
-            else if (a.is_number()) li.arg = a.get<double>();
-            else if (!a.is_null()) fail(p + "/arg", "an argument is a string, a number or a boolean");
-          }
-          hook.listeners.push_back(std::move(li));
-        }
-        break;
-      }
-    }
-  }
-
-  World& world_;
+  Scene& scene_;
   std::string file_;
   const json& doc_;
   std::set<std::string> ids_;
   std::vector<std::pair<SceneObject*, std::string>> pending_;
+  SceneObject* owner_ = nullptr;
 };
 
 }  // namespace
 
-std::vector<SceneObject*> buildScene(World& world, const SceneFile& scene) { return SceneReader(world, scene).read(); }
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file) { return SceneReader(scene, file).read(); }
 
 int Game::indexOf(std::string_view sceneName) const {
   for (std::size_t i = 0; i < scenes.size(); ++i)
@@ -389,18 +261,87 @@ bool Game::flag(std::string_view key, bool fallback) const {
 
 namespace {
 
-// Builds the scene in a scratch world: the same code that loads it, with no hook run.
+// The host of a scene that is read, not played: no hook runs, so no service is ever asked for.
+class ReadingHost final : public Host {
+ public:
+  double clock() const override { return 0; }
+  double deltaTime() const override { return 0; }
+  double fixedDeltaTime() const override { return 0; }
+  long frame() const override { return 0; }
+  double timeScale() const override { return 1; }
+  void setTimeScale(double) override {}
+  double volume() const override { return 1; }
+  void setVolume(double) override {}
+  void loadScene(std::string_view) override {}
+  void loadScene(int) override {}
+  int activeSceneIndex() const override { return -1; }
+  std::string activeSceneName() const override { return {}; }
+  int countWithTag(std::string_view) const override { return 0; }
+  std::vector<SceneObject*> findWithTag(std::string_view) const override { return {}; }
+  SceneObject* findById(std::string_view) const override { return nullptr; }
+  void destroy(SceneObject&, double) override {}
+  SceneObject* instantiate(const SceneObject&, Vec3, Quat) override { return nullptr; }
+  void beginSequence(Component&, Sequence, std::string) override {}
+  void stopSequences(Component&, std::string_view) override {}
+  void stopAllSequences(Component&) override {}
+  bool buttonHeld(std::string_view) const override { return false; }
+  bool buttonDown(std::string_view) const override { return false; }
+  bool keyDown(Key) const override { return false; }
+  void setCursor(bool, CursorLock) override {}
+  void playSound(const SceneObject*, const Sound&, float) override {}
+  void playAtPoint(const Sound&, Vec3, float) override {}
+  Gui& gui() override { notPlayed(); }
+  Store& store() override { notPlayed(); }
+  void log(LogLevel, std::string_view) override {}
+  void openAddress(std::string_view) override {}
+  void quit() override {}
+  std::string setting(std::string_view) const override { return {}; }
+  std::optional<RayHit> raycast(Vec3, Vec3, float) override { return std::nullopt; }
+  void ignoreCollision(Collider&, Collider&, bool) override {}
+  SceneObject* mainCamera() const override { return nullptr; }
+  void playPositional(const PositionalSound&) override {}
+  SceneObject* poolRoot() override { return nullptr; }
+  AdMediation& mediation() override { notPlayed(); }
+  AdNetwork& adNetwork() override { notPlayed(); }
+  ConsentDialogs& consentDialogs() override { notPlayed(); }
+  void activationChanged(SceneObject&, bool) override {}
+  void tagChanged(SceneObject&, const std::string&) override {}
+  void hierarchyChanged(SceneObject&) override {}
+  void trace(std::string_view, std::initializer_list<TraceField>) override {}
+
+ private:
+  [[noreturn]] static void notPlayed() { throw std::logic_error("a scene that is only read runs no component"); }
+};
+
+}  // namespace
+
+struct ScratchScene::Parts {
+  std::shared_ptr<Game> game = std::make_shared<Game>();
+  ReadingHost host;
+  Scene scene{host};
+};
+
+ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::make_unique<Parts>()) {
+  const bool named = doc.is_object() && doc.contains("name") && doc["name"].is_string();
+  parts_->game->file = where;
+  parts_->game->scenes.push_back({named ? doc["name"].get<std::string>() : "scene", where, std::move(doc)});
+  roots_ = buildScene(parts_->scene, parts_->game->scenes[0]);
+}
+
+ScratchScene::~ScratchScene() = default;
+
+namespace {
+
+// Reads the scene with the same code that loads it, into a scene that is never played.
 void checkBuild(const std::shared_ptr<Game>& game, std::size_t index) {
-  MemoryStore store;
-  Recorder recorder;
-  World scratch(game, store, recorder);
+  ReadingHost host;
+  Scene scratch(host);
   buildScene(scratch, game->scenes[index]);
 }
 
 }  // namespace
 
 void checkScene(const json& scene, const std::string& file) {
-  registerAllClasses();
   auto game = std::make_shared<Game>();
   game->file = file;
   const bool named = scene.is_object() && scene.contains("name") && scene["name"].is_string();
@@ -409,7 +350,6 @@ void checkScene(const json& scene, const std::string& file) {
 }
 
 std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
-  registerAllClasses();
   const std::string file = gameFile.string();
   json doc = readJsonFile(gameFile);
   auto game = std::make_shared<Game>();
@@ -453,7 +393,6 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
 }
 
 std::shared_ptr<const Game> gameFromScene(json scene, std::string where, json settings) {
-  registerAllClasses();
   auto game = std::make_shared<Game>();
   game->file = where;
   game->settings = std::move(settings);

@@ -2,18 +2,35 @@
 // Builds a scene's objects and components from its level data, refusing what is wrong.
 #include "host/game.h"
 
+#include <memory>
 #include <vector>
 
 namespace mk {
 
-class World;
+class Scene;
 class SceneObject;
 
-// Creates the scene's objects in `world` (not yet placed or active) and returns its roots in file
+// Creates the scene's objects in `scene` (not yet placed or active) and returns its roots in file
 // order. Throws InputError naming the file and the JSON pointer of the first fault.
-std::vector<SceneObject*> buildScene(World& world, const SceneFile& scene);
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file);
 
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
+// The same, keeping the file's key order (for writing it back).
+nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file);
+
+// A scene read from level data into a place of its own, with no hook run: for checking a file and
+// for comparing a scene with what its file says. Throws InputError.
+class ScratchScene {
+ public:
+  ScratchScene(nlohmann::json doc, const std::string& where);
+  ~ScratchScene();
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+  std::vector<SceneObject*> roots_;
+};
 
 }  // namespace mk

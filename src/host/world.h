@@ -1,8 +1,13 @@
 #pragma once
-// The host: one scene at a time, the frame loop of host.md, sequences, the tag index and the services.
+// The host: one scene at a time and the frame loop of host.md, with the sequences it resumes. The
+// scene itself is scene.h; the services components see are input.h, recording_gui.h, services.cpp,
+// ads_glue.cpp and use_action.cpp; physics is physics_world.h.
 #include "host/game.h"
 #include "host/physics_world.h"
+#include "host/input.h"
 #include "host/recorder.h"
+#include "host/recording_gui.h"
+#include "host/scene.h"
 #include "host/scripted_ads.h"
 #include "platform/host.h"
 
@@ -22,12 +27,6 @@ struct WorldOptions {
   int fps = 60;
   int screenWidth = 1920, screenHeight = 1080;
   int guiPassesPerFrame = 2;
-};
-
-// Transparent hashing so that tag searches by string_view allocate nothing.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 class World final : public Host {
@@ -65,9 +64,10 @@ class World final : public Host {
   CursorLock cursorLock() const { return cursorLock_; }
 
   // Objects of the current scene.
-  const std::vector<SceneObject*>& roots() const { return roots_; }
-  std::size_t objectCount() const { return objects_.size(); }
-  SceneObject& createObject(std::string id, SceneObject* parent = nullptr);  // own flag off until placed
+  Scene& scene() { return scene_; }
+  const std::vector<SceneObject*>& roots() const { return scene_.roots(); }
+  std::size_t objectCount() const { return scene_.objectCount(); }
+  SceneObject& createObject(std::string id, SceneObject* parent = nullptr) { return scene_.createObject(std::move(id), parent); }
   void place(SceneObject& o);  // takes a built object into the scene: activation and creation hooks
 
   // Host.
@@ -109,8 +109,8 @@ class World final : public Host {
   void playPositional(const PositionalSound& s) override;
   SceneObject* poolRoot() override;
   AdMediation& mediation() override { return scriptedMediation(); }
-  AdNetwork& adNetwork() override { return network_; }
-  ConsentDialogs& consentDialogs() override { return consent_; }
+  AdNetwork& adNetwork() override { return adNetwork_; }
+  ConsentDialogs& consentDialogs() override { return consentDialogs_; }
   void setInterstitialAvailable(bool on);
   void activationChanged(SceneObject& o, bool wasActive) override;
   void tagChanged(SceneObject& o, const std::string& oldTag) override;
@@ -119,12 +119,11 @@ class World final : public Host {
 
   // The outside components as the runner drives them. The mediation layer is made on first use.
   ScriptedMediation& scriptedMediation();
-  ScriptedNetwork& scriptedNetwork() { return network_; }
-  ScriptedConsent& scriptedConsent() { return consent_; }
+  ScriptedNetwork& scriptedNetwork() { return adNetwork_; }
+  ScriptedConsent& scriptedConsent() { return consentDialogs_; }
 
  private:
-  class RecordingGui;
-  struct Running;
+  struct RunningSequence;
   // The stored settings as components see them: every write is traced.
   class TracedStore final : public Store {
    public:
@@ -139,7 +138,6 @@ class World final : public Host {
   };
 
   // The steps of one frame.
-  void applyInput(const std::function<void()>& input);
   void physicsSteps();
   void frameHooks();
   void resumeSequences();
@@ -150,41 +148,37 @@ class World final : public Host {
   void eachComponent(F&& f);  // active, created components in scene order
   void runFirstFrames();
   bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
-  void input(std::function<void()> apply);  // now in step 1, else in the next frame's step 1
-  const std::vector<Component*>& ordered() const;  // rebuilt after the scene's structure changed
-  void deliver(const TriggerReport& r);
-  void resume(Running& r);
-  void kill(Running& r);
-  void enter(SceneObject& root);
-  void create(SceneObject& o);  // creation hooks of the components not yet created  // a built tree joins the scene and the physics world
+  void deliverTriggerReport(const TriggerReport& r);
+  void resume(RunningSequence& r);
+  void endSequence(RunningSequence& r);
+  void joinScene(SceneObject& root);  // a built tree joins the scene and the physics world
+  void runCreationHooks(SceneObject& o);  // creation hooks of the components not yet created
   void removeNow(SceneObject& root);
   void clearScene();
   void loadNow(int buildIndex);
-  void indexAdd(SceneObject& o);
-  void indexRemove(SceneObject& o, const std::string& tag);
 
   std::shared_ptr<const Game> game_;
-  Store& store_;
   Recorder& recorder_;
   WorldOptions options_;
   PhysicsWorld physics_;
   TracedStore storeView_;
-  std::unique_ptr<RecordingGui> gui_owner_;
-  Gui& gui_;
+  VirtualInput input_;
+  RecordingGui gui_;
 
   // Scene.
   std::string sceneName_;
   int sceneIndex_ = -1;
-  std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
-  std::vector<SceneObject*> roots_;
-  std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byId_;
-  std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
-  mutable std::vector<Component*> ordered_;
-  mutable bool orderDirty_ = true;
-  std::vector<std::pair<ObjectRef, Component*>> pendingFirst_;  // created, first frame still to come
-  std::map<std::uint32_t, std::pair<ObjectRef, double>> removals_;  // by slot: object, clock when due
+  Scene scene_{*this};
+  std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
+  struct Removal {
+    ObjectRef object;
+    double due;          // the clock when it is due
+    std::uint64_t order;  // removals due together go in the order they were asked for
+  };
+  std::map<std::uint32_t, Removal> removals_;  // by slot
+  std::uint64_t removalsAsked_ = 0;
   std::optional<int> pendingLoad_;
-  int spawned_ = 0;
+  int copiesMade_ = 0;
 
   // Time.
   long frame_ = 0;
@@ -192,25 +186,24 @@ class World final : public Host {
   bool quit_ = false;
 
   // Sequences, in the order they were begun.
-  std::vector<std::unique_ptr<Running>> sequences_;
+  std::vector<std::unique_ptr<RunningSequence>> sequences_;
 
-  // Input.
-  std::set<std::string, std::less<>> held_, down_, pressedOnly_;
-  std::vector<std::function<void()>> queued_;  // input given between frames, applied in the next step 1
-  bool inInput_ = false;
-  std::set<Key> keysDown_;
-  std::optional<std::pair<float, float>> click_;
   bool cursorVisible_ = true;
   CursorLock cursorLock_ = CursorLock::None;
 
-  std::vector<TriggerReport> reports_;
+  std::vector<TriggerReport> triggerReports_;  // of one physics step, delivered after it
+
+  // Recording of what components ask of the outside.
+  void recordSound(const Sound& clip, nlohmann::ordered_json how);
   void recordAd(std::string request, nlohmann::json details);
+
+  // The outside advertising components.
   MemoryConsent ownConsent_;
   ConsentKeeper& consentKeeper_;
   std::unique_ptr<ScriptedMediation> mediation_;
   bool interstitialAvailable_ = false;
-  ScriptedNetwork network_;
-  ScriptedConsent consent_;
+  ScriptedNetwork adNetwork_;
+  ScriptedConsent consentDialogs_;
 };
 
 }  // namespace mk

@@ -141,6 +141,21 @@ TEST(Lifecycle, ReferencesReadAsMissingAfterRemoval) {
   EXPECT_FALSE(a);
 }
 
+TEST(Lifecycle, RemovalsDueTogetherGoInTheOrderAskedFor) {
+  Harness h(R"({"objects": [{"id": "x", "components": [{"type": "Probe"}]}, {"id": "y", "components": [{"type": "Probe"}]},
+                            {"id": "z", "components": [{"type": "Probe"}]}]})");
+  h.frames(1);
+  journal().clear();
+  h.world().destroy(h.obj("z"), 0.1);
+  h.world().destroy(h.obj("x"), 0.1);
+  h.world().destroy(h.obj("y"));
+  h.world().destroy(h.obj("y"), 0.1);  // a later request never postpones an earlier one
+  h.frames(1);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"remove y"}));
+  h.frames(6);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"remove y", "remove z", "remove x"}));
+}
+
 TEST(Lifecycle, CopyOfATemplateRemapsItsOwnReferences) {
   Harness h(R"({"objects": [{"id": "t", "active": false, "components": [{"type": "Probe", "wait": 2}],
                  "children": [{"id": "t2"}]}]})");

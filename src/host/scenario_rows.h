@@ -1,0 +1,75 @@
+#pragma once
+// The runner's two tables: every step action and every expectation kind, each listed once with how
+// it is checked when the scenario is read and what it does when the run reaches it.
+#include "host/recorder.h"
+#include "host/runner.h"
+#include "host/world.h"
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mk {
+
+// A place in a scenario file, for refusals.
+struct Where {
+  const std::string& file;
+  std::string pointer;
+  [[noreturn]] void fail(const std::string& reason) const { throw InputError(file, pointer, reason); }
+  Where at(const std::string& key) const { return {file, pointer + "/" + key}; }
+};
+
+// One run being played: its world, what it recorded and the failures so far.
+class Play {
+ public:
+  Play(const Run& run, std::size_t index, World& world, Recorder& rec, Store& store, Outcome& out)
+      : run(run), index(index), world(world), rec(rec), store(store), out(out) {}
+
+  SceneObject* object(const Step& s, const nlohmann::json& id);  // a failure when absent
+  void failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found);
+  void compare(const Step& s, const std::string& what, const nlohmann::json& expected, const nlohmann::json& found);
+  void walk();  // the walks in progress, one frame on
+
+  const Run& run;
+  std::size_t index;
+  World& world;
+  Recorder& rec;
+  Store& store;
+  Outcome& out;
+  std::map<std::string, std::pair<Vec3, float>> walks;  // by object id: where to, units per second
+};
+
+struct ActionRow {
+  const char* name;
+  nlohmann::json::value_t value;  // the kind of the action key's value (number_float stands for any number)
+  std::set<std::string> extra;    // the other keys it takes besides "at"
+  void (*check)(const nlohmann::json& step, const Where& where);  // beyond the value's kind; may be null
+  void (*apply)(Play& play, const Step& step);                     // null: an expectation, after the frame
+};
+const std::vector<ActionRow>& actionRows();
+
+struct ExpectRow {
+  const char* name;
+  void (*check)(const nlohmann::json& value, const Where& where);
+  void (*compare)(Play& play, const Step& step, const nlohmann::json& value);
+};
+const std::vector<ExpectRow>& expectRows();
+
+// The row of that name in a table, or null.
+template <class Row>
+const Row* rowNamed(const std::vector<Row>& rows, std::string_view name) {
+  for (auto& r : rows)
+    if (name == r.name) return &r;
+  return nullptr;
+}
+inline const ActionRow* actionRow(std::string_view name) { return rowNamed(actionRows(), name); }
+inline const ExpectRow* expectRow(std::string_view name) { return rowNamed(expectRows(), name); }
+
+// Shared checks.
+void checkVec(const nlohmann::json& v, std::size_t n, const Where& where);
+Vec3 vec(const nlohmann::json& v);
+
+}  // namespace mk

@@ -1,0 +1,225 @@
+// The step actions of a scenario, one row each.
+#include "host/scenario_rows.h"
+#include "platform/declare.h"
+#include "platform/player.h"
+#include "platform/ui.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mk {
+
+using nlohmann::json;
+
+void checkVec(const json& v, std::size_t n, const Where& w) {
+  if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); }))
+    w.fail(fmt::format("must be an array of {} numbers", n));
+}
+
+Vec3 vec(const json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
+
+SceneObject* Play::object(const Step& s, const json& id) {
+  SceneObject* o = world.findById(id.get<std::string>());
+  if (!o) failure(s, s.action, fmt::format("an object '{}'", id.get<std::string>()), "none in the scene");
+  return o;
+}
+
+void Play::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
+  Failure f{index, world.frame() - 1, world.realTime() - 1.0 / run.fps, what, expected, found};
+  if (f.frame < 0) f.frame = 0, f.time = 0;
+  rec.event("expect", {{"what", what}, {"expected", expected}, {"found", found}, {"step", s.pointer}});
+  out.failures.push_back(std::move(f));
+}
+
+void Play::compare(const Step& s, const std::string& what, const json& expected, const json& found) {
+  if (expected != found) failure(s, what, expected.dump(), found.dump());
+}
+
+// Real-time motion, so a paused game does not stop the player's feet.
+void Play::walk() {
+  for (auto it = walks.begin(); it != walks.end();) {
+    SceneObject* o = world.findById(it->first);
+    if (!o) {
+      it = walks.erase(it);
+      continue;
+    }
+    const Vec3 pos = o->position();
+    const Vec3 delta = it->second.first - pos;
+    const float stepLen = it->second.second / static_cast<float>(run.fps);
+    if (glm::length(delta) <= stepLen) {
+      o->setPosition(it->second.first);
+      it = walks.erase(it);
+    } else {
+      o->setPosition(pos + glm::normalize(delta) * stepLen);
+      ++it;
+    }
+  }
+}
+
+namespace {
+
+// "Escape" and "Tab" are keys, pressed whether held or pressed; every other name is a virtual button.
+void button(Play& p, const Step& s) {
+  const std::string& a = s.action;
+  const std::string name = s.data[a];
+  if (name == "Escape" || name == "Tab") {
+    if (a != "release") p.world.pressKey(name == "Escape" ? Key::Escape : Key::Tab);
+  } else if (a == "hold") {
+    p.world.holdButton(name);
+  } else if (a == "press") {
+    p.world.pressButton(name);
+  } else {
+    p.world.releaseButton(name);
+  }
+}
+
+void needsVec(const json& s, const char* key, const Where& w) {
+  if (!s.contains(key)) w.at(key).fail(fmt::format("needs \"{}\": [x, y, z]", key));
+  checkVec(s[key], 3, w.at(key));
+}
+
+void lookAt(SceneObject& o, Vec3 target) {
+  const Vec3 d = target - o.position();
+  if (glm::length(d) < 1e-6f) return;
+  const Vec3 n = glm::normalize(d);
+  const float yaw = glm::degrees(std::atan2(n.x, n.z));
+  const float pitch = glm::degrees(-std::asin(std::clamp(n.y, -1.0f, 1.0f)));
+  o.setRotation(eulerDegrees({pitch, yaw, 0}));
+}
+
+Arg argOf(const json& d) {
+  if (!d.contains("arg")) return {};
+  const json& x = d["arg"];
+  if (x.is_string()) return x.get<std::string>();
+  if (x.is_boolean()) return x.get<bool>();
+  if (x.is_number()) return x.get<double>();
+  return {};
+}
+
+void activation(Play& p, const Step& s) {
+  if (SceneObject* o = p.object(s, s.data[s.action])) o->setActive(s.action == "activate");
+}
+
+using V = json::value_t;
+
+// clang-format off
+const std::vector<ActionRow> kActions = {
+  {"hold", V::string, {}, nullptr, button},
+  {"release", V::string, {}, nullptr, button},
+  {"press", V::string, {}, nullptr, button},
+  {"move", V::string, {"to"}, [](const json& s, const Where& w) { needsVec(s, "to", w); },
+   [](Play& p, const Step& s) {
+     if (SceneObject* o = p.object(s, s.data["move"])) {
+       p.walks.erase(o->id());
+       o->setPosition(vec(s.data["to"]));
+     }
+   }},
+  {"walk", V::string, {"to", "speed"},
+   [](const json& s, const Where& w) {
+     needsVec(s, "to", w);
+     if (!s.contains("speed") || !s["speed"].is_number() || s["speed"].get<double>() <= 0)
+       w.at("speed").fail("needs \"speed\": units per second, above 0");
+   },
+   [](Play& p, const Step& s) {
+     if (SceneObject* o = p.object(s, s.data["walk"])) p.walks[o->id()] = {vec(s.data["to"]), s.data["speed"].get<float>()};
+   }},
+  {"look", V::string, {"toward"}, [](const json& s, const Where& w) { needsVec(s, "toward", w); },
+   [](Play& p, const Step& s) {
+     if (SceneObject* o = p.object(s, s.data["look"])) lookAt(*o, vec(s.data["toward"]));
+   }},
+  {"use", V::boolean, {}, nullptr,
+   [](Play& p, const Step& s) {
+     if (s.data["use"].get<bool>()) p.world.useAction();
+   }},
+  {"damage", V::string, {"amount"},
+   [](const json& s, const Where& w) {
+     if (!s.contains("amount") || !s["amount"].is_number()) w.at("amount").fail("needs \"amount\": a number");
+   },
+   [](Play& p, const Step& s) {
+     if (SceneObject* o = p.object(s, s.data["damage"])) {
+       if (auto* e = o->get<Enemy>()) e->damage(s.data["amount"].get<float>());
+       else p.failure(s, "damage", "an object with an Enemy component", fmt::format("'{}' has none", o->id()));
+     }
+   }},
+  // A button of the last GUI pass, by its text: clicked at its centre.
+  {"click", V::string, {}, nullptr,
+   [](Play& p, const Step& s) {
+     const std::string text = s.data["click"];
+     const json* hit = nullptr;
+     for (auto& draw : p.rec.lastGui)
+       if (draw["kind"] == "button" && draw["text"] == text) hit = &draw;
+     if (!hit) return p.failure(s, "click", fmt::format("a GUI button \"{}\" drawn", text), "none in the last GUI pass");
+     const json& r = (*hit)["rect"];
+     p.world.clickAt(r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2);
+   }},
+  {"clickAt", V::array, {}, [](const json& s, const Where& w) { checkVec(s["clickAt"], 2, w.at("clickAt")); },
+   [](Play& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
+  {"clickUI", V::string, {}, nullptr,
+   [](Play& p, const Step& s) {
+     if (SceneObject* o = p.object(s, s.data["clickUI"])) {
+       auto* b = o->get<Button>();
+       if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
+       else if (!b->click()) p.rec.event("click", {{"id", o->id()}, {"ignored", true}});
+     }
+   }},
+  {"call", V::string, {"operation", "arg"},
+   [](const json& s, const Where& w) {
+     if (!s.contains("operation") || !s["operation"].is_string() || s["operation"].get<std::string>().find('.') == std::string::npos)
+       w.at("operation").fail("needs \"operation\": \"Class.Operation\"");
+     const std::string op = s["operation"];
+     const ClassInfo* info = Registry::instance().find(op.substr(0, op.find('.')));
+     if (!info || !info->op(op.substr(op.find('.') + 1))) w.at("operation").fail(fmt::format("no operation '{}' is declared", op));
+   },
+   [](Play& p, const Step& s) {
+     if (SceneObject* o = p.object(s, s.data["call"])) {
+       const std::string op = s.data["operation"];
+       const std::string cls = op.substr(0, op.find('.'));
+       if (!callOperation(*o, cls, op.substr(op.find('.') + 1), argOf(s.data), true))
+         p.failure(s, "call", fmt::format("'{}' to carry {}", o->id(), cls), "it does not");
+     }
+   }},
+  {"activate", V::string, {}, nullptr, activation},
+  {"deactivate", V::string, {}, nullptr, activation},
+  {"acceptConsent", V::boolean, {}, nullptr,
+   [](Play& p, const Step& s) {
+     if (s.data["acceptConsent"].get<bool>() && !p.world.scriptedConsent().acceptConsent())
+       p.failure(s, "acceptConsent", "an open consent dialog", "none open");
+   }},
+  {"adReady", V::string, {"ready"},
+   [](const json& s, const Where& w) {
+     if (s.contains("ready") && !s["ready"].is_boolean()) w.at("ready").fail("must be true or false");
+   },
+   [](Play& p, const Step& s) { p.world.scriptedNetwork().setReady(s.data["adReady"].get<std::string>(), s.data.value("ready", true)); }},
+  {"adFinish", V::string, {"result"},
+   [](const json& s, const Where& w) {
+     static const std::set<std::string> results = {"failed", "skipped", "finished"};
+     if (!s.contains("result") || !s["result"].is_string() || !results.count(s["result"]))
+       w.at("result").fail("needs \"result\": \"failed\", \"skipped\" or \"finished\"");
+   },
+   [](Play& p, const Step& s) {
+     const std::string r = s.data["result"];
+     const ShowResult result = r == "failed" ? ShowResult::Failed : r == "skipped" ? ShowResult::Skipped : ShowResult::Finished;
+     const std::string placement = s.data["adFinish"];
+     if (!p.world.scriptedNetwork().finish(placement, result))
+       p.failure(s, "adFinish", fmt::format("placement \"{}\" being shown", placement), "it is not");
+   }},
+  {"expect", V::object, {},
+   [](const json& s, const Where& w) {
+     for (auto& [k, v] : s["expect"].items()) {
+       const Where at = w.at("expect").at(k);
+       const ExpectRow* row = expectRow(k);
+       if (!row) at.fail(fmt::format("unknown expectation '{}'", k));
+       row->check(v, at);
+     }
+   },
+   nullptr},
+};
+// clang-format on
+
+}  // namespace
+
+const std::vector<ActionRow>& actionRows() { return kActions; }
+
+}  // namespace mk

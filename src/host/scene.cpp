@@ -1,0 +1,158 @@
+#include "host/scene.h"
+
+#include "platform/component.h"
+#include "platform/declare.h"
+#include "platform/physics.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cassert>
+#include <map>
+
+namespace mk {
+
+Scene::~Scene() { clear(); }
+
+void Scene::clear() {
+  objects_.clear();
+  roots_.clear();
+  byId_.clear();
+  activeByTag_.clear();
+  orderDirty_ = true;
+}
+
+SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
+  auto o = std::make_unique<SceneObject>(host_, std::move(id));
+  SceneObject& made = *o;
+  made.initActiveSelf(true);
+  if (parent) made.setParent(parent, false);
+  objects_.emplace(&made, std::move(o));
+  byId_.emplace(made.id(), &made);
+  return made;
+}
+
+void Scene::addRoot(SceneObject& root) {
+  if (!root.parent() && std::find(roots_.begin(), roots_.end(), &root) == roots_.end()) roots_.push_back(&root);
+  orderDirty_ = true;
+}
+
+void Scene::erase(const std::vector<SceneObject*>& subtree) {
+  if (subtree.empty()) return;
+  std::erase(roots_, subtree.front());
+  for (SceneObject* s : subtree) byId_.erase(s->id());
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase(*it);
+  orderDirty_ = true;
+}
+
+SceneObject* Scene::findById(std::string_view id) const {
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+int Scene::countWithTag(std::string_view tag) const {
+  auto it = activeByTag_.find(tag);
+  return it == activeByTag_.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+std::vector<SceneObject*> Scene::findWithTag(std::string_view tag) const {
+  auto it = activeByTag_.find(tag);
+  return it == activeByTag_.end() ? std::vector<SceneObject*>{} : it->second;
+}
+
+void Scene::indexAdd(SceneObject& o) {
+  if (o.tagIndex >= 0) return;
+  auto& list = activeByTag_[o.tag()];
+  o.tagIndex = static_cast<int>(list.size());
+  list.push_back(&o);
+}
+
+void Scene::indexRemove(SceneObject& o, const std::string& tag) {
+  if (o.tagIndex < 0) return;
+  auto it = activeByTag_.find(tag);
+  assert(it != activeByTag_.end());
+  auto& list = it->second;
+  SceneObject* last = list.back();
+  list[o.tagIndex] = last;
+  last->tagIndex = o.tagIndex;
+  list.pop_back();
+  o.tagIndex = -1;
+}
+
+void Scene::tagChanged(SceneObject& o, const std::string& oldTag) {
+  if (o.tagIndex < 0) return;
+  indexRemove(o, oldTag);
+  indexAdd(o);
+}
+
+void Scene::hierarchyChanged(SceneObject& o) {
+  // An object still being built is placed with its tree later.
+  if (!o.inScene) return;
+  const bool isRoot = std::find(roots_.begin(), roots_.end(), &o) != roots_.end();
+  if (o.parent() && isRoot) std::erase(roots_, &o);
+  if (!o.parent() && !isRoot) roots_.push_back(&o);
+  orderDirty_ = true;
+}
+
+const std::vector<Component*>& Scene::ordered() const {
+  if (orderDirty_) {
+    ordered_.clear();
+    forEachInTrees(roots_, [this](SceneObject& o) {
+      for (auto& c : o.components()) ordered_.push_back(c.get());
+    });
+    orderDirty_ = false;
+  }
+  return ordered_;
+}
+
+SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
+  std::map<const SceneObject*, SceneObject*> copies;
+  std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
+  std::function<SceneObject&(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* parent) -> SceneObject& {
+    SceneObject& o = createObject(fmt::format("{}{}", src.id(), suffix), parent);
+    o.setName(src.name());
+    o.setTag(src.tag());
+    o.setLayer(src.layer());
+    o.initActiveSelf(src.activeSelf());
+    o.setLocalPosition(src.localPosition());
+    o.setLocalRotation(src.localRotation());
+    if (src.collider()) o.setCollider(std::make_unique<Collider>(*src.collider()));
+    if (src.body()) o.setBody(std::make_unique<Body>(*src.body()));
+    copies[&src] = &o;
+    pairs.emplace_back(&src, &o);
+    for (auto* ch : src.children()) clone(*ch, &o);
+    return o;
+  };
+  SceneObject& root = clone(original, nullptr);
+  const Remap remap = [&copies](const ObjectRef& r) {
+    auto it = copies.find(r.get());
+    return it == copies.end() ? r : ObjectRef(it->second);
+  };
+  for (auto& [src, dst] : pairs) {
+    for (auto& c : src->components()) {
+      const ClassInfo& info = c->classInfo();
+      Component& made = dst->addComponent(info.make());
+      made.attach(*dst, info);
+      for (auto& f : info.fields) copyField(f, *c, made, remap);
+    }
+  }
+  return root;
+}
+
+void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
+  std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    SceneObject* s = stack.back();
+    stack.pop_back();
+    f(*s);
+    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
+  }
+}
+
+std::vector<SceneObject*> subtreeOf(SceneObject& root) {
+  std::vector<SceneObject*> out;
+  forEachInTrees({&root}, [&out](SceneObject& o) { out.push_back(&o); });
+  return out;
+}
+
+}  // namespace mk

@@ -1,0 +1,74 @@
+#pragma once
+// The scene: its objects and their hierarchy, the index of ids and of active objects by tag, the
+// scene order of components, and copies of object trees.
+#include "platform/object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace mk {
+
+class Component;
+class Host;
+
+// Transparent hashing so that tag searches by string_view allocate nothing.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+class Scene {
+ public:
+  explicit Scene(Host& host) : host_(host) {}
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // An object of this scene, its own flag on, not yet placed: the loader and copies build trees with it.
+  SceneObject& createObject(std::string id, SceneObject* parent = nullptr);
+  // A built root takes its place among the roots (placed objects keep theirs).
+  void addRoot(SceneObject& root);
+  // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.
+  void erase(const std::vector<SceneObject*>& subtree);
+  void clear();
+
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  std::size_t objectCount() const { return objects_.size(); }
+  SceneObject* findById(std::string_view id) const;
+
+  // Active objects by tag.
+  int countWithTag(std::string_view tag) const;
+  std::vector<SceneObject*> findWithTag(std::string_view tag) const;
+  void indexAdd(SceneObject& o);
+  void indexRemove(SceneObject& o, const std::string& tag);
+  void tagChanged(SceneObject& o, const std::string& oldTag);
+
+  void hierarchyChanged(SceneObject& o);
+  // Every component in scene order (parents before children, file order), rebuilt after a change.
+  const std::vector<Component*>& ordered() const;
+  void orderChanged() { orderDirty_ = true; }
+
+  // A copy of the tree under `original` (ids get `suffix`), not yet placed. References into the
+  // copied tree point into the copy.
+  SceneObject& copy(const SceneObject& original, std::string_view suffix);
+
+ private:
+  Host& host_;
+  std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
+  std::vector<SceneObject*> roots_;
+  std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byId_;
+  std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
+  mutable std::vector<Component*> ordered_;
+  mutable bool orderDirty_ = true;
+};
+
+// Pre-order over the given trees, parents before children.
+void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f);
+// The tree under `root`, parents first.
+std::vector<SceneObject*> subtreeOf(SceneObject& root);
+
+}  // namespace mk

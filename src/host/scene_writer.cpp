@@ -1,0 +1,180 @@
+#include "host/scene_writer.h"
+
+#include "host/loader.h"
+#include "platform/component.h"
+#include "platform/declare.h"
+#include "platform/object.h"
+
+#include <fmt/format.h>
+#include <glm/gtx/euler_angles.hpp>
+
+#include <fstream>
+#include <map>
+
+namespace mk {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json vec3(Vec3 v) { return {v.x, v.y, v.z}; }
+
+// The level data's rotation: Euler degrees about z, then x, then y.
+ordered_json eulerOf(Quat q) {
+  float y = 0, x = 0, z = 0;
+  glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
+  return vec3(glm::degrees(Vec3{x, y, z}));
+}
+
+ordered_json colliderState(const Collider* c) {
+  if (!c) return nullptr;
+  ordered_json j;
+  switch (c->shape) {
+    case Shape::Box: j["box"] = vec3(c->size); break;
+    case Shape::Sphere: j["sphere"] = c->radius; break;
+    case Shape::Capsule: j["capsule"] = {{"radius", c->radius}, {"height", c->height}}; break;
+  }
+  j["center"] = vec3(c->center);
+  j["trigger"] = c->trigger;
+  j["enabled"] = c->enabled;
+  return j;
+}
+
+ordered_json bodyState(const Body* b) {
+  if (!b) return nullptr;
+  return b->kind == Body::Kind::Dynamic ? "dynamic" : "kinematic";
+}
+
+// The object's own keys (not its components or children); null stands for an absent key.
+ordered_json ownKeys(const SceneObject& o) {
+  ordered_json j;
+  j["id"] = o.id();
+  j["name"] = o.name();
+  j["tag"] = o.tag();
+  j["layer"] = o.layer() == Layer::IgnoreRaycast ? "IgnoreRaycast" : "Default";
+  j["active"] = o.activeSelf();
+  j["position"] = vec3(o.localPosition());
+  // Compared as a rotation, written as Euler degrees: the same turn has more than one spelling.
+  j["rotation"] = eulerOf(o.localRotation());
+  j["collider"] = colliderState(o.collider());
+  j["body"] = bodyState(o.body());
+  return j;
+}
+
+// What a new object would have for each own key: a key with this value is left out.
+ordered_json defaultKeys(const std::string& id) {
+  return {{"id", id},       {"name", id},           {"tag", "Untagged"}, {"layer", "Default"}, {"active", true},
+          {"position", vec3(Vec3{0})}, {"rotation", vec3(Vec3{0})}, {"collider", nullptr}, {"body", nullptr}};
+}
+
+ordered_json fieldState(const FieldInfo& f, const Component& c) { return ordered_json(fieldValue(f, f.address(c))); }
+
+// A component's configurable fields that differ from `base` (a fresh one when null) go over `out`.
+void writeComponent(const Component& live, const Component* base, ordered_json& out) {
+  const ClassInfo& info = live.classInfo();
+  const auto fresh = base ? nullptr : info.make();
+  if (!base) base = fresh.get();
+  for (auto& f : info.fields) {
+    if (f.visibility == Visibility::Private) continue;
+    ordered_json now = fieldState(f, live);
+    if (now != fieldState(f, *base)) out[f.name] = std::move(now);
+  }
+}
+
+class Writer {
+ public:
+  // `scratch`: the original read again, untouched, so that a key whose value is what the file gave is kept as written.
+  Writer(const std::vector<SceneObject*>& scratchRoots, const ordered_json& original) {
+    static const ordered_json none = ordered_json::array();
+    index(scratchRoots, original.contains("objects") ? original["objects"] : none);
+  }
+
+  ordered_json object(const SceneObject& live) const {
+    auto it = byId_.find(live.id());
+    const SceneObject* base = it == byId_.end() ? nullptr : it->second.first;
+    ordered_json out = it == byId_.end() ? ordered_json{{"id", live.id()}} : *it->second.second;
+    const ordered_json now = ownKeys(live), was = base ? ownKeys(*base) : defaultKeys(live.id());
+    for (auto& [k, v] : now.items()) {
+      if (v == was[k]) continue;
+      if (v.is_null()) out.erase(k);
+      else out[k] = v;
+    }
+    components(live, base, out);
+    if (!live.children().empty() || out.contains("children")) {
+      ordered_json kids = ordered_json::array();
+      for (const SceneObject* ch : live.children()) kids.push_back(object(*ch));
+      if (!kids.empty() || !out["children"].empty()) out["children"] = std::move(kids);
+    }
+    return out;
+  }
+
+ private:
+  void index(const std::vector<SceneObject*>& objects, const ordered_json& data) {
+    for (std::size_t i = 0; i < objects.size() && i < data.size(); ++i) {
+      byId_[objects[i]->id()] = {objects[i], &data[i]};
+      if (data[i].contains("children")) index(objects[i]->children(), data[i]["children"]);
+    }
+  }
+
+  // Components at the same place with the same type are written over their entry; others anew.
+  static void components(const SceneObject& live, const SceneObject* base, ordered_json& out) {
+    const auto& now = live.components();
+    const ordered_json was = out.contains("components") ? out["components"] : ordered_json::array();
+    ordered_json list = ordered_json::array();
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      const Component* before = base && i < base->components().size() ? base->components()[i].get() : nullptr;
+      if (before && &before->classInfo() != &now[i]->classInfo()) before = nullptr;
+      ordered_json c = before && i < was.size() ? was[i] : ordered_json{{"type", now[i]->classInfo().name}};
+      writeComponent(*now[i], before, c);
+      list.push_back(std::move(c));
+    }
+    if (!list.empty() || out.contains("components")) out["components"] = std::move(list);
+  }
+
+  std::map<std::string, std::pair<const SceneObject*, const ordered_json*>, std::less<>> byId_;
+};
+
+}  // namespace
+
+ordered_json objectState(const SceneObject& o) {
+  ordered_json j = ownKeys(o);
+  j["components"] = ordered_json::array();
+  for (auto& c : o.components()) {
+    ordered_json x{{"type", c->classInfo().name}};
+    for (auto& f : c->classInfo().fields)
+      if (f.visibility == Visibility::Public) x[f.name] = fieldState(f, *c);
+    j["components"].push_back(std::move(x));
+  }
+  j["children"] = ordered_json::array();
+  for (const SceneObject* ch : o.children()) j["children"].push_back(objectState(*ch));
+  return j;
+}
+
+ordered_json writeScene(const ordered_json& original, const std::vector<SceneObject*>& roots, const std::string& where) {
+  // The original read again, untouched, in a scratch scene of its own.
+  ScratchScene scratch(nlohmann::json::parse(original.dump()), where);
+  Writer w(scratch.roots(), original);
+  ordered_json out = original;
+  ordered_json objects = ordered_json::array();
+  for (const SceneObject* r : roots) objects.push_back(w.object(*r));
+  out["objects"] = std::move(objects);
+  return out;
+}
+
+bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {
+  const ordered_json original = readOrderedJsonFile(file);
+  const ordered_json written = writeScene(original, roots, file.string());
+  if (written == original) return false;
+  // What is written must read back; a scene the loader would refuse never reaches the file.
+  checkScene(nlohmann::json::parse(written.dump()), file.string());
+  const std::filesystem::path temp = file.string() + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << written.dump(2) << "\n";
+    if (!out) throw InputError(file.string(), "", "cannot be written");
+  }
+  std::filesystem::rename(temp, file);
+  return true;
+}
+
+}  // namespace mk

@@ -10,7 +10,6 @@ namespace mk {
 // missing), enumerations by member name, text styles as objects, event hooks as their listeners.
 nlohmann::json fieldToJson(const FieldInfo& f, const void* address);
 nlohmann::json fieldToJson(const StaticFieldInfo& f);  // a class-wide field's value now
-const char* fieldTypeName(FieldType t);
 // A class's declaration with the defaults of a new instance, for level designers and tools.
 nlohmann::ordered_json describeClass(const ClassInfo& info);
 

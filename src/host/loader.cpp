@@ -59,7 +59,7 @@ const char* typeName(const json& v) {
 }
 
 // Reads one scene file; every refusal names the file and the JSON pointer.
-class SceneReader {
+class SceneReader final : public FieldSource {
  public:
   SceneReader(World& w, const SceneFile& f) : world_(w), file_(f.path.string()), doc_(f.doc) {}
 
@@ -78,7 +78,7 @@ class SceneReader {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const {
+  [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
     throw InputError(file_, pointer.empty() ? "/" : pointer, reason);
   }
 
@@ -191,7 +191,9 @@ class SceneReader {
     return col;
   }
 
-  SceneObject* reference(const json& v, const std::string& ptr) const {
+  SceneObject& owner() const override { return *owner_; }
+
+  SceneObject* reference(const json& v, const std::string& ptr) const override {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", typeName(v)));
     SceneObject* o = world_.findById(v.get<std::string>());
@@ -205,52 +207,21 @@ class SceneReader {
       const std::string cp = fmt::format("{}/components/{}", ptr, i);
       Component& c = *obj.components()[i];
       const ClassInfo& info = c.classInfo();
+      owner_ = &obj;
       for (auto& [k, v] : comps[i].items()) {
         if (k == "type") continue;
         const std::string fp = cp + "/" + k;
-        if (auto* a = dynamic_cast<Animator*>(&c); a && k == "events") {
-          animatorEvents(*a, v, fp);
-          continue;
-        }
-        if (auto* a = dynamic_cast<Animation*>(&c); a && k == "clips") {
-          if (!v.is_array()) fail(fp, "must be an array of clip names");
-          for (std::size_t j = 0; j < v.size(); ++j) a->clips.push_back(str(v[j], fmt::format("{}/{}", fp, j)));
-          continue;
-        }
         const FieldInfo* f = info.field(k);
         if (!f) fail(fp, fmt::format("{} has no field '{}'", info.name, k));
         if (f->visibility == Visibility::Private) fail(fp, fmt::format("field '{}' of {} is not configurable", k, info.name));
-        setField(*f, f->address(c), v, fp);
+        f->type->read(*f, f->address(c), v, *this, fp);
       }
-    }
-  }
-
-  void animatorEvents(Animator& a, const json& v, const std::string& ptr) const {
-    if (!v.is_array()) fail(ptr, "must be an array of {\"trigger\", \"after\", \"call\"}");
-    for (std::size_t j = 0; j < v.size(); ++j) {
-      const std::string p = fmt::format("{}/{}", ptr, j);
-      const json& e = v[j];
-      if (!e.is_object()) fail(p, "an animator event is {\"trigger\", \"after\", \"target\", \"call\"}");
-      AnimatorEvent ev;
-      for (auto& [k, x] : e.items()) {
-        if (k == "trigger") ev.trigger = str(x, p + "/trigger");
-        else if (k == "after") {
-          if (!x.is_number() || x.get<double>() < 0) fail(p + "/after", "must be a number of seconds, 0 or more");
-          ev.after = x.get<double>();
-        } else if (k == "target") ev.target = ObjectRef(reference(x, p + "/target"));
-        else if (k == "call") continue;
-        else fail(p + "/" + k, fmt::format("unknown animator event key '{}'", k));
-      }
-      if (ev.trigger.empty()) fail(p + "/trigger", "an animator event needs its trigger name");
-      if (!e.contains("call")) fail(p + "/call", "an animator event needs \"call\": \"Class.Operation\"");
-      SceneObject* target = ev.target.isSet() ? ev.target.get() : &a.object();
-      std::tie(ev.className, ev.operation) = operation(e["call"], *target, p + "/call");
-      a.events.push_back(std::move(ev));
     }
   }
 
   // "Class.Operation", checked against the declarations and the target's components.
-  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target, const std::string& ptr) const {
+  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target,
+                                                const std::string& ptr) const override {
     const std::string call = str(v, ptr);
     const auto dot = call.find('.');
     if (dot == std::string::npos) fail(ptr, fmt::format("'{}' is not of the form \"Class.Operation\"", call));
@@ -264,106 +235,12 @@ class SceneReader {
     return {std::move(cls), std::move(op)};
   }
 
-  Color color(const json& v, const std::string& ptr) const {
-    if (!v.is_array() || (v.size() != 4 && v.size() != 3)) fail(ptr, "a colour is [r, g, b, a]");
-    for (auto& x : v)
-      if (!x.is_number()) fail(ptr, "a colour is [r, g, b, a] numbers");
-    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
-  }
-
-  void setField(const FieldInfo& f, void* dst, const json& v, const std::string& ptr) const {
-    auto number = [&] {
-      if (!v.is_number()) fail(ptr, fmt::format("{} must be a number, found {}", f.name, typeName(v)));
-    };
-    switch (f.type) {
-      case FieldType::Int:
-        if (!v.is_number_integer()) fail(ptr, fmt::format("{} must be an integer, found {}", f.name, typeName(v)));
-        *static_cast<int*>(dst) = v.get<int>();
-        break;
-      case FieldType::Float:
-        number();
-        *static_cast<float*>(dst) = v.get<float>();
-        break;
-      case FieldType::Bool:
-        if (!v.is_boolean()) fail(ptr, fmt::format("{} must be true or false, found {}", f.name, typeName(v)));
-        *static_cast<bool*>(dst) = v.get<bool>();
-        break;
-      case FieldType::String: *static_cast<std::string*>(dst) = str(v, ptr); break;
-      case FieldType::Sound: *static_cast<Sound*>(dst) = Sound{v.is_null() ? "" : str(v, ptr)}; break;
-      case FieldType::Picture: *static_cast<Picture*>(dst) = Picture{v.is_null() ? "" : str(v, ptr)}; break;
-      case FieldType::Color: *static_cast<Color*>(dst) = color(v, ptr); break;
-      case FieldType::Vec3: *static_cast<Vec3*>(dst) = vec3(v, ptr); break;
-      case FieldType::Enum: {
-        const std::string name = str(v, ptr);
-        auto it = std::find(f.enumNames.begin(), f.enumNames.end(), name);
-        if (it == f.enumNames.end())
-          fail(ptr, fmt::format("'{}' is not a member of {} ({})", name, f.name, fmt::join(f.enumNames, ", ")));
-        *static_cast<int*>(dst) = static_cast<int>(it - f.enumNames.begin());
-        break;
-      }
-      case FieldType::TextStyle: {
-        if (!v.is_object()) fail(ptr, "a text style is an object");
-        TextStyle& s = *static_cast<TextStyle*>(dst);
-        for (auto& [k, x] : v.items()) {
-          const std::string p = ptr + "/" + k;
-          if (k == "fontSize") {
-            if (!x.is_number_integer()) fail(p, "must be an integer");
-            s.fontSize = x.get<int>();
-          } else if (k == "color") s.color = color(x, p);
-          else if (k == "alignment") s.alignment = str(x, p);
-          else if (k == "fontStyle") s.fontStyle = str(x, p);
-          else if (k == "font") s.font = str(x, p);
-          else if (k == "background") s.background = Picture{str(x, p)};
-          else fail(p, fmt::format("unknown text style key '{}'", k));
-        }
-        break;
-      }
-      case FieldType::Object: *static_cast<ObjectRef*>(dst) = ObjectRef(reference(v, ptr)); break;
-      case FieldType::Component: {
-        SceneObject* o = reference(v, ptr);
-        if (o) {
-          const ClassInfo* want = Registry::instance().find(f.refType);
-          bool ok = !want;
-          for (auto& c : o->components()) ok = ok || c->classInfo().type == f.refType;
-          if (!ok) fail(ptr, fmt::format("object '{}' has no {} component for {}", o->id(), want->name, f.name));
-        }
-        static_cast<RefBase*>(dst)->object = ObjectRef(o);
-        break;
-      }
-      case FieldType::Event: {
-        if (!v.is_array()) fail(ptr, "an event hook is an array of {\"target\", \"call\"}");
-        auto& hook = *static_cast<EventHook*>(dst);
-        for (std::size_t j = 0; j < v.size(); ++j) {
-          const std::string p = fmt::format("{}/{}", ptr, j);
-          const json& l = v[j];
-          if (!l.is_object() || !l.contains("target") || !l.contains("call"))
-            fail(p, "a listener is {\"target\": id, \"call\": \"Class.Operation\"}");
-          for (auto& [k, x] : l.items())
-            if (k != "target" && k != "call" && k != "arg") fail(p + "/" + k, fmt::format("unknown listener key '{}'", k));
-          SceneObject* target = reference(l["target"], p + "/target");
-          if (!target) fail(p + "/target", "a listener needs a target object");
-          Listener li;
-          li.target = ObjectRef(target);
-          std::tie(li.className, li.operation) = operation(l["call"], *target, p + "/call");
-          if (l.contains("arg")) {
-            const json& a = l["arg"];
-            if (a.is_string()) li.arg = a.get<std::string>();
-            else if (a.is_boolean()) li.arg = a.get<bool>();
-            else if (a.is_number()) li.arg = a.get<double>();
-            else if (!a.is_null()) fail(p + "/arg", "an argument is a string, a number or a boolean");
-          }
-          hook.listeners.push_back(std::move(li));
-        }
-        break;
-      }
-    }
-  }
-
   World& world_;
   std::string file_;
   const json& doc_;
   std::set<std::string> ids_;
   std::vector<std::pair<SceneObject*, std::string>> pending_;
+  SceneObject* owner_ = nullptr;
 };
 
 }  // namespace

@@ -444,16 +444,6 @@ class RunDriver {
     }
   }
 
-  // Numbers, and arrays of numbers element by element, within the tolerance; anything else exactly.
-  static bool matches(const json& want, const json& found, double tol) {
-    if (want.is_array() && found.is_array() && want.size() == found.size()) {
-      for (std::size_t i = 0; i < want.size(); ++i)
-        if (!near(want[i], found[i], tol)) return false;
-      return true;
-    }
-    return near(want, found, tol);
-  }
-
   void checkField(const Step& s, const std::string& name, const json& want) {
     const std::string what = "field." + name;
     const FieldName n = *parseFieldName(name);  // checked when the scenario was read
@@ -474,7 +464,7 @@ class RunDriver {
       const FieldInfo* f = info.field(n.field);
       found = fieldToJson(*f, f->address(*c));
     }
-    if (!matches(want, found, 1e-4)) failure(s, what, show(want), show(found));
+    if (!fieldMatches(want, found, 1e-4)) failure(s, what, show(want), show(found));
   }
 
   const Run& run_;

@@ -171,12 +171,13 @@ void World::guiPasses() {
 }
 
 void World::endOfFrame() {
-  std::vector<ObjectRef> due;
-  for (auto& [slot, entry] : removals_)
-    if (clock_ + kEpsilon >= entry.second) due.push_back(entry.first);
-  for (auto& ref : due)
-    if (SceneObject* o = ref.get()) removeNow(*o);
-  std::erase_if(removals_, [](const auto& kv) { return !kv.second.first; });
+  std::vector<Removal> due;
+  for (auto& [slot, r] : removals_)
+    if (clock_ + kEpsilon >= r.due) due.push_back(r);
+  std::sort(due.begin(), due.end(), [](const Removal& a, const Removal& b) { return a.order < b.order; });
+  for (auto& r : due)
+    if (SceneObject* o = r.object.get()) removeNow(*o);
+  std::erase_if(removals_, [](const auto& kv) { return !kv.second.object; });
   if (pendingLoad_) {
     const int index = *pendingLoad_;
     pendingLoad_.reset();
@@ -399,9 +400,9 @@ SceneObject* World::findById(std::string_view id) const {
 
 void World::destroy(SceneObject& o, double delay) {
   const double due = clock_ + std::max(0.0, delay);
-  auto [it, fresh] = removals_.try_emplace(o.slot(), o.ref(), due);
+  auto [it, fresh] = removals_.try_emplace(o.slot(), Removal{o.ref(), due, removalsAsked_++});
   // A later request never postpones an earlier one.
-  if (!fresh) it->second.second = std::min(it->second.second, due);
+  if (!fresh) it->second.due = std::min(it->second.due, due);
   o.markRemoval();
 }
 
@@ -438,42 +439,6 @@ void World::removeNow(SceneObject& root) {
   orderDirty_ = true;
 }
 
-namespace {
-
-ObjectRef remap(ObjectRef r, const std::map<const SceneObject*, SceneObject*>& map) {
-  auto it = map.find(r.get());
-  return it == map.end() ? r : ObjectRef(it->second);
-}
-
-// Copies one declared field; references into the copied tree point into the copy.
-void copyField(const FieldInfo& f, Component& from, Component& to, const std::map<const SceneObject*, SceneObject*>& map) {
-  void* src = f.address(from);
-  void* dst = f.address(to);
-  switch (f.type) {
-    case FieldType::Int: case FieldType::Enum: *static_cast<int*>(dst) = *static_cast<int*>(src); break;
-    case FieldType::Float: *static_cast<float*>(dst) = *static_cast<float*>(src); break;
-    case FieldType::Bool: *static_cast<bool*>(dst) = *static_cast<bool*>(src); break;
-    case FieldType::String: *static_cast<std::string*>(dst) = *static_cast<std::string*>(src); break;
-    case FieldType::Sound: *static_cast<Sound*>(dst) = *static_cast<Sound*>(src); break;
-    case FieldType::Picture: *static_cast<Picture*>(dst) = *static_cast<Picture*>(src); break;
-    case FieldType::Color: *static_cast<Color*>(dst) = *static_cast<Color*>(src); break;
-    case FieldType::TextStyle: *static_cast<TextStyle*>(dst) = *static_cast<TextStyle*>(src); break;
-    case FieldType::Vec3: *static_cast<Vec3*>(dst) = *static_cast<Vec3*>(src); break;
-    case FieldType::Object: *static_cast<ObjectRef*>(dst) = remap(*static_cast<ObjectRef*>(src), map); break;
-    case FieldType::Component:
-      static_cast<RefBase*>(dst)->object = remap(static_cast<RefBase*>(src)->object, map);
-      break;
-    case FieldType::Event: {
-      auto& d = *static_cast<EventHook*>(dst);
-      d.listeners = static_cast<EventHook*>(src)->listeners;
-      for (auto& l : d.listeners) l.target = remap(l.target, map);
-      break;
-    }
-  }
-}
-
-}  // namespace
-
 SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat rotation) {
   std::map<const SceneObject*, SceneObject*> map;
   std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
@@ -494,17 +459,16 @@ SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat
     return &o;
   };
   SceneObject* root = clone(original, nullptr);
+  const Remap remap = [&map](const ObjectRef& r) {
+    auto it = map.find(r.get());
+    return it == map.end() ? r : ObjectRef(it->second);
+  };
   for (auto& [src, dst] : pairs) {
     for (auto& c : src->components()) {
       const ClassInfo& info = c->classInfo();
       Component& copy = dst->addComponent(info.make());
       copy.attach(*dst, info);
-      for (auto& f : info.fields) copyField(f, *c, copy, map);
-      if (auto* a = dynamic_cast<Animator*>(c.get())) {
-        auto& events = static_cast<Animator&>(copy).events = a->events;
-        for (auto& e : events) e.target = remap(e.target, map);
-      }
-      if (auto* a = dynamic_cast<Animation*>(c.get())) static_cast<Animation&>(copy).clips = a->clips;
+      for (auto& f : info.fields) copyField(f, *c, copy, remap);
     }
   }
   root->setPosition(position);

@@ -182,7 +182,13 @@ class World final : public Host {
   mutable std::vector<Component*> ordered_;
   mutable bool orderDirty_ = true;
   std::vector<std::pair<ObjectRef, Component*>> pendingFirst_;  // created, first frame still to come
-  std::map<std::uint32_t, std::pair<ObjectRef, double>> removals_;  // by slot: object, clock when due
+  struct Removal {
+    ObjectRef object;
+    double due;          // the clock when it is due
+    std::uint64_t order;  // removals due together go in the order they were asked for
+  };
+  std::map<std::uint32_t, Removal> removals_;  // by slot
+  std::uint64_t removalsAsked_ = 0;
   std::optional<int> pendingLoad_;
   int spawned_ = 0;
 

@@ -15,6 +15,14 @@ struct AnimatorEvent {
   std::string className, operation;
 };
 
+namespace fieldtypes {
+extern const FieldType animatorEvents;  // "call" is checked against its target, the own object by default
+}
+template <>
+struct FieldTypeOf<std::vector<AnimatorEvent>> {
+  static const FieldType& get() { return fieldtypes::animatorEvents; }
+};
+
 class Animator final : public Component {
  public:
   std::vector<AnimatorEvent> events;
@@ -25,7 +33,7 @@ class Animator final : public Component {
   int triggerCount(const std::string& name) const;
   // For level data: a button or event hook can set a trigger ("arg": its name).
   void SetTrigger(std::string name) { setTrigger(name); }
-  static void declare(Declare<Animator>& d) { d.op("SetTrigger", &Animator::SetTrigger); }  // "events": loader
+  static void declare(Declare<Animator>& d) { d.field("events", &Animator::events).op("SetTrigger", &Animator::SetTrigger); }
 
  private:
   Sequence callAfter(AnimatorEvent e);
@@ -40,7 +48,7 @@ class Animation final : public Component {
 
   void crossFade(const std::string& clip);
   void CrossFade(std::string clip) { crossFade(clip); }
-  static void declare(Declare<Animation>& d) { d.op("CrossFade", &Animation::CrossFade); }  // "clips": loader
+  static void declare(Declare<Animation>& d) { d.field("clips", &Animation::clips).op("CrossFade", &Animation::CrossFade); }
 };
 
 }  // namespace mk

@@ -3,6 +3,7 @@
 // operations. The loader, event hooks, the runner's calls and expectations all read it.
 #include "platform/component.h"
 #include "platform/event.h"
+#include "platform/field_codec.h"
 #include "platform/types.h"
 
 #include <functional>
@@ -16,22 +17,9 @@
 
 namespace mk {
 
-enum class FieldType { Int, Float, Bool, String, Sound, Picture, Color, TextStyle, Vec3, Object, Component, Event, Enum };
-
-enum class Visibility { Public, Private };
-
-struct FieldInfo {
-  std::string name;
-  FieldType type;
-  Visibility visibility = Visibility::Public;
-  std::type_index refType = typeid(void);  // FieldType::Component: the referenced component class
-  std::vector<std::string> enumNames;      // FieldType::Enum: member names, in value order
-  std::function<void*(Component&)> address;
-};
-
 struct StaticFieldInfo {
   std::string name;
-  FieldType type;
+  FieldInfo info;  // how its value reads and writes
   void* address;
   std::function<void()> restart;  // back to the value it had when its class was registered
 };
@@ -58,26 +46,6 @@ struct ClassInfo {
   const OpInfo* op(std::string_view n) const;
 };
 
-template <class M>
-constexpr FieldType fieldTypeOf() {
-  if constexpr (std::is_same_v<M, int>) return FieldType::Int;
-  else if constexpr (std::is_same_v<M, float>) return FieldType::Float;
-  else if constexpr (std::is_same_v<M, bool>) return FieldType::Bool;
-  else if constexpr (std::is_same_v<M, std::string>) return FieldType::String;
-  else if constexpr (std::is_same_v<M, Sound>) return FieldType::Sound;
-  else if constexpr (std::is_same_v<M, Picture>) return FieldType::Picture;
-  else if constexpr (std::is_same_v<M, Color>) return FieldType::Color;
-  else if constexpr (std::is_same_v<M, TextStyle>) return FieldType::TextStyle;
-  else if constexpr (std::is_same_v<M, Vec3>) return FieldType::Vec3;
-  else if constexpr (std::is_same_v<M, ObjectRef>) return FieldType::Object;
-  else if constexpr (std::is_base_of_v<RefBase, M>) return FieldType::Component;
-  else if constexpr (std::is_same_v<M, EventHook>) return FieldType::Event;
-  else if constexpr (std::is_enum_v<M>) {
-    static_assert(sizeof(M) == sizeof(int), "enumerations are stored as 32-bit integers");
-    return FieldType::Enum;
-  } else static_assert(sizeof(M) == 0, "no field type for this member");
-}
-
 SceneObject* findObjectById(Component& c, const std::string& id);
 
 template <class T>
@@ -86,6 +54,9 @@ template <class T>
 struct RefTarget<Ref<T>> {
   using type = T;
 };
+
+template <class M>
+FieldInfo describeField(std::string name, Visibility v);
 
 // Builds a ClassInfo from member pointers:
 //   static void declare(Declare<AmmoMission>& d) {
@@ -99,9 +70,8 @@ class Declare {
 
   template <class M>
   Declare& field(std::string name, M T::*member, Visibility v = Visibility::Public) {
-    FieldInfo f{std::move(name), fieldTypeOf<M>(), v, typeid(void), {},
-                [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }};
-    if constexpr (std::is_base_of_v<RefBase, M>) f.refType = typeid(typename RefTarget<M>::type);
+    FieldInfo f = describeField<M>(std::move(name), v);
+    f.at = [member](void* instance) -> void* { return &(self(instance).*member); };
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -116,16 +86,18 @@ class Declare {
   // `at` gives its address in an instance.
   template <class M, class At>
   Declare& fieldAt(std::string name, At at, Visibility v = Visibility::Public) {
-    static_assert(!std::is_base_of_v<RefBase, M>, "declare component references as members");
-    info_.fields.push_back({std::move(name), fieldTypeOf<M>(), v, typeid(void), {},
-                            [at](Component& c) -> void* { return at(static_cast<T&>(c)); }});
+    FieldInfo f = describeField<M>(std::move(name), v);
+    f.at = [at](void* instance) -> void* { return at(self(instance)); };
+    info_.fields.push_back(std::move(f));
     return *this;
   }
   Declare& privateField(auto name, auto member) { return field(std::string(name), member, Visibility::Private); }
 
   template <class M>
   Declare& classField(std::string name, M* address) {
-    info_.statics.push_back({std::move(name), fieldTypeOf<M>(), address, [address, start = *address] { *address = start; }});
+    FieldInfo f = describeField<M>(name, Visibility::Public);
+    f.at = [address](void*) -> void* { return address; };
+    info_.statics.push_back({std::move(name), std::move(f), address, [address, start = *address] { *address = start; }});
     return *this;
   }
 
@@ -173,8 +145,64 @@ class Declare {
 
  private:
   static SceneObject* findObject(Component& c, const std::string& id) { return findObjectById(c, id); }
+  // An instance as the field's `at` receives it: a component by its base, a record by its own address.
+  static T& self(void* instance) {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T&>(*static_cast<Component*>(instance));
+    else return *static_cast<T*>(instance);
+  }
   ClassInfo& info_;
 };
+
+// A plain struct with its own declaration of fields, kept in a list field of a component.
+template <class R>
+concept Record = !std::is_base_of_v<Component, R> && requires(Declare<R>& d) { R::declare(d); };
+
+template <class M>
+concept List = std::is_same_v<M, std::vector<typename M::value_type>>;
+
+template <class R>
+std::shared_ptr<const ClassInfo> recordInfo() {
+  static const std::shared_ptr<const ClassInfo> info = [] {
+    auto made = std::make_shared<ClassInfo>();
+    Declare<R> d(*made);
+    R::declare(d);
+    return made;
+  }();
+  return info;
+}
+
+// A member's entry in the codec table, with what the entry needs to know of it.
+template <class M>
+FieldInfo describeField(std::string name, Visibility v) {
+  FieldInfo f;
+  f.name = std::move(name);
+  f.visibility = v;
+  if constexpr (requires { FieldTypeOf<M>::get(); }) {
+    f.type = &FieldTypeOf<M>::get();
+  } else if constexpr (std::is_enum_v<M>) {
+    static_assert(sizeof(M) == sizeof(int), "enumerations are stored as 32-bit integers");
+    f.type = &fieldtypes::enumeration;
+  } else if constexpr (std::is_base_of_v<RefBase, M>) {
+    f.type = &fieldtypes::component;
+    f.refType = typeid(typename RefTarget<M>::type);
+  } else if constexpr (List<M>) {
+    using E = typename M::value_type;
+    f.type = &fieldtypes::list;
+    f.list = &listStorage<E>();
+    if constexpr (Record<E>) {
+      auto e = std::make_shared<FieldInfo>();
+      e->name = f.name;
+      e->type = &fieldtypes::record;
+      e->record = recordInfo<E>();
+      f.element = std::move(e);
+    } else {
+      f.element = std::make_shared<FieldInfo>(describeField<E>(f.name, v));
+    }
+  } else {
+    static_assert(sizeof(M) == 0, "no field type for this member");
+  }
+  return f;
+}
 
 // Every component class, by name. Components are made only through it, so each knows its class.
 class Registry {

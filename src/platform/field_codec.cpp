@@ -1,0 +1,355 @@
+// The codec table: one entry per field type.
+#include "platform/field_codec.h"
+
+#include "platform/animation.h"
+#include "platform/declare.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mk {
+
+using nlohmann::json;
+
+namespace {
+
+const char* kindOf(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+  }
+}
+
+template <class M>
+M& as(void* p) {
+  return *static_cast<M*>(p);
+}
+template <class M>
+const M& as(const void* p) {
+  return *static_cast<const M*>(p);
+}
+
+// Plain values copy as they are.
+template <class M>
+void assign(const FieldInfo&, const void* from, void* to, const Remap&) {
+  as<M>(to) = as<M>(from);
+}
+
+std::string readString(const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_string()) src.fail(ptr, fmt::format("must be a string, found {}", kindOf(v)));
+  return v.get<std::string>();
+}
+
+Color readColour(const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_array() || (v.size() != 4 && v.size() != 3)) src.fail(ptr, "a colour is [r, g, b, a]");
+  for (auto& x : v)
+    if (!x.is_number()) src.fail(ptr, "a colour is [r, g, b, a] numbers");
+  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+}
+json writeColour(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+json writeObject(const ObjectRef& r) {
+  SceneObject* o = r.get();
+  return o ? json(o->id()) : json(nullptr);
+}
+
+json writeArg(const Arg& a) {
+  if (const auto* s = std::get_if<std::string>(&a)) return *s;
+  if (const auto* b = std::get_if<bool>(&a)) return *b;
+  if (const auto* d = std::get_if<double>(&a)) return *d;
+  return nullptr;
+}
+
+void readTextStyle(const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_object()) src.fail(ptr, "a text style is an object");
+  TextStyle& s = as<TextStyle>(dst);
+  for (auto& [k, x] : v.items()) {
+    const std::string p = ptr + "/" + k;
+    if (k == "fontSize") {
+      if (!x.is_number_integer()) src.fail(p, "must be an integer");
+      s.fontSize = x.get<int>();
+    } else if (k == "color") s.color = readColour(x, src, p);
+    else if (k == "alignment") s.alignment = readString(x, src, p);
+    else if (k == "fontStyle") s.fontStyle = readString(x, src, p);
+    else if (k == "font") s.font = readString(x, src, p);
+    else if (k == "background") s.background = Picture{readString(x, src, p)};
+    else src.fail(p, fmt::format("unknown text style key '{}'", k));
+  }
+}
+
+void readComponent(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  SceneObject* o = src.reference(v, ptr);
+  if (o) {
+    const ClassInfo* want = Registry::instance().find(f.refType);
+    bool ok = !want;
+    for (auto& c : o->components()) ok = ok || c->classInfo().type == f.refType;
+    if (!ok) src.fail(ptr, fmt::format("object '{}' has no {} component for {}", o->id(), want->name, f.name));
+  }
+  as<RefBase>(dst).object = ObjectRef(o);
+}
+
+void readEventHook(const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_array()) src.fail(ptr, "an event hook is an array of {\"target\", \"call\"}");
+  auto& hook = as<EventHook>(dst);
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    const std::string p = fmt::format("{}/{}", ptr, j);
+    const json& l = v[j];
+    if (!l.is_object() || !l.contains("target") || !l.contains("call"))
+      src.fail(p, "a listener is {\"target\": id, \"call\": \"Class.Operation\"}");
+    for (auto& [k, x] : l.items())
+      if (k != "target" && k != "call" && k != "arg") src.fail(p + "/" + k, fmt::format("unknown listener key '{}'", k));
+    SceneObject* target = src.reference(l["target"], p + "/target");
+    if (!target) src.fail(p + "/target", "a listener needs a target object");
+    Listener li;
+    li.target = ObjectRef(target);
+    std::tie(li.className, li.operation) = src.operation(l["call"], *target, p + "/call");
+    if (l.contains("arg")) {
+      const json& a = l["arg"];
+      if (a.is_string()) li.arg = a.get<std::string>();
+      else if (a.is_boolean()) li.arg = a.get<bool>();
+      else if (a.is_number()) li.arg = a.get<double>();
+      else if (!a.is_null()) src.fail(p + "/arg", "an argument is a string, a number or a boolean");
+    }
+    hook.listeners.push_back(std::move(li));
+  }
+}
+
+json writeEventHook(const FieldInfo&, const void* p) {
+  json out = json::array();
+  for (auto& l : as<EventHook>(p).listeners) {
+    json x = {{"target", writeObject(l.target)}, {"call", l.className + "." + l.operation}};
+    if (!std::holds_alternative<std::monostate>(l.arg)) x["arg"] = writeArg(l.arg);
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+
+void copyEventHook(const FieldInfo&, const void* from, void* to, const Remap& remap) {
+  auto& d = as<EventHook>(to);
+  d.listeners = as<EventHook>(from).listeners;
+  for (auto& l : d.listeners) l.target = remap(l.target);
+}
+
+// A list reads, writes and copies element by element through its element's entry.
+void readList(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_array()) src.fail(ptr, fmt::format("{} is a list: an array, found {}", f.name, kindOf(v)));
+  f.list->resize(dst, 0);
+  f.list->resize(dst, v.size());
+  for (std::size_t i = 0; i < v.size(); ++i)
+    f.element->type->read(*f.element, f.list->at(dst, i), v[i], src, fmt::format("{}/{}", ptr, i));
+}
+json writeList(const FieldInfo& f, const void* p) {
+  json out = json::array();
+  void* list = const_cast<void*>(p);  // read only: the storage has one accessor for both
+  for (std::size_t i = 0; i < f.list->size(p); ++i) out.push_back(f.element->type->write(*f.element, f.list->at(list, i)));
+  return out;
+}
+void copyList(const FieldInfo& f, const void* from, void* to, const Remap& remap) {
+  const std::size_t n = f.list->size(from);
+  f.list->resize(to, 0);
+  f.list->resize(to, n);
+  void* src = const_cast<void*>(from);
+  for (std::size_t i = 0; i < n; ++i) f.element->type->copy(*f.element, f.list->at(src, i), f.list->at(to, i), remap);
+}
+
+// A record is an object of its declared fields; the ones left out keep their defaults.
+void readRecord(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_object()) src.fail(ptr, fmt::format("an element of {} is an object of its fields, found {}", f.name, kindOf(v)));
+  for (auto& [k, x] : v.items()) {
+    const FieldInfo* field = f.record->field(k);
+    if (!field) src.fail(ptr + "/" + k, fmt::format("an element of {} has no field '{}'", f.name, k));
+    field->type->read(*field, field->at(dst), x, src, ptr + "/" + k);
+  }
+}
+json writeRecord(const FieldInfo& f, const void* p) {
+  json out = json::object();
+  for (auto& field : f.record->fields) out[field.name] = field.type->write(field, field.at(const_cast<void*>(p)));
+  return out;
+}
+void copyRecord(const FieldInfo& f, const void* from, void* to, const Remap& remap) {
+  for (auto& field : f.record->fields) field.type->copy(field, field.at(const_cast<void*>(from)), field.at(to), remap);
+}
+
+void readAnimatorEvents(const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_array()) src.fail(ptr, "must be an array of {\"trigger\", \"after\", \"call\"}");
+  auto& events = as<std::vector<AnimatorEvent>>(dst);
+  events.clear();
+  for (std::size_t j = 0; j < v.size(); ++j) {
+    const std::string p = fmt::format("{}/{}", ptr, j);
+    const json& e = v[j];
+    if (!e.is_object()) src.fail(p, "an animator event is {\"trigger\", \"after\", \"target\", \"call\"}");
+    AnimatorEvent ev;
+    for (auto& [k, x] : e.items()) {
+      if (k == "trigger") ev.trigger = readString(x, src, p + "/trigger");
+      else if (k == "after") {
+        if (!x.is_number() || x.get<double>() < 0) src.fail(p + "/after", "must be a number of seconds, 0 or more");
+        ev.after = x.get<double>();
+      } else if (k == "target") ev.target = ObjectRef(src.reference(x, p + "/target"));
+      else if (k == "call") continue;
+      else src.fail(p + "/" + k, fmt::format("unknown animator event key '{}'", k));
+    }
+    if (ev.trigger.empty()) src.fail(p + "/trigger", "an animator event needs its trigger name");
+    if (!e.contains("call")) src.fail(p + "/call", "an animator event needs \"call\": \"Class.Operation\"");
+    const SceneObject* target = ev.target.isSet() ? ev.target.get() : &src.owner();
+    std::tie(ev.className, ev.operation) = src.operation(e["call"], *target, p + "/call");
+    events.push_back(std::move(ev));
+  }
+}
+json writeAnimatorEvents(const FieldInfo&, const void* p) {
+  json out = json::array();
+  for (auto& e : as<std::vector<AnimatorEvent>>(p)) {
+    json x = {{"trigger", e.trigger}, {"after", e.after}};
+    if (e.target.isSet()) x["target"] = writeObject(e.target);
+    x["call"] = e.className + "." + e.operation;
+    out.push_back(std::move(x));
+  }
+  return out;
+}
+void copyAnimatorEvents(const FieldInfo&, const void* from, void* to, const Remap& remap) {
+  auto& events = as<std::vector<AnimatorEvent>>(to) = as<std::vector<AnimatorEvent>>(from);
+  for (auto& e : events) e.target = remap(e.target);
+}
+
+bool near(const json& a, const json& b, double tol) {
+  if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) <= tol;
+  return a == b;
+}
+
+}  // namespace
+
+namespace fieldtypes {
+
+// clang-format off
+const FieldType integer{"integer",
+    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      if (!v.is_number_integer()) src.fail(ptr, fmt::format("{} must be an integer, found {}", f.name, kindOf(v)));
+      as<int>(dst) = v.get<int>();
+    },
+    [](const FieldInfo&, const void* p) -> json { return as<int>(p); }, assign<int>};
+
+const FieldType number{"number",
+    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      if (!v.is_number()) src.fail(ptr, fmt::format("{} must be a number, found {}", f.name, kindOf(v)));
+      as<float>(dst) = v.get<float>();
+    },
+    [](const FieldInfo&, const void* p) -> json { return as<float>(p); }, assign<float>};
+
+const FieldType boolean{"boolean",
+    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      if (!v.is_boolean()) src.fail(ptr, fmt::format("{} must be true or false, found {}", f.name, kindOf(v)));
+      as<bool>(dst) = v.get<bool>();
+    },
+    [](const FieldInfo&, const void* p) -> json { return as<bool>(p); }, assign<bool>};
+
+const FieldType string{"string",
+    [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      as<std::string>(dst) = readString(v, src, ptr);
+    },
+    [](const FieldInfo&, const void* p) -> json { return as<std::string>(p); }, assign<std::string>};
+
+// Asset names: null reads as none.
+const FieldType sound{"sound",
+    [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      as<Sound>(dst) = Sound{v.is_null() ? "" : readString(v, src, ptr)};
+    },
+    [](const FieldInfo&, const void* p) -> json { return as<Sound>(p).name; }, assign<Sound>};
+
+const FieldType picture{"picture",
+    [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      as<Picture>(dst) = Picture{v.is_null() ? "" : readString(v, src, ptr)};
+    },
+    [](const FieldInfo&, const void* p) -> json { return as<Picture>(p).name; }, assign<Picture>};
+
+const FieldType colour{"colour",
+    [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      as<Color>(dst) = readColour(v, src, ptr);
+    },
+    [](const FieldInfo&, const void* p) -> json { return writeColour(as<Color>(p)); }, assign<Color>};
+
+const FieldType textStyle{"text style", readTextStyle,
+    [](const FieldInfo&, const void* p) -> json {
+      auto& s = as<TextStyle>(p);
+      return {{"fontSize", s.fontSize}, {"color", writeColour(s.color)}, {"alignment", s.alignment},
+              {"fontStyle", s.fontStyle}, {"font", s.font}, {"background", s.background.name}};
+    },
+    assign<TextStyle>};
+
+const FieldType vector{"vector",
+    [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+        src.fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", kindOf(v)));
+      as<Vec3>(dst) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    },
+    [](const FieldInfo&, const void* p) -> json { auto& v = as<Vec3>(p); return {v.x, v.y, v.z}; }, assign<Vec3>};
+
+const FieldType object{"object",
+    [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      as<ObjectRef>(dst) = ObjectRef(src.reference(v, ptr));
+    },
+    [](const FieldInfo&, const void* p) -> json { return writeObject(as<ObjectRef>(p)); },
+    [](const FieldInfo&, const void* from, void* to, const Remap& remap) { as<ObjectRef>(to) = remap(as<ObjectRef>(from)); }};
+
+const FieldType component{"component", readComponent,
+    [](const FieldInfo&, const void* p) -> json { return writeObject(as<RefBase>(p).object); },
+    [](const FieldInfo&, const void* from, void* to, const Remap& remap) { as<RefBase>(to).object = remap(as<RefBase>(from).object); }};
+
+const FieldType eventHook{"event hook", readEventHook, writeEventHook, copyEventHook};
+
+// Stored as an int, given by member name.
+const FieldType enumeration{"enumeration",
+    [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+      const std::string name = readString(v, src, ptr);
+      auto it = std::find(f.enumNames.begin(), f.enumNames.end(), name);
+      if (it == f.enumNames.end())
+        src.fail(ptr, fmt::format("'{}' is not a member of {} ({})", name, f.name, fmt::join(f.enumNames, ", ")));
+      as<int>(dst) = static_cast<int>(it - f.enumNames.begin());
+    },
+    [](const FieldInfo& f, const void* p) -> json {
+      const int v = as<int>(p);
+      return v >= 0 && v < static_cast<int>(f.enumNames.size()) ? json(f.enumNames[v]) : json(v);
+    },
+    assign<int>};
+
+const FieldType list{"list", readList, writeList, copyList};
+const FieldType record{"record", readRecord, writeRecord, copyRecord};
+const FieldType animatorEvents{"animator events", readAnimatorEvents, writeAnimatorEvents, copyAnimatorEvents};
+// clang-format on
+
+}  // namespace fieldtypes
+
+std::string FieldInfo::typeName() const {
+  if (type != &fieldtypes::list) return type->name;
+  if (element->type == &fieldtypes::record) return "list of records";
+  return "list of " + element->typeName();
+}
+
+json fieldValue(const FieldInfo& f, const void* p) { return f.type->write(f, p); }
+
+bool fieldMatches(const json& want, const json& found, double tolerance) {
+  if (want.is_array() && found.is_array()) {
+    if (want.size() != found.size()) return false;
+    for (std::size_t i = 0; i < want.size(); ++i)
+      if (!fieldMatches(want[i], found[i], tolerance)) return false;
+    return true;
+  }
+  if (want.is_object() && found.is_object()) {
+    if (want.size() != found.size()) return false;
+    for (auto& [k, v] : want.items())
+      if (!found.contains(k) || !fieldMatches(v, found[k], tolerance)) return false;
+    return true;
+  }
+  return near(want, found, tolerance);
+}
+
+void copyField(const FieldInfo& f, const Component& from, Component& to, const Remap& remap) {
+  f.type->copy(f, f.address(from), f.address(to), remap);
+}
+
+}  // namespace mk

@@ -1,0 +1,116 @@
+#pragma once
+// What a field type means, one entry per type: how level data gives it (and what is refused), how it
+// is written back, copied into a copy of its object, compared in an expectation and named for tools.
+// A declaration picks the entry from the member's C++ type; lists and lists of records are built
+// from their element's entry.
+#include "platform/event.h"
+#include "platform/object.h"
+#include "platform/types.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+namespace mk {
+
+struct FieldInfo;
+struct ClassInfo;
+
+// The reader's side of reading a field: refusals with their place, and the scene being read.
+class FieldSource {
+ public:
+  [[noreturn]] virtual void fail(const std::string& pointer, const std::string& reason) const = 0;
+  // An object of this scene by its id string; null reads as none.
+  virtual SceneObject* reference(const nlohmann::json& v, const std::string& pointer) const = 0;
+  // "Class.Operation", checked against the declarations and the target's components.
+  virtual std::pair<std::string, std::string> operation(const nlohmann::json& v, const SceneObject& target,
+                                                        const std::string& pointer) const = 0;
+  // The object whose component is being read.
+  virtual SceneObject& owner() const = 0;
+
+ protected:
+  ~FieldSource() = default;
+};
+
+// A copy's references: an object of the copied tree gives its copy, any other object itself.
+using Remap = std::function<ObjectRef(const ObjectRef&)>;
+
+// One entry of the codec table.
+struct FieldType {
+  const char* name;  // as tools print it
+  void (*read)(const FieldInfo& f, void* dst, const nlohmann::json& v, const FieldSource& src, const std::string& pointer);
+  nlohmann::json (*write)(const FieldInfo& f, const void* p);
+  void (*copy)(const FieldInfo& f, const void* from, void* to, const Remap& remap);
+};
+
+// A list's storage, whatever its element type.
+struct ListStorage {
+  std::size_t (*size)(const void* list);
+  void (*resize)(void* list, std::size_t n);
+  void* (*at)(void* list, std::size_t i);
+};
+
+enum class Visibility { Public, Private };
+
+struct FieldInfo {
+  std::string name;
+  const FieldType* type = nullptr;
+  Visibility visibility = Visibility::Public;
+  std::type_index refType = typeid(void);  // a component reference: the referenced component class
+  std::vector<std::string> enumNames;      // an enumeration: member names, in value order
+  // The field in an instance of its class: a Component* for a component, the record's own address.
+  std::function<void*(void*)> at;
+  const ListStorage* list = nullptr;        // a list: its storage,
+  std::shared_ptr<const FieldInfo> element;  // and what each element is
+  std::shared_ptr<const ClassInfo> record;   // a record: its declared fields
+
+  void* address(Component& c) const { return at(static_cast<void*>(&c)); }
+  const void* address(const Component& c) const { return at(const_cast<void*>(static_cast<const void*>(&c))); }
+  std::string typeName() const;  // "integer", "list of picture", "list of records"
+};
+
+// The codec table's entries for the plain types.
+namespace fieldtypes {
+extern const FieldType integer, number, boolean, string, sound, picture, colour, textStyle, vector, object, component,
+    eventHook, enumeration, list, record;
+}
+
+// Which entry reads a member of type M; a header that brings its own type adds a specialization.
+template <class M>
+struct FieldTypeOf;
+template <> struct FieldTypeOf<int> { static const FieldType& get() { return fieldtypes::integer; } };
+template <> struct FieldTypeOf<float> { static const FieldType& get() { return fieldtypes::number; } };
+template <> struct FieldTypeOf<bool> { static const FieldType& get() { return fieldtypes::boolean; } };
+template <> struct FieldTypeOf<std::string> { static const FieldType& get() { return fieldtypes::string; } };
+template <> struct FieldTypeOf<Sound> { static const FieldType& get() { return fieldtypes::sound; } };
+template <> struct FieldTypeOf<Picture> { static const FieldType& get() { return fieldtypes::picture; } };
+template <> struct FieldTypeOf<Color> { static const FieldType& get() { return fieldtypes::colour; } };
+template <> struct FieldTypeOf<TextStyle> { static const FieldType& get() { return fieldtypes::textStyle; } };
+template <> struct FieldTypeOf<Vec3> { static const FieldType& get() { return fieldtypes::vector; } };
+template <> struct FieldTypeOf<ObjectRef> { static const FieldType& get() { return fieldtypes::object; } };
+template <> struct FieldTypeOf<EventHook> { static const FieldType& get() { return fieldtypes::eventHook; } };
+
+template <class E>
+const ListStorage& listStorage() {
+  static const ListStorage s{
+      [](const void* l) { return static_cast<const std::vector<E>*>(l)->size(); },
+      [](void* l, std::size_t n) { static_cast<std::vector<E>*>(l)->resize(n); },
+      [](void* l, std::size_t i) -> void* { return &(*static_cast<std::vector<E>*>(l))[i]; },
+  };
+  return s;
+}
+
+// The value of a field as JSON: what `field` expectations compare and tools show.
+nlohmann::json fieldValue(const FieldInfo& f, const void* p);
+// A `field` expectation: numbers within `tolerance`, everything else exactly, lists and records
+// element by element.
+bool fieldMatches(const nlohmann::json& want, const nlohmann::json& found, double tolerance);
+// Copies one declared field of a component; references into the copied tree point into the copy.
+void copyField(const FieldInfo& f, const Component& from, Component& to, const Remap& remap);
+
+}  // namespace mk

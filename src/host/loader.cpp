@@ -61,7 +61,8 @@ const char* typeName(const json& v) {
 // Reads one scene file; every refusal names the file and the JSON pointer.
 class SceneReader final : public FieldSource {
  public:
-  SceneReader(World& w, const SceneFile& f) : world_(w), file_(f.path.string()), doc_(f.doc) {}
+  SceneReader(World& w, const SceneFile& f, std::vector<LevelWarning>* warnings)
+      : world_(w), file_(f.path.string()), doc_(f.doc), warnings_(warnings) {}
 
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
@@ -216,6 +217,8 @@ class SceneReader final : public FieldSource {
         if (f->visibility == Visibility::Private) fail(fp, fmt::format("field '{}' of {} is not configurable", k, info.name));
         f->type->read(*f, f->address(c), v, *this, fp);
       }
+      if (warnings_ && info.warnings)
+        for (std::string& w : info.warnings(c)) warnings_->push_back({file_, cp, std::move(w)});
     }
   }
 
@@ -241,11 +244,14 @@ class SceneReader final : public FieldSource {
   std::set<std::string> ids_;
   std::vector<std::pair<SceneObject*, std::string>> pending_;
   SceneObject* owner_ = nullptr;
+  std::vector<LevelWarning>* warnings_;
 };
 
 }  // namespace
 
-std::vector<SceneObject*> buildScene(World& world, const SceneFile& scene) { return SceneReader(world, scene).read(); }
+std::vector<SceneObject*> buildScene(World& world, const SceneFile& scene, std::vector<LevelWarning>* warnings) {
+  return SceneReader(world, scene, warnings).read();
+}
 
 int Game::indexOf(std::string_view sceneName) const {
   for (std::size_t i = 0; i < scenes.size(); ++i)
@@ -267,25 +273,25 @@ bool Game::flag(std::string_view key, bool fallback) const {
 namespace {
 
 // Builds the scene in a scratch world: the same code that loads it, with no hook run.
-void checkBuild(const std::shared_ptr<Game>& game, std::size_t index) {
+void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vector<LevelWarning>* warnings = nullptr) {
   MemoryStore store;
   Recorder recorder;
   World scratch(game, store, recorder);
-  buildScene(scratch, game->scenes[index]);
+  buildScene(scratch, game->scenes[index], warnings);
 }
 
 }  // namespace
 
-void checkScene(const json& scene, const std::string& file) {
+void checkScene(const json& scene, const std::string& file, std::vector<LevelWarning>* warnings) {
   registerAllClasses();
   auto game = std::make_shared<Game>();
   game->file = file;
   const bool named = scene.is_object() && scene.contains("name") && scene["name"].is_string();
   game->scenes.push_back({named ? scene["name"].get<std::string>() : "scene", file, scene});
-  checkBuild(game, 0);
+  checkBuild(game, 0, warnings);
 }
 
-std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
+std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std::vector<LevelWarning>* warnings) {
   registerAllClasses();
   const std::string file = gameFile.string();
   json doc = readJsonFile(gameFile);
@@ -325,7 +331,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }
-  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i);
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i, warnings);
   return game;
 }
 

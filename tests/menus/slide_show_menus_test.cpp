@@ -116,6 +116,7 @@ struct ListCase {
 const ListCase kLists[] = {
     {"NothingStored", std::nullopt, 5, {"alpha", "Return"}, 1},
     {"ZeroStored", 0, 2, {"alpha", "Return"}, 1},
+    {"NegativeStored", -2, 5, {"alpha", "Return"}, 1},
     {"OneOfFive", 1, 5, {"alpha", "Return"}, 1},
     {"ThreeOfFive", 3, 5, {"alpha", "bravo", "charlie", "Return"}, 3},
     {"ThreeOfTwo", 3, 2, {"alpha", "bravo", "Return"}, 3},

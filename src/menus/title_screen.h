@@ -68,7 +68,4 @@ class mouseUnlock final : public Component {
   static void declare(Declare<mouseUnlock>&) {}
 };
 
-// Whether the system browser may be given this address: an http or https address with a host part.
-bool isWebAddress(std::string_view address);
-
 }  // namespace mk

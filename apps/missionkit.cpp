@@ -55,13 +55,15 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
 
 int checkCommand(const std::string& file) {
   const nlohmann::json doc = mk::readJsonFile(file);
+  std::vector<mk::LevelWarning> warnings;
   if (doc.is_object() && doc.contains("scenes")) {
-    auto game = mk::loadGame(file);
+    auto game = mk::loadGame(file, &warnings);
     std::cerr << fmt::format("{}: game '{}' with {} scenes is valid\n", file, game->name, game->scenes.size());
   } else {
-    mk::checkScene(doc, file);
+    mk::checkScene(doc, file, &warnings);
     std::cerr << fmt::format("{}: scene is valid\n", file);
   }
+  for (auto& w : warnings) std::cerr << fmt::format("warning: {} at {}: {}\n", w.file, w.pointer, w.reason);
   return 0;
 }
 

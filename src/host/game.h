@@ -17,6 +17,11 @@ class InputError : public std::runtime_error {
   std::string file, pointer, reason;
 };
 
+// Level data that loads but will not play as meant (`missionkit check` prints these, exit 0).
+struct LevelWarning {
+  std::string file, pointer, reason;
+};
+
 struct SceneFile {
   std::string name;
   std::filesystem::path path;
@@ -35,11 +40,12 @@ struct Game {
 };
 
 // Reads a game file and every scene it lists, checking all of them; throws InputError.
-std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile);
+// Warnings of the components' declarations go to `warnings` when given.
+std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std::vector<LevelWarning>* warnings = nullptr);
 // A game of one scene given as JSON text (tests, tools); `where` names it in errors.
 std::shared_ptr<const Game> gameFromScene(nlohmann::json scene, std::string where = "<scene>",
                                           nlohmann::json settings = nlohmann::json::object());
 // Checks one scene document against the component declarations; throws InputError.
-void checkScene(const nlohmann::json& scene, const std::string& file);
+void checkScene(const nlohmann::json& scene, const std::string& file, std::vector<LevelWarning>* warnings = nullptr);
 
 }  // namespace mk

@@ -56,7 +56,8 @@ namespace {
 // Reads one scene file; every refusal names the file and the JSON pointer.
 class SceneReader final : public FieldSource {
  public:
-  SceneReader(Scene& s, const SceneFile& f) : scene_(s), file_(f.path.string()), doc_(f.doc) {}
+  SceneReader(Scene& s, const SceneFile& f, std::vector<LevelWarning>* warnings)
+      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings) {}
 
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
@@ -211,6 +212,8 @@ class SceneReader final : public FieldSource {
         if (f->visibility == Visibility::Private) fail(fp, fmt::format("field '{}' of {} is not configurable", k, info.name));
         f->type->read(*f, f->address(c), v, *this, fp);
       }
+      if (warnings_ && info.warnings)
+        for (std::string& w : info.warnings(c)) warnings_->push_back({file_, cp, std::move(w)});
     }
   }
 
@@ -236,11 +239,14 @@ class SceneReader final : public FieldSource {
   std::set<std::string> ids_;
   std::vector<std::pair<SceneObject*, std::string>> pending_;
   SceneObject* owner_ = nullptr;
+  std::vector<LevelWarning>* warnings_;
 };
 
 }  // namespace
 
-std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file) { return SceneReader(scene, file).read(); }
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings) {
+  return SceneReader(scene, file, warnings).read();
+}
 
 int Game::indexOf(std::string_view sceneName) const {
   for (std::size_t i = 0; i < scenes.size(); ++i)
@@ -288,6 +294,7 @@ class ReadingHost final : public Host {
   bool buttonDown(std::string_view) const override { return false; }
   bool keyDown(Key) const override { return false; }
   void setCursor(bool, CursorLock) override {}
+  bool cursorVisible() const override { return true; }
   void playSound(const SceneObject*, const Sound&, float) override {}
   void playAtPoint(const Sound&, Vec3, float) override {}
   Gui& gui() override { notPlayed(); }
@@ -333,23 +340,23 @@ ScratchScene::~ScratchScene() = default;
 namespace {
 
 // Reads the scene with the same code that loads it, into a scene that is never played.
-void checkBuild(const std::shared_ptr<Game>& game, std::size_t index) {
+void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vector<LevelWarning>* warnings = nullptr) {
   ReadingHost host;
   Scene scratch(host);
-  buildScene(scratch, game->scenes[index]);
+  buildScene(scratch, game->scenes[index], warnings);
 }
 
 }  // namespace
 
-void checkScene(const json& scene, const std::string& file) {
+void checkScene(const json& scene, const std::string& file, std::vector<LevelWarning>* warnings) {
   auto game = std::make_shared<Game>();
   game->file = file;
   const bool named = scene.is_object() && scene.contains("name") && scene["name"].is_string();
   game->scenes.push_back({named ? scene["name"].get<std::string>() : "scene", file, scene});
-  checkBuild(game, 0);
+  checkBuild(game, 0, warnings);
 }
 
-std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
+std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std::vector<LevelWarning>* warnings) {
   const std::string file = gameFile.string();
   json doc = readJsonFile(gameFile);
   auto game = std::make_shared<Game>();
@@ -388,7 +395,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }
-  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i);
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i, warnings);
   return game;
 }
 

@@ -12,7 +12,7 @@ class SceneObject;
 
 // Creates the scene's objects in `scene` (not yet placed or active) and returns its roots in file
 // order. Throws InputError naming the file and the JSON pointer of the first fault.
-std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file);
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings = nullptr);
 
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file);

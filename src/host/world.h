@@ -60,7 +60,7 @@ class World final : public Host {
   // The player framework's use action: a ray of 3 units from the main camera; the first "Usable"
   // object hit (or its nearest "Usable" parent) receives PickUpItem with the player's object.
   void useAction();
-  bool cursorVisible() const { return cursorVisible_; }
+  bool cursorVisible() const override { return cursorVisible_; }
   CursorLock cursorLock() const { return cursorLock_; }
 
   // Objects of the current scene.

@@ -1,8 +1,26 @@
 // Registers the component classes of this folder.
+#include "menus/pause_screens.h"
+#include "menus/slide_show_menus.h"
+#include "menus/title_screen.h"
 #include "platform/declare.h"
 
 namespace mk {
 
-void registerMenus(Registry& r) { (void)r; }
+void registerMenus(Registry& r) {
+  r.add<MenuManagerFirst>("MenuManagerFirst");
+  r.add<MenuManager4First>("MenuManager4First");
+  r.add<MenuManager7First>("MenuManager7First");
+  r.add<MenuManagerLast>("MenuManagerLast");
+  r.add<MainMenuCorvel>("MainMenuCorvel");
+  r.add<JustPlay>("JustPlay");
+  r.add<BackButton>("BackButton");
+  r.add<NextSlideButton>("NextSlideButton");
+  r.add<MoreGames>("MoreGames");
+  r.add<PrivacyPolicy>("PrivacyPolicy");
+  r.add<mouseUnlock>("mouseUnlock");
+  r.add<PauseMenu>("PauseMenu");
+  r.add<PauseScript>("PauseScript");
+  r.add<MissionFailedNew>("MissionFailedNew");
+}
 
 }  // namespace mk

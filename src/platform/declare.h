@@ -40,6 +40,8 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::vector<StaticFieldInfo> statics;
   std::vector<OpInfo> ops;
+  // Level data that loads but will not play as meant: one line per fault, for `missionkit check`.
+  std::function<std::vector<std::string>(const Component&)> warnings;
 
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
@@ -133,6 +135,11 @@ class Declare {
                          }});
     return *this;
   }
+  Declare& warnings(std::vector<std::string> (T::*f)() const) {
+    info_.warnings = [f](const Component& c) { return (static_cast<const T&>(c).*f)(); };
+    return *this;
+  }
+
   // An operation that receives a scene object (the use action's PickUpItem): the arg is its id.
   Declare& op(std::string name, void (T::*f)(SceneObject*)) {
     info_.ops.push_back({std::move(name), ArgKind::Object, [f](Component& c, const Arg& a) {

@@ -72,6 +72,7 @@ class Host {
   virtual bool buttonDown(std::string_view button) const = 0;
   virtual bool keyDown(Key k) const = 0;
   virtual void setCursor(bool visible, CursorLock lock) = 0;
+  virtual bool cursorVisible() const = 0;
 
   // Audio: a one-shot on an object's source, or a clip at a point from a temporary source.
   virtual void playSound(const SceneObject* source, const Sound& clip, float volumeScale) = 0;

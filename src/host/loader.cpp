@@ -3,6 +3,7 @@
 #include "host/memory_store.h"
 #include "host/recorder.h"
 #include "host/world.h"
+#include "platform/address.h"
 #include "platform/animation.h"
 #include "platform/declare.h"
 #include "platform/player.h"
@@ -426,6 +427,8 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile) {
     for (auto& [k, v] : doc["settings"].items())
       if (!v.is_string() && !v.is_boolean() && !v.is_number())
         throw InputError(file, "/settings/" + k, "a setting is a string, a boolean or a number");
+      else if (holdsAddress(k) && (!v.is_string() || !isWebAddress(v.get<std::string>())))
+        throw InputError(file, "/settings/" + k, "an address setting is an http:// or https:// address with a host");
     game->settings = doc["settings"];
   }
   if (!doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())

@@ -44,7 +44,8 @@ TEST(Cli, ExitCodes) {
 
   // Bad input of every kind names the file and the place.
   for (auto [args, where] : {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
-                             std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"}}) {
+                             std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"},
+                             std::pair{"check tests/fixtures/script_address_game/game.json", "game.json at /settings/privacyPolicyAddress"}}) {
     const Result r = run(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.output.find(where), std::string::npos) << r.output;

@@ -77,7 +77,6 @@ struct World::Running {
 World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options,
              ConsentKeeper* consent)
     : game_(std::move(game)),
-      store_(store),
       recorder_(recorder),
       options_(options),
       storeView_(store, recorder),

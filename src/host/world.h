@@ -164,7 +164,6 @@ class World final : public Host {
   void indexRemove(SceneObject& o, const std::string& tag);
 
   std::shared_ptr<const Game> game_;
-  Store& store_;
   Recorder& recorder_;
   WorldOptions options_;
   PhysicsWorld physics_;

@@ -108,8 +108,13 @@ TEST(Cli, AStoreThatCannotServeTheRunIsRefusedBeforeItStartsAndLeftAsItWas) {
        },
        unprivileged, "cannot be written"},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (!c.as.empty() && run("classes DoorScript", c.as).code != 0) {
+      skipped += std::string(c.name) + " ";
+      continue;
+    }
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
@@ -124,6 +129,7 @@ TEST(Cli, AStoreThatCannotServeTheRunIsRefusedBeforeItStartsAndLeftAsItWas) {
     EXPECT_EQ(mk::testing::snapshot(dir), before);
   }
   fs::remove_all(dir);
+  if (!skipped.empty()) GTEST_SKIP() << "not tried, as nobody cannot run " << MK_MISSIONKIT << " here: " << skipped;
 }
 
 TEST(Cli, WhatOneRunWritesTheNextReadsOverOneStoreFile) {

@@ -7,7 +7,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build/fuzz
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" >/dev/null
+if ! cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" >"$out/build.log" 2>&1; then
+  tail -n 40 "$out/build.log" >&2
+  exit 1
+fi
 
 # Seeds are copied afresh each time; only the corpus that the fuzzer found is kept between runs.
 rm -rf "$out/seeds"

@@ -172,6 +172,17 @@ TEST_F(StoreFile, ItsOwnJournalIsRolledBackAsAKilledWriterLeftIt) {
   EXPECT_FALSE(s.has(fmt::format("key{:060d}", 1)));
 }
 
+TEST_F(StoreFile, AStoreWhoseCreationWasCutShortStartsAfresh) {
+  writeAll(file, "");
+  const auto torn = mk::testing::tornBy(file, "PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId) +
+                                                  "; CREATE TABLE notes (body TEXT); " + kBulkNotes);
+  ASSERT_FALSE(torn.database.empty()) << "no page of the transaction reached the file";
+  writeAll(file, torn.database);
+  writeAll(file.string() + "-journal", torn.journal);
+  { SqliteStore(file).setInt("Level", 2); }
+  EXPECT_EQ(SqliteStore(file).getInt("Level"), 2);
+}
+
 // A file we must refuse, made from a fresh store path.
 struct Refusal {
   const char* name;

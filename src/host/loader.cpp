@@ -1,6 +1,7 @@
 #include "host/loader.h"
 
 #include "host/scene.h"
+#include "platform/address.h"
 #include "platform/host.h"
 #include "platform/declare.h"
 #include "platform/player.h"
@@ -373,6 +374,8 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     for (auto& [k, v] : doc["settings"].items())
       if (!v.is_string() && !v.is_boolean() && !v.is_number())
         throw InputError(file, "/settings/" + k, "a setting is a string, a boolean or a number");
+      else if (holdsAddress(k) && (!v.is_string() || !isWebAddress(v.get<std::string>())))
+        throw InputError(file, "/settings/" + k, "an address setting is an http:// or https:// address with a host");
     game->settings = doc["settings"];
   }
   if (!doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())

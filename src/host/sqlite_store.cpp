@@ -1,5 +1,6 @@
 // Stored settings in SQLite. A file is looked at byte by byte and then through a read-only
-// connection before anything may write to it, so that a file we refuse stays as it was.
+// connection (or, with a journal beside it, as copies of both) before anything may write to it, so
+// that a file we refuse stays as it was, and so does its journal.
 #include "host/sqlite_store.h"
 
 #include "host/game.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <stdlib.h>
 
 namespace mk {
 namespace {
@@ -113,10 +115,76 @@ std::optional<std::string> problemWith(sqlite3* db) {
 
 [[noreturn]] void fail(const std::string& file, std::string reason) { throw InputError(file, "", std::move(reason)); }
 
+std::filesystem::path journalOf(const std::filesystem::path& file) { return file.string() + "-journal"; }
+
 bool hotJournal(const std::filesystem::path& file) {
   std::error_code ec;
-  const auto journal = std::filesystem::path(file.string() + "-journal");
-  return std::filesystem::exists(journal, ec) && std::filesystem::file_size(journal, ec) > 0;
+  const auto size = std::filesystem::file_size(journalOf(file), ec);
+  return !ec && size > 0;
+}
+
+// What the first bytes say, and for a file of ours whatever else makes it unsound.
+struct Look {
+  Header header;
+  std::optional<std::string> problem;
+};
+
+// Looks through a read-only connection, which changes nothing.
+Look lookReadOnly(const std::filesystem::path& file) {
+  Look look{readHeader(file), std::nullopt};
+  if (look.header != Header::Ours) return look;
+  Connection ro;
+  if (sqlite3_open_v2(file.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    look.problem = fmt::format("cannot be opened ({})", ro.db ? sqlite3_errmsg(ro.db) : "out of memory");
+  else
+    look.problem = problemWith(ro.db);
+  return look;
+}
+
+// A folder of our own under the temporary directory, removed with everything in it.
+struct ScratchDir {
+  ScratchDir() {
+    std::string name = (std::filesystem::temp_directory_path() / "missionkit-store-XXXXXX").string();
+    if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a scratch folder to look at a store's journal");
+    path = name;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
+// SQLite rolls a hot journal back into its database in place at the first read, whoever's the
+// journal is. Done first on copies, it shows what the file would become, and a journal that would
+// make it anything but a sound store of ours leaves both files as they were.
+Look lookAfterRollback(const std::filesystem::path& file) {
+  ScratchDir scratch;
+  const auto copy = scratch.path / "store.db";
+  std::filesystem::copy_file(file, copy);
+  std::filesystem::copy_file(journalOf(file), journalOf(copy));
+  {
+    Connection rw;
+    if (sqlite3_open_v2(copy.c_str(), &rw.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(rw.db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+      return {Header::Ours, fmt::format("cannot be rolled back with the journal beside it ({}); both were left untouched",
+                                        rw.db ? sqlite3_errmsg(rw.db) : "out of memory")};
+  }
+  Look look = lookReadOnly(copy);
+  auto unsound = [&](std::string_view what) {
+    look.problem = fmt::format(
+        "has a journal beside it that is not its own: rolled back, it would leave a file that {}; both were left untouched", what);
+  };
+  switch (look.header) {
+    case Header::NotSqlite: unsound("is not an SQLite database"); break;
+    case Header::OtherApplication: unsound("is an SQLite database of another application"); break;
+    case Header::Truncated: unsound("is corrupt (shorter than a database header)"); break;
+    case Header::Ours:
+      if (look.problem) unsound(*look.problem);
+      break;
+    case Header::Empty: break;
+  }
+  return look;
 }
 
 }  // namespace
@@ -130,8 +198,13 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
   const bool exists = std::filesystem::exists(status);
   if (exists && !std::filesystem::is_regular_file(status)) refuse("is not a regular file, so it cannot be a store");
 
-  Header header = exists ? readHeader(file_) : Header::Empty;
-  switch (header) {
+  // Look before anything may write: the header and our mark, and what a journal left beside the
+  // file would make of it. An absent or empty file becomes a new store (SQLite drops the journal
+  // of an empty database unread).
+  Look look{exists ? readHeader(file_) : Header::Empty, std::nullopt};
+  if (look.header != Header::Empty) look = hotJournal(file_) ? lookAfterRollback(file_) : lookReadOnly(file_);
+  if (look.problem) refuse(*look.problem);
+  switch (look.header) {
     case Header::NotSqlite:
       fail(name, "is not a missionkit store (not an SQLite database); give a new file name or an existing store");
     case Header::OtherApplication:
@@ -142,17 +215,9 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
     case Header::Ours:
       break;
   }
+  const bool empty = look.header == Header::Empty;
 
-  // Look before writing: a read-only connection changes nothing. Only a journal left by a process
-  // killed inside a transaction needs writing to read, and then the file is ours by its header.
-  if (header == Header::Ours && !hotJournal(file_)) {
-    Connection ro;
-    if (sqlite3_open_v2(name.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-      refuse(fmt::format("cannot be opened ({})", ro.db ? sqlite3_errmsg(ro.db) : "out of memory"));
-    if (auto p = problemWith(ro.db)) refuse(*p);
-  }
-
-  const int flags = SQLITE_OPEN_READWRITE | (header == Header::Empty ? SQLITE_OPEN_CREATE : 0);
+  const int flags = SQLITE_OPEN_READWRITE | (empty ? SQLITE_OPEN_CREATE : 0);
   if (sqlite3_open_v2(name.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
@@ -165,11 +230,10 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
     // A rollback journal synced at each commit: a finished frame survives a kill or a power cut.
     exec("PRAGMA journal_mode = DELETE");
     exec("PRAGMA synchronous = FULL");
-    if (header == Header::Empty) {
-      createSchema();
-    } else if (auto p = problemWith(db_)) {
-      refuse(*p);
-    }
+    if (!empty)
+      if (auto p = problemWith(db_)) refuse(*p);
+    probeWrite();
+    if (empty) createSchema();
     check(sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &get_, nullptr), "prepare");
     check(sqlite3_prepare_v2(db_,
                              "INSERT INTO settings (key, value) VALUES (?1, ?2) "
@@ -203,6 +267,22 @@ void SqliteStore::check(int rc, const char* what) const {
 }
 
 void SqliteStore::exec(const char* sql) { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), sql); }
+
+void SqliteStore::probeWrite() {
+  // A change to the file and its journal, rolled back: a store we could not write is refused
+  // before the run rather than at its first write. The change stays in the page cache, so the
+  // file's bytes do not move.
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_exec(db_, "CREATE TABLE main.write_probe (x)", nullptr, nullptr, nullptr);
+    const std::string why = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    fail(file_.string(), fmt::format("cannot be written ({}); a store must be writable, with room for a journal beside it", why));
+  }
+  fail(file_.string(), fmt::format("cannot be written ({}); a store must be writable, with room for a journal beside it",
+                                   sqlite3_errmsg(db_)));
+}
 
 void SqliteStore::createSchema() {
   exec("BEGIN IMMEDIATE");

@@ -16,8 +16,10 @@ namespace mk {
 
 class SqliteStore final : public SeedableStore, public ConsentKeeper {
  public:
-  // Opens the store at `file`, creating it when the file is absent or empty. A file that is not our
-  // store, is corrupt or holds bad values is refused with InputError and left exactly as it was.
+  // Opens the store at `file`, creating it when the file is absent or empty (zero bytes). A file
+  // that is not our store, is corrupt, holds bad values or cannot be written, or that the journal
+  // beside it would turn into one of these, is refused with InputError before anything writes:
+  // the file and its journal are left exactly as they were.
   explicit SqliteStore(std::filesystem::path file);
   ~SqliteStore() override;  // a frame begun and not ended is rolled back
   SqliteStore(const SqliteStore&) = delete;
@@ -46,6 +48,7 @@ class SqliteStore final : public SeedableStore, public ConsentKeeper {
   void check(int rc, const char* what) const;
   void exec(const char* sql);
   void write(sqlite3_stmt* stmt);
+  void probeWrite();
   void createSchema();
 
   std::filesystem::path file_;

@@ -150,7 +150,7 @@ class SceneObject {
 template <class T>
 T* Ref<T>::get() const {
   auto* o = object.get();
-  return o ? o->get<T>() : nullptr;
+  return o ? o->template get<T>() : nullptr;
 }
 
 }  // namespace mk

@@ -1,4 +1,7 @@
 // The command line's exit codes: 0 when every expectation holds, 1 when one does not, 2 for bad input.
+#include "host/sqlite_store.h"
+#include "tests/support/store_files.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,8 +18,9 @@ struct Result {
   std::string output;
 };
 
-Result run(const std::string& args) {
-  const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " 2>&1";
+// `as` comes before the program: a command that runs it as another user.
+Result run(const std::string& args, const std::string& as = "") {
+  const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + as + MK_MISSIONKIT + " " + args + " 2>&1";
   Result r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 512> buf{};
@@ -40,7 +44,8 @@ TEST(Cli, ExitCodes) {
 
   // Bad input of every kind names the file and the place.
   for (auto [args, where] : {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
-                             std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"}}) {
+                             std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"},
+                             std::pair{"check tests/fixtures/script_address_game/game.json", "game.json at /settings/privacyPolicyAddress"}}) {
     const Result r = run(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.output.find(where), std::string::npos) << r.output;
@@ -69,6 +74,62 @@ TEST(Cli, AStoreFileThatIsNotOursIsRefusedAndLeftAsItWas) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
   std::remove(path.c_str());
+}
+
+TEST(Cli, AStoreThatCannotServeTheRunIsRefusedBeforeItStartsAndLeftAsItWas) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "mk_cli_store";
+  const fs::path store = dir / "store.db";
+  // File permissions do not bind root: the unwritable store is tried as nobody then.
+  const std::string unprivileged = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string as;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"a store of ours with another database's journal beside it",
+       [&] {
+         { mk::SqliteStore(store).setInt("Level", 4); }
+         mk::testing::rawSql(dir / "notes.db", "CREATE TABLE notes (body TEXT);");
+         const auto torn = mk::testing::tornBy(
+             dir / "notes.db",
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "INSERT INTO notes SELECT printf('%060d', i) FROM n;");
+         mk::testing::writeAll(store.string() + "-journal", torn.journal);
+         fs::remove(dir / "notes.db");
+       },
+       "", "journal beside it"},
+      {"a read-only store",
+       [&] {
+         { mk::SqliteStore(store).setInt("Level", 4); }
+         fs::permissions(store, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       unprivileged, "cannot be written"},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.as.empty() && run("classes DoorScript", c.as).code != 0) {
+      skipped += std::string(c.name) + " ";
+      continue;
+    }
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    c.make();
+    const auto before = mk::testing::snapshot(dir);
+    const Result r = run("run tests/fixtures/store_runs.json --store " + store.string(), c.as);
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find(store.string()), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("run 1 ("), std::string::npos) << "the run started: " << r.output;
+    EXPECT_EQ(mk::testing::snapshot(dir), before);
+  }
+  fs::remove_all(dir);
+  if (!skipped.empty()) GTEST_SKIP() << "not tried, as nobody cannot run " << MK_MISSIONKIT << " here: " << skipped;
 }
 
 TEST(Cli, WhatOneRunWritesTheNextReadsOverOneStoreFile) {

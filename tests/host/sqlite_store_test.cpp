@@ -2,8 +2,10 @@
 // and left as they were.
 #include "host/game.h"
 #include "host/sqlite_store.h"
+#include "tests/support/store_files.h"
 
 #include <gmock/gmock.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -19,31 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// Runs SQL on a file through a plain connection, as another program (or a tamperer) would.
-void rawSql(const fs::path& p, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
-  char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-  sqlite3_free(err);
-  sqlite3_close(db);
-}
-
-std::set<std::string> listing(const fs::path& dir) {
-  std::set<std::string> names;
-  for (auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
+using mk::testing::rawSql;
+using mk::testing::readAll;
+using mk::testing::writeAll;
 
 class StoreFile : public ::testing::Test {
  protected:
@@ -173,6 +153,36 @@ TEST_F(StoreFile, KillsAtRandomMomentsNeverTearAFrame) {
   }
 }
 
+// Enough rows that a transaction's pages no longer fit a small page cache and reach the file.
+constexpr const char* kBulkNotes =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+    "INSERT INTO notes SELECT printf('%060d', i) FROM n;";
+
+TEST_F(StoreFile, ItsOwnJournalIsRolledBackAsAKilledWriterLeftIt) {
+  { SqliteStore(file).setInt("Level", 5); }
+  const auto torn = mk::testing::tornBy(
+      file,
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+      "INSERT INTO settings SELECT printf('key%060d', i), i FROM n; UPDATE settings SET value = 6 WHERE key = 'Level';");
+  ASSERT_NE(torn.database, readAll(file)) << "no page of the transaction reached the file";
+  writeAll(file, torn.database);
+  writeAll(file.string() + "-journal", torn.journal);
+  SqliteStore s(file);
+  EXPECT_EQ(s.getInt("Level"), 5);
+  EXPECT_FALSE(s.has(fmt::format("key{:060d}", 1)));
+}
+
+TEST_F(StoreFile, AStoreWhoseCreationWasCutShortStartsAfresh) {
+  writeAll(file, "");
+  const auto torn = mk::testing::tornBy(file, "PRAGMA application_id = " + std::to_string(SqliteStore::kApplicationId) +
+                                                  "; CREATE TABLE notes (body TEXT); " + kBulkNotes);
+  ASSERT_FALSE(torn.database.empty()) << "no page of the transaction reached the file";
+  writeAll(file, torn.database);
+  writeAll(file.string() + "-journal", torn.journal);
+  { SqliteStore(file).setInt("Level", 2); }
+  EXPECT_EQ(SqliteStore(file).getInt("Level"), 2);
+}
+
 // A file we must refuse, made from a fresh store path.
 struct Refusal {
   const char* name;
@@ -223,13 +233,29 @@ TEST_F(StoreFile, ForeignCorruptOrBadFilesAreRefusedAndLeftUntouched) {
          writeAll(p, bytes);
        },
        "corrupt"},
+      {"our store with another database's journal beside it",
+       [](const fs::path& p) {
+         { SqliteStore(p).setInt("Level", 5); }
+         const fs::path other = p.parent_path() / "notes.db";
+         rawSql(other, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('first');");
+         writeAll(p.string() + "-journal", mk::testing::tornBy(other, kBulkNotes).journal);
+         fs::remove(other);
+       },
+       "journal beside it"},
+      {"another application's database with its own journal",
+       [](const fs::path& p) {
+         rawSql(p, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('first');");
+         const auto torn = mk::testing::tornBy(p, kBulkNotes);
+         writeAll(p, torn.database);
+         writeAll(p.string() + "-journal", torn.journal);
+       },
+       "another application"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove(file);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
     c.make(file);
-    const std::string before = readAll(file);
-    const auto names = listing(dir);
+    const auto before = mk::testing::snapshot(dir);
     try {
       SqliteStore s(file);
       ADD_FAILURE() << "opened";
@@ -237,9 +263,47 @@ TEST_F(StoreFile, ForeignCorruptOrBadFilesAreRefusedAndLeftUntouched) {
       EXPECT_EQ(e.file, file.string());
       EXPECT_THAT(e.reason, ::testing::HasSubstr(c.reason));
     }
-    EXPECT_EQ(readAll(file), before) << "the file changed";
-    EXPECT_EQ(listing(dir), names) << "files appeared beside it";
+    EXPECT_EQ(mk::testing::snapshot(dir), before) << "the file or its journal changed, or files appeared beside it";
   }
+}
+
+TEST_F(StoreFile, AStoreThatCannotBeWrittenIsRefusedAtOnceAndLeftAsItWas) {
+  struct Case {
+    const char* name;
+    fs::perms folder, store;
+    bool empty;
+  };
+  using P = fs::perms;
+  const P ro = P::owner_read | P::group_read | P::others_read, rw = ro | P::owner_write | P::group_write | P::others_write;
+  const P x = P::owner_exec | P::group_exec | P::others_exec;
+  const std::vector<Case> cases = {
+      {"a read-only store", rw | x, ro, false},
+      {"a read-only empty file", rw | x, ro, true},
+      {"a folder where no journal can be made", ro | x, rw, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(dir, rw | x);
+    for (auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    if (c.empty) writeAll(file, "");
+    else SqliteStore(file).setInt("Level", 5);
+    fs::permissions(file, c.store);
+    fs::permissions(dir, c.folder);
+    const auto before = mk::testing::snapshot(dir);
+    const int code = mk::testing::withoutRoot([&] {
+      try {
+        SqliteStore s(file);
+        return 1;  // opened: the run would start and fail at its first write
+      } catch (const InputError& e) {
+        return e.file == file.string() && e.reason.find("cannot be written") != std::string::npos ? 0 : 2;
+      } catch (...) {
+        return 3;
+      }
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(mk::testing::snapshot(dir), before);
+  }
+  fs::permissions(dir, fs::perms::owner_all);
 }
 
 TEST_F(StoreFile, ADirectoryOrAMissingFolderIsAClearError) {

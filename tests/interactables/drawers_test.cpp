@@ -61,7 +61,7 @@ TEST(InteractionRay, ShowsTheHandOnlyForUsableTagsWithinThreeUnits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Harness h(viewScene({object("thing", c.tag, {0, 1, c.distance + 0.1f})}, c.handBefore));
+    Harness h(viewScene(json::array({object("thing", c.tag, {0, 1, c.distance + 0.1f})}), c.handBefore));
     h.frames(1);
     EXPECT_EQ(icons(h), c.after);
   }

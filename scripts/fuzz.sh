@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (the `fuzz` preset) and runs each for SECONDS (default 60),
+# seeded from the demo's scenes and the scenarios. Each target's corpus grows under build/fuzz/corpus/;
+# a crash, hang or sanitizer report is saved under build/fuzz/findings/ and fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+out=build/fuzz
+cmake --preset fuzz >/dev/null
+if ! cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" >"$out/build.log" 2>&1; then
+  tail -n 40 "$out/build.log" >&2
+  exit 1
+fi
+
+# Seeds are copied afresh each time; only the corpus that the fuzzer found is kept between runs.
+rm -rf "$out/seeds"
+mkdir -p "$out/seeds/scene" "$out/seeds/scenario" "$out/findings"
+cp games/demo/scenes/*.json tests/fixtures/store_game/scenes/*.json "$out/seeds/scene/"
+cp scenarios/*.json "$out/seeds/scenario/"
+# The component types, field and operation names the level data may use: a dictionary of tokens.
+"$out/missionkit" classes --json | grep -o '"[A-Za-z_][A-Za-z0-9_.:]*"' | sort -u >"$out/tokens.dict"
+
+failed=0
+for target in scene_loader scenario_reader scene_run; do
+  seeds=scene
+  [ "$target" = scenario_reader ] && seeds=scenario
+  mkdir -p "$out/corpus/$target"
+  log="$out/$target.log"
+  echo "fuzz: $target for ${seconds}s" >&2
+  if "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -dict="$out/tokens.dict" -artifact_prefix="$out/findings/$target-" \
+      "$out/corpus/$target" "$out/seeds/$seeds" >"$log" 2>&1; then
+    grep -E "^stat::number_of_executed_units" "$log" | sed "s/^/fuzz: $target: /" >&2 || true
+  else
+    failed=1
+    echo "fuzz: $target FAILED (log: $log):" >&2
+    grep -E "ERROR|SUMMARY|Test unit written" "$log" | head -n 20 >&2 || true
+  fi
+done
+exit "$failed"

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing; silent when all are there.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libbullet-dev libsqlite3-dev libglm-dev
-          nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev)
+          nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+          libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

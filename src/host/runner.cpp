@@ -578,14 +578,18 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       world.runFrame([&] {
         for (std::size_t k = first; k < next; ++k)
           if (run.steps[k].action != "expect") driver.apply(run.steps[k]);
+        if (options.liveSteps)
+          for (const Step& s : options.liveSteps(world)) driver.apply(s);
         driver.walk();
       });
       if (options.endFrame) options.endFrame();
       for (std::size_t k = first; k < next; ++k)
         if (run.steps[k].action == "expect") driver.expect(run.steps[k]);
       ++frames;
+      if (options.afterFrame && !options.afterFrame(world)) break;
       if (world.quitRequested()) break;
     }
+    if (options.runEnded) options.runEnded(world, run);
     out.frames += frames;
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,

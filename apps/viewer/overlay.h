@@ -1,0 +1,33 @@
+#pragma once
+// The developer overlay (F1): the hierarchy, an inspector of every component's declared fields with
+// their live values and the class-wide fields, the log, the stored settings and the time controls.
+// It only reads the world: what it changes is the viewer's playback, never the game.
+#include <set>
+#include <string>
+
+namespace mk {
+class World;
+}
+
+namespace mk::viewer {
+
+struct TimeControls {
+  bool paused = false;
+  bool stepOne = false;  // run one frame, then pause again
+  float speed = 1;       // frames shown per frame of real time: playback only
+};
+
+class Overlay {
+ public:
+  bool shown = false;
+  bool triggers = true;  // trigger volumes drawn
+
+  void draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time);
+
+ private:
+  void hierarchy(World& world);
+  void inspector(World& world);
+  std::string selected_;
+};
+
+}  // namespace mk::viewer

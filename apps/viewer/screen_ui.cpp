@@ -142,11 +142,14 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
     }
     if (img && img->enabled) picture(dl, r, img->picture.name, {});
     if (b) {
-      button(dl, r, t ? t->text() : o->id(), kDefaultSize + 2, {}, b->interactable ? Color{} : Color{0.6f, 0.6f, 0.6f, 0.8f});
+      const float size = look.rect ? std::clamp(r.h * 0.35f, kDefaultSize, 48.0f) : kDefaultSize + 2;
+      button(dl, r, t ? t->text() : o->id(), size, {}, b->interactable ? Color{} : Color{0.6f, 0.6f, 0.6f, 0.8f});
       buttons.push_back({r, o->id()});
     } else if (t) {
       if (!look.rect) dl.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), rgba({0, 0, 0, 0.35f}), 3);
-      text(dl, Rect{r.x + 4, r.y, r.w - 8, r.h}, t->text(), kDefaultSize + 2, {}, look.rect ? "MiddleCenter" : "MiddleLeft");
+      // Laid out by a rect, a text takes the size its rect gives it.
+      const float size = look.rect ? std::clamp(r.h * 0.5f, kDefaultSize, 72.0f) : kDefaultSize + 2;
+      text(dl, Rect{r.x + 4, r.y, r.w - 8, r.h}, t->text(), size, {}, look.rect ? "MiddleCenter" : "MiddleLeft");
     }
   }
   return buttons;

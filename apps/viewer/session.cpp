@@ -5,7 +5,6 @@
 #include "host/runner.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
-#include "platform/physics.h"
 #include "platform/player.h"
 #include "viewer/audio.h"
 #include "viewer/looks.h"
@@ -13,6 +12,7 @@
 #include "viewer/recording.h"
 #include "viewer/scene_view.h"
 #include "viewer/screen_ui.h"
+#include "viewer/walking.h"
 #include "viewer/window.h"
 
 #include <backends/imgui_impl_sdl.h>
@@ -68,27 +68,6 @@ class TraceTap final : public std::streambuf {
 struct SessionClosed {};
 
 bool webAddress(const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; }
-
-// The scene's solid colliders as boxes, for walking: the player never walks into one.
-struct Solid {
-  Vec3 lo, hi;
-  const SceneObject* object;
-};
-
-void bounds(const SceneObject& o, const Collider& c, Vec3& lo, Vec3& hi) {
-  const Quat r = o.rotation();
-  const Vec3 centre = o.position() + r * c.center;
-  Vec3 half{c.radius};
-  if (c.shape == Shape::Box) half = c.size * 0.5f;
-  if (c.shape == Shape::Capsule) half = Vec3{c.radius, std::max(c.radius, c.height / 2), c.radius};
-  // The box around the rotated shape.
-  const glm::mat3 m = glm::mat3_cast(r);
-  Vec3 extent{0};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) extent[i] += std::abs(m[j][i]) * half[j];
-  lo = centre - extent;
-  hi = centre + extent;
-}
 
 }  // namespace
 
@@ -373,32 +352,8 @@ class Session {
     f = glm::normalize(f);
     const Vec3 right{f.z, 0, -f.x};
     const Vec3 move = glm::normalize(f * ahead + right * side) * (kWalkSpeed / static_cast<float>(run().fps));
-    Vec3 to = player->position();
-    // One axis at a time, so the player slides along a wall.
-    for (const Vec3 axis : {Vec3{move.x, 0, 0}, Vec3{0, 0, move.z}})
-      if (free(w, *player, to + axis)) to += axis;
+    const Vec3 to = walkTo(w, *player, move);
     if (to != player->position()) pending_.push_back({{"move", player->id()}, {"to", {to.x, to.y, to.z}}});
-  }
-
-  bool free(World& w, const SceneObject& player, Vec3 at) {
-    const Collider* own = player.collider();
-    const float r = own ? own->radius : 0.3f;
-    const float half = own && own->shape == Shape::Capsule ? own->height / 2 : 0.9f;
-    const Vec3 centre = at + (own ? player.rotation() * own->center : Vec3{0});
-    const Vec3 lo = centre - Vec3{r, half * 0.9f, r}, hi = centre + Vec3{r, half * 0.9f, r};
-    std::vector<SceneObject*> stack(w.roots().begin(), w.roots().end());
-    while (!stack.empty()) {
-      SceneObject* o = stack.back();
-      stack.pop_back();
-      if (!o->active()) continue;
-      for (auto* c : o->children()) stack.push_back(c);
-      const Collider* c = o->collider();
-      if (!c || !c->enabled || c->trigger || o == &player || o->body()) continue;
-      Vec3 a, b;
-      bounds(*o, *c, a, b);
-      if (glm::all(glm::lessThan(lo, b)) && glm::all(glm::lessThan(a, hi))) return false;
-    }
-    return true;
   }
 
   void pace(World& w) {

@@ -8,7 +8,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
 
 #include <cmath>
 #include <stdexcept>
@@ -17,7 +20,7 @@
 namespace mk::viewer {
 
 void SceneDraws::clear() {
-  for (auto* l : {&boxes, &spheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders}) l->clear();
+  for (auto* l : {&boxes, &spheres, &farSpheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders}) l->clear();
 }
 
 namespace {
@@ -42,6 +45,32 @@ bool insideOf(const SceneObject* o, const SceneObject* ancestor) {
   for (; o; o = o->parent())
     if (o == ancestor) return true;
   return false;
+}
+
+// Drops what lies outside the view (each unit shape fits a sphere of radius 0.87 before scaling)
+// and moves far spheres to the coarse mesh: the drawing cost is in triangles.
+void cull(SceneDraws& d, Vec3 eye) {
+  const glm::mat4 m = d.projection * d.view;
+  glm::vec4 planes[6];
+  for (int i = 0; i < 3; ++i) {
+    planes[2 * i] = glm::row(m, 3) + glm::row(m, i);
+    planes[2 * i + 1] = glm::row(m, 3) - glm::row(m, i);
+  }
+  auto outside = [&](const Instance& in) {
+    const Vec3 c(in.model[3]);
+    const float r = 0.87f * std::max({glm::length(Vec3(in.model[0])), glm::length(Vec3(in.model[1])), glm::length(Vec3(in.model[2]))});
+    for (auto& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r * glm::length(Vec3(p))) return true;
+    return false;
+  };
+  for (auto* l : {&d.boxes, &d.spheres, &d.cylinders, &d.triggerBoxes, &d.triggerSpheres, &d.triggerCylinders})
+    std::erase_if(*l, outside);
+  std::erase_if(d.spheres, [&](const Instance& in) {
+    const float size = glm::length(Vec3(in.model[0]));
+    if (glm::length(Vec3(in.model[3]) - eye) < 40.0f * std::max(size, 0.25f)) return false;
+    d.farSpheres.push_back(in);
+    return true;
+  });
 }
 
 }  // namespace
@@ -93,6 +122,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
   out.projection = glm::perspective(glm::radians(60.0f), aspect, 0.05f, 1000.0f);
   if (camera) {
     out.view = viewOf(camera->position(), camera->rotation());
+    cull(out, camera->position());
   } else {
     // No camera: an overview of what there is, from behind and above its middle.
     const Vec3 mid = lo.x <= hi.x ? (lo + hi) * 0.5f : Vec3{0};
@@ -166,8 +196,7 @@ void cube(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>
   }
 }
 
-void sphere(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l) {
-  const int rings = 12, segments = 18;
+void sphere(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l, int rings, int segments) {
   for (int i = 0; i <= rings; ++i) {
     const float phi = static_cast<float>(M_PI) * i / rings;
     for (int j = 0; j <= segments; ++j) {
@@ -185,7 +214,7 @@ void sphere(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigne
 }
 
 void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l) {
-  const int segments = 18;
+  const int segments = 16;
   for (int j = 0; j <= segments; ++j) {
     const float theta = 2 * static_cast<float>(M_PI) * j / segments;
     const float x = std::cos(theta), z = std::sin(theta);
@@ -217,15 +246,18 @@ SceneView::SceneView() {
   cube(v, t, l);
   buildMesh(box_, v, t, l);
   v.clear(), t.clear(), l.clear();
-  sphere(v, t, l);
+  sphere(v, t, l, 10, 16);
   buildMesh(sphere_, v, t, l);
+  v.clear(), t.clear(), l.clear();
+  sphere(v, t, l, 5, 8);
+  buildMesh(farSphere_, v, t, l);
   v.clear(), t.clear(), l.clear();
   cylinder(v, t, l);
   buildMesh(cylinder_, v, t, l);
 }
 
 SceneView::~SceneView() {
-  for (Mesh* m : {&box_, &sphere_, &cylinder_}) {
+  for (Mesh* m : {&box_, &sphere_, &farSphere_, &cylinder_}) {
     glDeleteVertexArrays(1, &m->vao);
     glDeleteBuffers(1, &m->vbo);
     glDeleteBuffers(1, &m->ebo);
@@ -293,6 +325,7 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
   glDisable(GL_BLEND);
   drawInstances(box_, d.boxes, false);
   drawInstances(sphere_, d.spheres, false);
+  drawInstances(farSphere_, d.farSpheres, false);
   drawInstances(cylinder_, d.cylinders, false);
   // Trigger volumes after the solids, seen through and not hiding what lies behind them.
   glEnable(GL_BLEND);

@@ -23,6 +23,7 @@ struct Instance {
 // What one frame draws, gathered from the world; kept apart from OpenGL so it can be measured alone.
 struct SceneDraws {
   std::vector<Instance> boxes, spheres, cylinders;  // solids
+  std::vector<Instance> farSpheres;                 // spheres far off, drawn with fewer triangles
   std::vector<Instance> triggerBoxes, triggerSpheres, triggerCylinders;
   glm::mat4 view{1}, projection{1};
   void clear();
@@ -51,7 +52,7 @@ class SceneView {
 
   unsigned program_ = 0;
   int viewLoc_ = -1, projLoc_ = -1, litLoc_ = -1;
-  Mesh box_, sphere_, cylinder_;
+  Mesh box_, sphere_, farSphere_, cylinder_;
 };
 
 }  // namespace mk::viewer

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", shot, "write a PNG of the frame at SECONDS (real time into the session)")
       ->expected(2)
       ->type_name("SECONDS FILE");
+  app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1) shown");
   app.add_flag("--unpaced", o.unpaced, "draw frames as fast as possible instead of at the game's rate");
   try {
     app.parse(argc, argv);

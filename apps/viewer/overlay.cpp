@@ -3,6 +3,7 @@
 #include "host/fields.h"
 #include "host/world.h"
 #include "platform/component.h"
+#include "platform/player.h"
 
 #include <imgui.h>
 
@@ -13,26 +14,26 @@ namespace mk::viewer {
 void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time) {
   if (!shown) return;
   const ImVec2 size = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(size.x * 0.28f, size.y * 0.55f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.12f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(size.x * 0.2f, size.y * 0.42f), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Hierarchy")) hierarchy(world);
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(size.x * 0.7f, 10), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(size.x * 0.29f, size.y * 0.55f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(size.x * 0.76f, size.y * 0.12f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(size.x * 0.23f, size.y * 0.42f), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Inspector")) inspector(world);
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.6f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(size.x * 0.45f, size.y * 0.36f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.72f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(size.x * 0.4f, size.y * 0.26f), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Log")) {
     for (auto& line : world.recorder().logLines) ImGui::TextUnformatted(line.c_str());
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
   }
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(size.x * 0.47f, size.y * 0.6f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(size.x * 0.25f, size.y * 0.36f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(size.x * 0.42f, size.y * 0.72f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(size.x * 0.2f, size.y * 0.26f), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Stored settings")) {
     for (auto& k : storeKeys) {
       if (world.store().has(k)) ImGui::Text("%s = %d", k.c_str(), world.store().getInt(k));
@@ -41,8 +42,8 @@ void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeCon
   }
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(size.x * 0.74f, size.y * 0.6f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(size.x * 0.25f, size.y * 0.36f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(size.x * 0.76f, size.y * 0.72f), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(size.x * 0.2f, size.y * 0.26f), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Time")) {
     ImGui::Text("scene %s, frame %ld", world.activeSceneName().c_str(), world.frame());
     ImGui::Text("clock %.3f s, time scale %.2f", world.clock(), world.timeScale());
@@ -76,6 +77,12 @@ void Overlay::hierarchy(World& world) {
 }
 
 void Overlay::inspector(World& world) {
+  // Until one is chosen: the player, or what the camera belongs to.
+  if (selected_.empty())
+    if (SceneObject* cam = world.mainCamera()) {
+      auto* mc = cam->get<MainCamera>();
+      selected_ = mc && mc->player ? mc->player->id() : cam->id();
+    }
   SceneObject* o = selected_.empty() ? nullptr : world.findById(selected_);
   if (!o) {
     ImGui::TextDisabled("Select an object in the hierarchy");

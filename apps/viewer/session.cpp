@@ -80,7 +80,11 @@ class Session {
         window_("missionkit play: " + scenario_.runs.front().game->name, scenario_.runs.front().screenWidth,
                 scenario_.runs.front().screenHeight),
         ui_(scenario_.runs.front().game->file.parent_path() / "assets", uiFont()),
-        audio_(scenario_.runs.front().game->file.parent_path() / "assets") {}
+        audio_(scenario_.runs.front().game->file.parent_path() / "assets") {
+    overlay_.shown = o.overlay;
+    // The overlay's own text reads at the same size on a phone-sized or a desktop-sized screen.
+    ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
+  }
 
   RunOptions hooks(TraceTap& tap) {
     tap_ = &tap;

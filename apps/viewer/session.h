@@ -19,6 +19,7 @@ struct PlayOptions {
   std::optional<double> screenshotAt;
   std::string screenshotFile;
   bool unpaced = false;  // frames as fast as they draw, not at the game's rate
+  bool overlay = false;  // start with the developer overlay shown
 };
 
 // Runs the session; returns the exit status (0, or 1 when a script's expectation failed).

@@ -113,6 +113,41 @@ TEST(Viewer, LevelScreenshotsShowObjectsWhereTheCameraLooks) {
   EXPECT_EQ(dominant(a.at(80, 75)), 2);
 }
 
+// How many pixels of a band stand out in red (text of a red style, a red picture).
+int redIn(const Image& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto p = img.at(x, y);
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++n;
+    }
+  return n;
+}
+
+TEST(Viewer, GuiPassAndPicturesAtTheirRectangles) {
+  NEED_DISPLAY();
+  // The player's view looks at a balloon: the GUI pass draws the hand icon (red.png of the game's
+  // assets/) at [960, 540, 96, 96]; once taken with "Use" at 0.2 s, a red label at [19, 108, ...]
+  // centred along the top of its rect.
+  const fs::path looking = scratch("looking.png"), taken = scratch("taken.png");
+  const std::string script = "tests/viewer/fixtures/gui.json --script tests/viewer/fixtures/gui.json ";
+  ASSERT_EQ(play(script + "--screenshot 0.1 " + looking.string()).code, 0);
+  ASSERT_EQ(play(script + "--screenshot 0.35 " + taken.string()).code, 0);
+  const Image a = readPng(looking), b = readPng(taken);
+  ASSERT_EQ(a.w, 1920);
+  ASSERT_EQ(b.w, 1920);
+  EXPECT_EQ(redIn(a, 962, 542, 1054, 634), 92 * 92) << "the icon fills its rect";
+  EXPECT_EQ(redIn(a, 940, 520, 958, 538), 0) << "and nothing above-left of it";
+  EXPECT_EQ(redIn(b, 962, 542, 1054, 634), 0) << "no icon once the balloon is gone";
+  EXPECT_EQ(redIn(a, 700, 108, 1260, 160), 0);
+  EXPECT_GT(redIn(b, 700, 108, 1260, 160), 200) << "the label's text";
+  EXPECT_EQ(redIn(b, 0, 108, 500, 160), 0) << "centred, not at the rect's left";
+  // Retained images: a picture from assets/ fills its rect; a missing one has a placeholder.
+  EXPECT_EQ(redIn(a, 1510, 710, 1690, 890), 180 * 180);
+  EXPECT_EQ(redIn(a, 1510, 310, 1690, 490), 0);
+  EXPECT_NE(a.at(1600, 400), a.at(1450, 400));
+}
+
 TEST(Viewer, RecordedSessionReplaysHeadlessToTheSameEnd) {
   NEED_DISPLAY();
   const fs::path rec = scratch("session.json");

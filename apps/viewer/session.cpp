@@ -12,7 +12,7 @@
 #include "viewer/recording.h"
 #include "viewer/scene_view.h"
 #include "viewer/screen_ui.h"
-#include "viewer/walking.h"
+#include "viewer/input.h"
 #include "viewer/window.h"
 
 #include <backends/imgui_impl_sdl.h>
@@ -33,8 +33,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kEpsilon = 1e-9;
-constexpr float kWalkSpeed = 4;       // units per real second
-constexpr float kMouseDegrees = 0.15f;  // per pixel of mouse motion
 
 // Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
 // opened addresses and the outside components' requests from it.
@@ -272,92 +270,25 @@ class Session {
 
   void events(World& w) {
     SDL_Event e;
-    float lookX = 0, lookY = 0;
     while (SDL_PollEvent(&e)) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       const ImGuiIO& io = ImGui::GetIO();
       if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) closed_ = true;
+      const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+      const bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION;
       if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         const SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_F1) overlay_.shown = !overlay_.shown;
         if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) closed_ = true;
-        if (scripted_ || io.WantCaptureKeyboard) continue;
-        if (k == SDLK_t) overlay_.triggers = !overlay_.triggers;
-        if (k == SDLK_ESCAPE) pending_.push_back({{"press", "Escape"}});
-        if (k == SDLK_TAB) pending_.push_back({{"press", "Tab"}});
-        if (k == SDLK_e) pending_.push_back({{"hold", "Use"}});
+        if (k == SDLK_t && !io.WantCaptureKeyboard) overlay_.triggers = !overlay_.triggers;
       }
-      if (scripted_) continue;
-      if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_e) pending_.push_back({{"release", "Use"}});
-      if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT && !io.WantCaptureMouse) click(w, e.button.x, e.button.y);
-      if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && fireHeld_) {
-        fireHeld_ = false;
-        pending_.push_back({{"release", "Fire"}});
-      }
-      if (e.type == SDL_MOUSEMOTION && !io.WantCaptureMouse &&
-          (SDL_GetRelativeMouseMode() || (e.motion.state & SDL_BUTTON_RMASK))) {
-        lookX += static_cast<float>(e.motion.xrel);
-        lookY += static_cast<float>(e.motion.yrel);
-      }
+      // A script plays the game; the overlay's windows keep what is typed or clicked in them.
+      if (scripted_ || (key && io.WantCaptureKeyboard) || (mouse && io.WantCaptureMouse && e.type != SDL_MOUSEBUTTONUP)) continue;
+      // With the overlay open the cursor is free: only a drag with the right button looks.
+      if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
+      input_.event(e, w, uiButtons_, [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); }, pending_);
     }
-    if (scripted_) return;
-    look(w, lookX, lookY);
-    walk(w);
-  }
-
-  // A click lands on a retained button, else on a GUI button of the last pass, else it is "Fire".
-  void click(World& w, int wx, int wy) {
-    float x = 0, y = 0;
-    window_.toScreen(wx, wy, x, y);
-    if (w.cursorLock() != CursorLock::Locked) {
-      for (auto it = uiButtons_.rbegin(); it != uiButtons_.rend(); ++it)
-        if (it->rect.contains(x, y)) {
-          pending_.push_back({{"clickUI", it->id}});
-          return;
-        }
-      for (auto& d : w.recorder().lastGui)
-        if (d["kind"] == "button") {
-          const auto& r = d["rect"];
-          if (Rect{r[0], r[1], r[2], r[3]}.contains(x, y)) {
-            pending_.push_back({{"clickAt", {x, y}}});
-            return;
-          }
-        }
-    }
-    fireHeld_ = true;
-    pending_.push_back({{"hold", "Fire"}});
-  }
-
-  void look(World& w, float dx, float dy) {
-    SceneObject* cam = w.mainCamera();
-    if (!cam || (dx == 0 && dy == 0)) return;
-    const Vec3 f = cam->forward();
-    float yaw = glm::degrees(std::atan2(f.x, f.z)), pitch = glm::degrees(-std::asin(std::clamp(f.y, -1.0f, 1.0f)));
-    yaw += dx * kMouseDegrees;
-    pitch = std::clamp(pitch + dy * kMouseDegrees, -85.0f, 85.0f);
-    const Vec3 dir = eulerDegrees({pitch, yaw, 0}) * Vec3{0, 0, 1};
-    const Vec3 at = cam->position() + dir * 10.0f;
-    pending_.push_back({{"look", cam->id()}, {"toward", {at.x, at.y, at.z}}});
-  }
-
-  // WASD along the camera's heading; the capsule stops short of static colliders.
-  void walk(World& w) {
-    SceneObject* cam = w.mainCamera();
-    if (!cam || ImGui::GetIO().WantCaptureKeyboard) return;
-    auto* mc = cam->get<MainCamera>();
-    SceneObject* player = mc && mc->player ? mc->player.get() : cam;
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    const float ahead = static_cast<float>(keys[SDL_SCANCODE_W]) - static_cast<float>(keys[SDL_SCANCODE_S]);
-    const float side = static_cast<float>(keys[SDL_SCANCODE_D]) - static_cast<float>(keys[SDL_SCANCODE_A]);
-    if (ahead == 0 && side == 0) return;
-    Vec3 f = cam->forward();
-    f.y = 0;
-    if (glm::length(f) < 1e-4f) return;
-    f = glm::normalize(f);
-    const Vec3 right{f.z, 0, -f.x};
-    const Vec3 move = glm::normalize(f * ahead + right * side) * (kWalkSpeed / static_cast<float>(run().fps));
-    const Vec3 to = walkTo(w, *player, move);
-    if (to != player->position()) pending_.push_back({{"move", player->id()}, {"to", {to.x, to.y, to.z}}});
+    if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
   }
 
   void pace(World& w) {
@@ -389,6 +320,7 @@ class Session {
   ScreenUi ui_;
   Audio audio_;
   Overlay overlay_;
+  PlayerInput input_;
   TimeControls time_;
   std::unique_ptr<Looks> looks_;
   SceneDraws draws_;
@@ -398,7 +330,7 @@ class Session {
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
   double sessionTime_ = 0;
-  bool closed_ = false, shotTaken_ = false, fireHeld_ = false, started_ = false;
+  bool closed_ = false, shotTaken_ = false, started_ = false;
   std::chrono::steady_clock::time_point wall_;
   std::vector<json> pending_;  // the player's input since the last frame
   std::vector<UiButton> uiButtons_;

@@ -69,7 +69,7 @@ ordered_json Recording::scenario(const std::filesystem::path& file) const {
   const auto dir = std::filesystem::absolute(file).parent_path();
   ordered_json runs = ordered_json::array();
   for (auto r : runs_) {
-    r["game"] = std::filesystem::absolute(r["game"].get<std::string>()).lexically_proximate(dir).string();
+    r["game"] = std::filesystem::absolute(r["game"].get<std::string>()).lexically_normal().lexically_proximate(dir).string();
     runs.push_back(std::move(r));
   }
   return ordered_json{{"runs", runs}};

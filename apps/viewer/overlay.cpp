@@ -11,7 +11,7 @@
 
 namespace mk::viewer {
 
-void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time) {
+void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time, std::vector<nlohmann::json>& steps) {
   if (!shown) return;
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.12f), ImGuiCond_FirstUseEver);
@@ -52,6 +52,11 @@ void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeCon
     if (ImGui::Button("One frame")) time.stepOne = true;
     ImGui::SliderFloat("Speed", &time.speed, 0.1f, 4.0f, "%.2fx");
     ImGui::Checkbox("Trigger volumes (T)", &triggers);
+    // The network's readiness is the outside world's; here the player stands in for it.
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 9);
+    ImGui::InputText("##placement", placement_, sizeof placement_);
+    ImGui::SameLine();
+    if (ImGui::Button("Ad ready")) steps.push_back({{"adReady", std::string(placement_)}});
     ImGui::TextDisabled("Edit mode: not in this viewer yet");
   }
   ImGui::End();

@@ -2,8 +2,11 @@
 // The developer overlay (F1): the hierarchy, an inspector of every component's declared fields with
 // their live values and the class-wide fields, the log, the stored settings and the time controls.
 // It only reads the world: what it changes is the viewer's playback, never the game.
+#include <nlohmann/json.hpp>
+
 #include <set>
 #include <string>
+#include <vector>
 
 namespace mk {
 class World;
@@ -22,12 +25,14 @@ class Overlay {
   bool shown = false;
   bool triggers = true;  // trigger volumes drawn
 
-  void draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time);
+  // `steps` receives what the player asks of the game from the overlay (a placement made ready).
+  void draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time, std::vector<nlohmann::json>& steps);
 
  private:
   void hierarchy(World& world);
   void inspector(World& world);
   std::string selected_;
+  char placement_[64] = "rewardedVideo";
 };
 
 }  // namespace mk::viewer

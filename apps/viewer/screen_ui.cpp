@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <set>
 
 namespace mk::viewer {
 
@@ -121,14 +122,26 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
   const std::string scene = world.activeSceneName();
   float hudY = 10;
   const float hudX = 10, line = 30, hudW = std::min(320.0f, static_cast<float>(width) / 3);
+  std::set<const SceneObject*> labels;  // texts already drawn on their parent's button
   std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
     if (!o->active()) continue;
     for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    auto* t = o->get<Text>();
     auto* b = o->get<Button>();
+    auto* t = o->get<Text>();
+    // A button's label may be the text of a child without a rect of its own: drawn on the button.
+    SceneObject* labelChild = nullptr;
+    if (b && !t)
+      for (SceneObject* c : o->children())
+        if (c->active() && c->get<Text>() && !looks.of(scene, c->id()).rect) {
+          labelChild = c;
+          t = c->get<Text>();
+          break;
+        }
+    if (labelChild) labels.insert(labelChild);
+    if (labels.count(o) && !o->get<Button>()) continue;
     auto* img = o->get<Image>();
     if (!t && !b && !(img && img->enabled)) continue;
     const Look& look = looks.of(scene, o->id());

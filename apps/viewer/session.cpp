@@ -217,7 +217,9 @@ class Session {
     ui_.drawGui(dl, w.recorder().lastGui);
     ui_.drawCaptions(dl, now(), H);
     standIns();
-    overlay_.draw(w, storeKeys_, time_);
+    std::vector<json> asked;
+    overlay_.draw(w, storeKeys_, time_, asked);
+    if (!scripted_) pending_.insert(pending_.end(), asked.begin(), asked.end());
     window_.endFrame();
     // The cursor as the game asks for it; the overlay needs a free one.
     const bool locked = w.cursorLock() == CursorLock::Locked && !overlay_.shown && !scripted_;

@@ -65,6 +65,13 @@ class TraceTap final : public std::streambuf {
 
 struct SessionClosed {};
 
+// The action of a step the viewer makes: its one key that is not an extra ("to", "toward", "result").
+std::string actionOf(const json& step) {
+  for (auto& [k, v] : step.items())
+    if (k != "to" && k != "toward" && k != "result" && k != "ready") return k;
+  return {};
+}
+
 bool webAddress(const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; }
 
 }  // namespace
@@ -94,7 +101,6 @@ class Session {
   }
 
   const Recording& recording() const { return recording_; }
-  bool screenshotTaken() const { return shotTaken_; }
 
  private:
   static ImFont* uiFont() {
@@ -125,7 +131,7 @@ class Session {
     std::vector<Step> out;
     for (auto& d : std::exchange(pending_, {})) {
       recording_.step(f, r.fps, d);
-      out.push_back(Step{start, d.begin().key(), d, "/live"});
+      out.push_back(Step{start, actionOf(d), d, "/live"});
     }
     return out;
   }

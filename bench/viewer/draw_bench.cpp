@@ -11,6 +11,7 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <memory>
 
@@ -28,7 +29,7 @@ nlohmann::json gridScene(int n) {
     else if (i % 3 == 1) collider["sphere"] = 0.4;
     else collider["capsule"] = {{"radius", 0.3}, {"height", 1.2}};
     if (i % 10 == 0) collider["trigger"] = true;
-    objects.push_back({{"id", "o" + std::to_string(i)},
+    objects.push_back({{"id", fmt::format("o{}", i)},
                        {"tag", i % 2 ? "Enemy" : "Untagged"},
                        {"position", {(i % side) - side / 2.0, 0.5, i / side}},
                        {"collider", collider}});
@@ -52,6 +53,7 @@ void DrawObjects(benchmark::State& state) {
     view.draw(draws, 1920, 1080);
     glFinish();
   }
+  state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DrawObjects)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,4 +1,4 @@
-// missionkit: runs scenarios headless and checks level data.
+// missionkit: runs scenarios headless, checks level data and starts the viewer.
 #include "host/fields.h"
 #include "host/game.h"
 #include "host/loader.h"
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +107,21 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
   return 0;
 }
 
+// The viewer is a program of its own beside this one, so that the headless commands never need a
+// display's libraries; `play` hands it every argument.
+int playCommand(const std::vector<std::string>& args) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const auto viewer = (ec ? std::filesystem::path() : self.parent_path()) / "missionkit-play";
+  std::vector<char*> argv{const_cast<char*>(viewer.c_str())};
+  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(viewer.c_str(), argv.data());
+  std::cerr << fmt::format("error: the viewer ({}) is not there: it is built when SDL2, OpenGL and Dear ImGui are "
+                           "installed (scripts/setup.sh)\n", viewer.string());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +144,9 @@ int main(int argc, char** argv) {
   auto* classes = app.add_subcommand("classes", "list component types: fields with their defaults, operations");
   classes->add_option("TYPE", classNames, "only these types");
   classes->add_flag("--json", asJson, "as JSON");
+  auto* play = app.add_subcommand("play", "the viewer: play a game or scenario in a window (see missionkit play --help)");
+  play->prefix_command();
+  play->set_help_flag();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -134,6 +154,7 @@ int main(int argc, char** argv) {
     return rc == 0 ? 0 : 2;
   }
   try {
+    if (*play) return playCommand(play->remaining());
     if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
     if (*classes) return classesCommand(classNames, asJson);
     return checkCommand(target);

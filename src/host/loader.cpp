@@ -87,9 +87,25 @@ class SceneReader final : public FieldSource {
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 
+  void checkNumbers(const json& v, std::size_t n, const std::string& ptr, const char* what) const {
+    if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); }))
+      fail(ptr, fmt::format("must be {}, found {}", what, kindOf(v)));
+  }
+
+  // How the viewer draws the object; the host itself reads nothing of it.
+  void checkLook(const json& v, const std::string& ptr) const {
+    if (!v.is_object()) fail(ptr, "must be {\"color\": [r, g, b, a], \"hidden\": bool}");
+    for (auto& [k, x] : v.items()) {
+      if (k == "color") checkNumbers(x, 4, ptr + "/color", "[r, g, b, a] numbers");
+      else if (k == "hidden") {
+        if (!x.is_boolean()) fail(ptr + "/hidden", "must be true or false");
+      } else fail(ptr + "/" + k, fmt::format("unknown look key '{}' (color or hidden)", k));
+    }
+  }
+
   SceneObject& makeObject(const json& o, const std::string& ptr, SceneObject* parent) {
     static const std::set<std::string> keys = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                               "collider", "body", "components", "children"};
+                                               "collider", "body", "components", "children", "look", "rect"};
     if (!o.is_object()) fail(ptr, "a scene object must be a JSON object");
     for (auto& [k, v] : o.items())
       if (!keys.count(k)) fail(ptr + "/" + k, fmt::format("unknown object key '{}'", k));
@@ -113,6 +129,8 @@ class SceneReader final : public FieldSource {
     if (o.contains("position")) obj.setLocalPosition(vec3(o["position"], ptr + "/position"));
     if (o.contains("rotation")) obj.setLocalRotation(eulerDegrees(vec3(o["rotation"], ptr + "/rotation")));
     if (o.contains("collider")) obj.setCollider(collider(o["collider"], ptr + "/collider"));
+    if (o.contains("look")) checkLook(o["look"], ptr + "/look");
+    if (o.contains("rect")) checkNumbers(o["rect"], 4, ptr + "/rect", "[x, y, width, height] in screen pixels");
     if (o.contains("body")) {
       const std::string b = str(o["body"], ptr + "/body");
       auto body = std::make_unique<Body>();

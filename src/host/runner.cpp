@@ -202,6 +202,9 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       world.runFrame([&] {
         for (std::size_t k = first; k < next; ++k)
           if (auto apply = actionRow(run.steps[k].action)->apply) apply(play, run.steps[k]);
+        if (options.liveSteps)
+          for (const Step& live : options.liveSteps(world))
+            if (auto apply = actionRow(live.action)->apply) apply(play, live);
         play.walk();
       });
       if (options.endFrame) options.endFrame();
@@ -215,8 +218,10 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
         }
       }
       ++frames;
+      if (options.afterFrame && !options.afterFrame(world)) break;
       if (world.quitRequested()) break;
     }
+    if (options.runEnded) options.runEnded(world, run);
     out.frames += frames;
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,

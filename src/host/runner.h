@@ -17,6 +17,8 @@
 
 namespace mk {
 
+class World;
+
 struct Step {
   double at = 0;
   std::string action;  // "hold", "walk", "expect", ...
@@ -64,6 +66,11 @@ struct RunOptions {
   ConsentKeeper* consent = nullptr;
   // Around every frame: a store file makes each frame's writes one transaction.
   std::function<void()> beginFrame, endFrame;
+  // For a caller that shows the run as it goes (the viewer): steps given live, applied in each
+  // frame's step 1 after the scenario's own; a look after each frame (false ends the run); the run's end.
+  std::function<std::vector<Step>(World&)> liveSteps;
+  std::function<bool(World&)> afterFrame;
+  std::function<void(World&, const Run&)> runEnded;
 };
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 

@@ -1,0 +1,70 @@
+#include "viewer/audio.h"
+
+#include <algorithm>
+
+namespace mk::viewer {
+
+Audio::Audio(std::filesystem::path assets) : assets_(std::move(assets)) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_F32SYS;
+  want.channels = 2;
+  want.samples = 1024;
+  want.callback = &Audio::callback;
+  want.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+  if (device_) SDL_PauseAudioDevice(device_, 0);
+}
+
+Audio::~Audio() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+const std::vector<float>* Audio::load(const std::string& clip) {
+  if (auto it = clips_.find(clip); it != clips_.end()) return it->second.empty() ? nullptr : &it->second;
+  std::vector<float>& out = clips_[clip];
+  const std::filesystem::path file = assets_ / clip;
+  const auto rel = std::filesystem::weakly_canonical(file).lexically_relative(std::filesystem::weakly_canonical(assets_));
+  if (clip.empty() || rel.empty() || *rel.begin() == ".." || !std::filesystem::is_regular_file(file)) return nullptr;
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) return nullptr;
+  // Converted once to the device's format, so that the mixer only adds.
+  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, spec_.freq);
+  if (stream && SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 && SDL_AudioStreamFlush(stream) == 0) {
+    out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
+    SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(float)));
+  }
+  if (stream) SDL_FreeAudioStream(stream);
+  SDL_FreeWAV(data);
+  return out.empty() ? nullptr : &out;
+}
+
+bool Audio::play(const std::string& clip, float volume) {
+  if (!device_) return false;
+  const std::vector<float>* samples = load(clip);
+  if (!samples) return false;
+  std::lock_guard lock(mutex_);
+  voices_.push_back({samples, 0, std::clamp(volume, 0.0f, 1.0f)});
+  return true;
+}
+
+void Audio::callback(void* self, Uint8* stream, int len) {
+  auto& a = *static_cast<Audio*>(self);
+  float* out = reinterpret_cast<float*>(stream);
+  const std::size_t n = static_cast<std::size_t>(len) / sizeof(float);
+  std::fill_n(out, n, 0.0f);
+  std::lock_guard lock(a.mutex_);
+  for (auto& v : a.voices_) {
+    const std::size_t take = std::min(n, v.samples->size() - v.at);
+    for (std::size_t i = 0; i < take; ++i) out[i] += (*v.samples)[v.at + i] * v.volume;
+    v.at += take;
+  }
+  std::erase_if(a.voices_, [](const Voice& v) { return v.at >= v.samples->size(); });
+  for (std::size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace mk::viewer

@@ -1,0 +1,94 @@
+#include "viewer/input.h"
+
+#include "host/world.h"
+#include "platform/player.h"
+#include "viewer/walking.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mk::viewer {
+
+using nlohmann::json;
+
+namespace {
+constexpr float kWalkSpeed = 4;         // units per real second
+constexpr float kMouseDegrees = 0.15f;  // per pixel of mouse motion
+}  // namespace
+
+void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const ToScreen& toScreen,
+                        std::vector<json>& out) {
+  if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+    const SDL_Keycode k = e.key.keysym.sym;
+    if (k == SDLK_ESCAPE) out.push_back({{"press", "Escape"}});
+    if (k == SDLK_TAB) out.push_back({{"press", "Tab"}});
+    if (k == SDLK_e) out.push_back({{"hold", "Use"}});
+  }
+  if (e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_e) out.push_back({{"release", "Use"}});
+  if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+    float x = 0, y = 0;
+    toScreen(e.button.x, e.button.y, x, y);
+    click(w, x, y, uiButtons, out);
+  }
+  if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && fireHeld_) {
+    fireHeld_ = false;
+    out.push_back({{"release", "Fire"}});
+  }
+  // A locked cursor looks with every motion; a free one while the right button is down.
+  if (e.type == SDL_MOUSEMOTION && (w.cursorLock() == CursorLock::Locked || (e.motion.state & SDL_BUTTON_RMASK))) {
+    lookX_ += static_cast<float>(e.motion.xrel);
+    lookY_ += static_cast<float>(e.motion.yrel);
+  }
+}
+
+// A click lands on a retained button, else on a button of the last GUI pass, else it is "Fire".
+void PlayerInput::click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, std::vector<json>& out) {
+  if (w.cursorLock() != CursorLock::Locked) {
+    for (auto it = uiButtons.rbegin(); it != uiButtons.rend(); ++it)
+      if (it->rect.contains(x, y)) {
+        out.push_back({{"clickUI", it->id}});
+        return;
+      }
+    for (auto& d : w.recorder().lastGui)
+      if (d["kind"] == "button") {
+        const auto& r = d["rect"];
+        if (Rect{r[0], r[1], r[2], r[3]}.contains(x, y)) {
+          out.push_back({{"clickAt", {x, y}}});
+          return;
+        }
+      }
+  }
+  fireHeld_ = true;
+  out.push_back({{"hold", "Fire"}});
+}
+
+void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>& out) {
+  SceneObject* cam = w.mainCamera();
+  const float dx = std::exchange(lookX_, 0.0f), dy = std::exchange(lookY_, 0.0f);
+  if (!cam) return;
+  Vec3 f = cam->forward();
+  if (dx != 0 || dy != 0) {
+    float yaw = glm::degrees(std::atan2(f.x, f.z)), pitch = glm::degrees(-std::asin(std::clamp(f.y, -1.0f, 1.0f)));
+    yaw += dx * kMouseDegrees;
+    pitch = std::clamp(pitch + dy * kMouseDegrees, -85.0f, 85.0f);
+    f = eulerDegrees({pitch, yaw, 0}) * Vec3{0, 0, 1};
+    const Vec3 at = cam->position() + f * 10.0f;
+    out.push_back({{"look", cam->id()}, {"toward", {at.x, at.y, at.z}}});
+  }
+  const float ahead = static_cast<float>(keys[SDL_SCANCODE_W]) - static_cast<float>(keys[SDL_SCANCODE_S]);
+  const float side = static_cast<float>(keys[SDL_SCANCODE_D]) - static_cast<float>(keys[SDL_SCANCODE_A]);
+  if (ahead == 0 && side == 0) return;
+  // Along the heading the camera will have: the look above applies in the same frame.
+  f.y = 0;
+  if (glm::length(f) < 1e-4f) return;
+  f = glm::normalize(f);
+  const Vec3 right{f.z, 0, -f.x};
+  auto* mc = cam->get<MainCamera>();
+  SceneObject* player = mc && mc->player ? mc->player.get() : cam;
+  const Vec3 move = glm::normalize(f * ahead + right * side) * (kWalkSpeed / static_cast<float>(fps));
+  const Vec3 to = walkTo(w, *player, move);
+  // A heading along an axis leaves rounding noise on the other: that is no step.
+  if (glm::length(to - player->position()) > 1e-5f) out.push_back({{"move", player->id()}, {"to", {to.x, to.y, to.z}}});
+}
+
+}  // namespace mk::viewer

@@ -1,0 +1,35 @@
+#pragma once
+// What the player's keyboard and mouse mean to the game, as scenario steps applied at the start of
+// the next frame: E holds "Use", the left button holds "Fire" (or clicks the retained or GUI button
+// under an unlocked cursor), Escape and Tab are pressed, the mouse looks and WASD walks.
+#include "viewer/screen_ui.h"
+
+#include <SDL2/SDL.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace mk {
+class World;
+}
+
+namespace mk::viewer {
+
+class PlayerInput {
+ public:
+  using ToScreen = std::function<void(int wx, int wy, float& x, float& y)>;
+
+  // One window event; the steps it stands for are appended to `out`.
+  void event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const ToScreen& toScreen,
+             std::vector<nlohmann::json>& out);
+  // Once a frame, after the events: the mouse's look and the keys held for walking.
+  void frame(World& w, const Uint8* keys, int fps, std::vector<nlohmann::json>& out);
+
+ private:
+  void click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, std::vector<nlohmann::json>& out);
+  bool fireHeld_ = false;
+  float lookX_ = 0, lookY_ = 0;
+};
+
+}  // namespace mk::viewer

@@ -1,0 +1,50 @@
+#include "viewer/looks.h"
+
+#include <functional>
+
+namespace mk::viewer {
+
+namespace {
+
+void collect(const nlohmann::json& objects, const std::string& scene, std::unordered_map<std::string, Look>& out) {
+  if (!objects.is_array()) return;
+  for (auto& o : objects) {
+    if (!o.is_object() || !o.contains("id")) continue;
+    Look l;
+    if (o.contains("look")) {
+      const auto& k = o["look"];
+      if (k.contains("color")) l.color = Color{k["color"][0], k["color"][1], k["color"][2], k["color"][3]};
+      l.hidden = k.value("hidden", false);
+    }
+    if (o.contains("rect")) l.rect = Rect{o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
+    out[scene + "/" + o["id"].get<std::string>()] = l;
+    if (o.contains("children")) collect(o["children"], scene, out);
+  }
+}
+
+}  // namespace
+
+Looks::Looks(const Game& game) {
+  for (auto& s : game.scenes)
+    if (s.doc.contains("objects")) collect(s.doc["objects"], s.name, looks_);
+}
+
+const Look& Looks::of(std::string_view scene, std::string_view id) const {
+  const std::string_view original = id.substr(0, id.find('#'));
+  auto it = looks_.find(std::string(scene) + "/" + std::string(original));
+  return it == looks_.end() ? none_ : it->second;
+}
+
+Color tagColor(std::string_view tag) {
+  if (tag == "Untagged") return {0.62f, 0.64f, 0.66f, 1};
+  if (tag == "Player") return {0.25f, 0.5f, 0.95f, 1};
+  if (tag == "Enemy") return {0.85f, 0.2f, 0.18f, 1};
+  if (tag == "Objective") return {0.95f, 0.78f, 0.15f, 1};
+  if (tag == "Usable") return {0.3f, 0.8f, 0.4f, 1};
+  // Any other tag: a steady colour of its own.
+  const std::size_t h = std::hash<std::string_view>{}(tag);
+  auto part = [&](int shift) { return 0.35f + 0.55f * static_cast<float>((h >> shift) & 0xff) / 255.0f; };
+  return {part(0), part(8), part(16), 1};
+}
+
+}  // namespace mk::viewer

@@ -1,0 +1,56 @@
+// missionkit-play: the viewer. `missionkit play ...` runs this program with the same arguments.
+#include "host/game.h"
+#include "platform/declare.h"
+#include "viewer/session.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The display's libraries (D-Bus, the GL driver loaded and unloaded at run time) keep memory to the
+// end; the host's own leaks are the test suite's to find.
+extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+#endif
+
+int main(int argc, char** argv) {
+  mk::registerAllClasses();  // the program links the game and hands its classes to the host
+  CLI::App app{"missionkit play: play a level in a window, inspect it live (F1), record the session as a scenario"};
+  app.name("missionkit play");
+  mk::viewer::PlayOptions o;
+  app.add_option("GAME_OR_SCENARIO", o.target, "game file, or a scenario whose setup (scene, store, ads) to start from")
+      ->required();
+  app.add_option("--scene", o.scene, "the scene to start in");
+  auto* storeOpt = app.add_option("--store", o.storeFile, "stored-settings file (SQLite), kept across sessions");
+  app.add_flag("--user-store", o.userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
+  app.add_option("--record", o.record, "write the session as a scenario that `missionkit run` replays");
+  app.add_option("--script", o.script, "drive the window from this scenario's steps instead of the keyboard");
+  app.add_option("--trace", o.trace, "write the trace (JSON lines) to FILE, as `missionkit run` does");
+  std::vector<std::string> shot;
+  app.add_option("--screenshot", shot, "write a PNG of the frame at SECONDS (real time into the session)")
+      ->expected(2)
+      ->type_name("SECONDS FILE");
+  app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1) shown");
+  app.add_flag("--unpaced", o.unpaced, "draw frames as fast as possible instead of at the game's rate");
+  try {
+    app.parse(argc, argv);
+    if (!shot.empty()) {
+      std::size_t used = 0;
+      o.screenshotAt = std::stod(shot[0], &used);
+      if (used != shot[0].size() || *o.screenshotAt < 0) throw CLI::ValidationError("--screenshot", "SECONDS must be a number, 0 or more");
+      o.screenshotFile = shot[1];
+    }
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? 0 : 2;
+  } catch (const std::invalid_argument&) {
+    std::cerr << "error: --screenshot: SECONDS must be a number\n";
+    return 2;
+  }
+  try {
+    return mk::viewer::play(o);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return 2;
+  }
+}

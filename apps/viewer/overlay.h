@@ -1,0 +1,38 @@
+#pragma once
+// The developer overlay (F1): the hierarchy, an inspector of every component's declared fields with
+// their live values and the class-wide fields, the log, the stored settings and the time controls.
+// It only reads the world: what it changes is the viewer's playback, never the game.
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mk {
+class World;
+}
+
+namespace mk::viewer {
+
+struct TimeControls {
+  bool paused = false;
+  bool stepOne = false;  // run one frame, then pause again
+  float speed = 1;       // frames shown per frame of real time: playback only
+};
+
+class Overlay {
+ public:
+  bool shown = false;
+  bool triggers = true;  // trigger volumes drawn
+
+  // `steps` receives what the player asks of the game from the overlay (a placement made ready).
+  void draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time, std::vector<nlohmann::json>& steps);
+
+ private:
+  void hierarchy(World& world);
+  void inspector(World& world);
+  std::string selected_;
+  char placement_[64] = "rewardedVideo";
+};
+
+}  // namespace mk::viewer

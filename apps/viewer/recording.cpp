@@ -1,0 +1,85 @@
+#include "viewer/recording.h"
+
+#include "host/game.h"
+#include "host/world.h"
+#include "platform/player.h"
+
+#include <fstream>
+
+namespace mk::viewer {
+
+using nlohmann::ordered_json;
+
+void Recording::beginRun(const Run& run) {
+  current_ = ordered_json::object();
+  current_["game"] = run.game->file.string();
+  current_["scene"] = run.scene;
+  current_["fps"] = run.fps;
+  current_["screen"] = {run.screenWidth, run.screenHeight};
+  current_["guiPassesPerFrame"] = run.guiPassesPerFrame;
+  ordered_json store = ordered_json::object();
+  for (auto& [k, v] : run.store) {
+    store[k] = v ? ordered_json(*v) : ordered_json(nullptr);
+    storeKeys_.insert(k);
+  }
+  current_["store"] = store;
+  current_["ads"] = run.ads;
+  current_["steps"] = ordered_json::array();
+}
+
+void Recording::step(long frame, int fps, nlohmann::json step) {
+  ordered_json s;
+  // The start of its frame: the runner applies it in that same frame.
+  s["at"] = static_cast<double>(frame) / fps;
+  for (auto& [k, v] : step.items()) s[k] = v;
+  current_["steps"].push_back(std::move(s));
+}
+
+void Recording::endRun(World& world, const Run& run, long frames) {
+  const long last = std::max(0L, frames - 1);
+  ordered_json expect;
+  expect["scene"] = world.activeSceneName();
+  ordered_json store = ordered_json::object();
+  for (auto& k : storeKeys_) store[k] = world.store().has(k) ? ordered_json(world.store().getInt(k)) : ordered_json(nullptr);
+  expect["store"] = store;
+  ordered_json active = ordered_json::object();
+  std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    active[o->id()] = o->active();
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+  }
+  expect["active"] = active;
+  if (SceneObject* cam = world.mainCamera())
+    if (auto* mc = cam->get<MainCamera>(); mc && mc->player) {
+      const Vec3 p = mc->player->position();
+      expect["position"] = {{mc->player->id(), {p.x, p.y, p.z}}};
+    }
+  if (world.quitRequested()) expect["quit"] = true;
+  ordered_json s;
+  s["at"] = static_cast<double>(last) / run.fps;
+  s["expect"] = expect;
+  current_["steps"].push_back(std::move(s));
+  current_["until"] = static_cast<double>(last) / run.fps;
+  runs_.push_back(std::move(current_));
+}
+
+ordered_json Recording::scenario(const std::filesystem::path& file) const {
+  const auto dir = std::filesystem::absolute(file).parent_path();
+  ordered_json runs = ordered_json::array();
+  for (auto r : runs_) {
+    r["game"] = std::filesystem::absolute(r["game"].get<std::string>()).lexically_normal().lexically_proximate(dir).string();
+    runs.push_back(std::move(r));
+  }
+  return ordered_json{{"runs", runs}};
+}
+
+void Recording::write(const std::filesystem::path& file) const {
+  std::ofstream out(file, std::ios::trunc);
+  if (!out) throw InputError(file.string(), "", "the recorded scenario cannot be written");
+  out << scenario(file).dump(2) << "\n";
+  if (!out) throw InputError(file.string(), "", "the recorded scenario cannot be written");
+}
+
+}  // namespace mk::viewer

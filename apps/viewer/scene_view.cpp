@@ -1,0 +1,343 @@
+#include "viewer/scene_view.h"
+
+#include "host/world.h"
+#include "platform/physics.h"
+#include "platform/player.h"
+#include "viewer/looks.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/matrix_access.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace mk::viewer {
+
+void SceneDraws::clear() {
+  for (auto* l : {&boxes, &spheres, &farSpheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders}) l->clear();
+}
+
+namespace {
+
+// The world is +x right, +y up, +z forward; OpenGL's eye looks down -z. The view keeps screen
+// right as the camera's +x, which mirrors handedness, so the pass does not cull faces.
+glm::mat4 viewOf(Vec3 eye, Quat rotation) {
+  const Vec3 r = rotation * Vec3{1, 0, 0}, u = rotation * Vec3{0, 1, 0}, f = rotation * Vec3{0, 0, 1};
+  glm::mat4 v(1);
+  for (int i = 0; i < 3; ++i) {
+    v[i][0] = r[i];
+    v[i][1] = u[i];
+    v[i][2] = -f[i];
+  }
+  v[3][0] = -glm::dot(r, eye);
+  v[3][1] = -glm::dot(u, eye);
+  v[3][2] = glm::dot(f, eye);
+  return v;
+}
+
+bool insideOf(const SceneObject* o, const SceneObject* ancestor) {
+  for (; o; o = o->parent())
+    if (o == ancestor) return true;
+  return false;
+}
+
+// Drops what lies outside the view (each unit shape fits a sphere of radius 0.87 before scaling)
+// and moves far spheres to the coarse mesh: the drawing cost is in triangles.
+void cull(SceneDraws& d, Vec3 eye) {
+  const glm::mat4 m = d.projection * d.view;
+  glm::vec4 planes[6];
+  for (int i = 0; i < 3; ++i) {
+    planes[2 * i] = glm::row(m, 3) + glm::row(m, i);
+    planes[2 * i + 1] = glm::row(m, 3) - glm::row(m, i);
+  }
+  auto outside = [&](const Instance& in) {
+    const Vec3 c(in.model[3]);
+    const float r = 0.87f * std::max({glm::length(Vec3(in.model[0])), glm::length(Vec3(in.model[1])), glm::length(Vec3(in.model[2]))});
+    for (auto& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r * glm::length(Vec3(p))) return true;
+    return false;
+  };
+  for (auto* l : {&d.boxes, &d.spheres, &d.cylinders, &d.triggerBoxes, &d.triggerSpheres, &d.triggerCylinders})
+    std::erase_if(*l, outside);
+  std::erase_if(d.spheres, [&](const Instance& in) {
+    const float size = glm::length(Vec3(in.model[0]));
+    if (glm::length(Vec3(in.model[3]) - eye) < 40.0f * std::max(size, 0.25f)) return false;
+    d.farSpheres.push_back(in);
+    return true;
+  });
+}
+
+}  // namespace
+
+void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out) {
+  out.clear();
+  SceneObject* camera = world.mainCamera();
+  const SceneObject* player = nullptr;
+  if (camera)
+    if (auto* mc = camera->get<MainCamera>()) player = mc->player.get();
+  Vec3 lo{1e30f}, hi{-1e30f};
+  const std::string scene = world.activeSceneName();
+  std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->active()) continue;
+    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+    const Collider* c = o->collider();
+    if (!c || !c->enabled) continue;
+    // The camera sits inside its player's capsule: the view would be of its inside.
+    if (camera && (insideOf(camera, o) || (player && o == player))) continue;
+    const Look& look = looks.of(scene, o->id());
+    if (look.hidden) continue;
+    const Quat rot = o->rotation();
+    const Vec3 centre = o->position() + rot * c->center;
+    lo = glm::min(lo, centre);
+    hi = glm::max(hi, centre);
+    Color col = look.color ? *look.color : tagColor(o->tag());
+    if (c->trigger) col.a = look.color ? col.a * 0.35f : 0.3f;
+    const glm::vec4 colour{col.r, col.g, col.b, col.a};
+    const glm::mat4 base = glm::translate(glm::mat4(1), centre) * glm::mat4_cast(rot);
+    auto& boxes = c->trigger ? out.triggerBoxes : out.boxes;
+    auto& spheres = c->trigger ? out.triggerSpheres : out.spheres;
+    auto& cylinders = c->trigger ? out.triggerCylinders : out.cylinders;
+    if (c->trigger && !triggers) continue;
+    switch (c->shape) {
+      case Shape::Box: boxes.push_back({glm::scale(base, c->size), colour}); break;
+      case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius * 2}), colour}); break;
+      case Shape::Capsule: {
+        const float r = c->radius, half = std::max(0.0f, c->height / 2 - r);
+        cylinders.push_back({glm::scale(base, Vec3{r * 2, half * 2, r * 2}), colour});
+        for (float end : {-half, half})
+          spheres.push_back({glm::scale(glm::translate(base, Vec3{0, end, 0}), Vec3{r * 2}), colour});
+        break;
+      }
+    }
+  }
+  out.projection = glm::perspective(glm::radians(60.0f), aspect, 0.05f, 1000.0f);
+  if (camera) {
+    out.view = viewOf(camera->position(), camera->rotation());
+    cull(out, camera->position());
+  } else {
+    // No camera: an overview of what there is, from behind and above its middle.
+    const Vec3 mid = lo.x <= hi.x ? (lo + hi) * 0.5f : Vec3{0};
+    const float extent = lo.x <= hi.x ? std::max(4.0f, glm::length(hi - lo)) : 10.0f;
+    const Vec3 eye = mid + Vec3{0, extent * 0.6f, -extent * 1.1f};
+    const Vec3 f = glm::normalize(mid - eye);
+    const float yaw = std::atan2(f.x, f.z), pitch = -std::asin(f.y);
+    out.view = viewOf(eye, glm::angleAxis(yaw, Vec3{0, 1, 0}) * glm::angleAxis(pitch, Vec3{1, 0, 0}));
+  }
+}
+
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in mat4 model;
+layout(location = 6) in vec4 color;
+uniform mat4 view, projection;
+out vec3 worldNormal;
+out vec4 tint;
+void main() {
+  worldNormal = mat3(model) * normal;  // every shape is scaled along the axes its normals follow
+  tint = color;
+  gl_Position = projection * view * model * vec4(position, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec3 worldNormal;
+in vec4 tint;
+uniform int lit;
+out vec4 fragment;
+void main() {
+  if (lit == 0) { fragment = vec4(tint.rgb * 0.6, min(1.0, tint.a * 2.5)); return; }
+  vec3 n = normalize(worldNormal);
+  float light = 0.35 + 0.65 * max(dot(n, normalize(vec3(0.4, 0.9, -0.3))), 0.0);
+  fragment = vec4(tint.rgb * light, tint.a);
+}
+)";
+
+unsigned compile(GLenum kind, const char* source) {
+  const unsigned s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  int ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string("viewer shader: ") + log);
+  }
+  return s;
+}
+
+// Unit shapes centred at the origin: a cube of side 1, a sphere of diameter 1, a cylinder of
+// diameter 1 and height 1 along y. Vertices are position then normal.
+void cube(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l) {
+  const int faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (auto& f : faces) {
+    const glm::vec3 n(f[0], f[1], f[2]);
+    const glm::vec3 a = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 b = glm::cross(n, a);
+    const unsigned first = static_cast<unsigned>(v.size() / 6);
+    for (auto [s, r] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
+      const glm::vec3 p = 0.5f * (n + static_cast<float>(s) * a + static_cast<float>(r) * b);
+      v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+    }
+    t.insert(t.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    l.insert(l.end(), {first, first + 1, first + 1, first + 2, first + 2, first + 3, first + 3, first});
+  }
+}
+
+void sphere(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l, int rings, int segments) {
+  for (int i = 0; i <= rings; ++i) {
+    const float phi = static_cast<float>(M_PI) * i / rings;
+    for (int j = 0; j <= segments; ++j) {
+      const float theta = 2 * static_cast<float>(M_PI) * j / segments;
+      const glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+      v.insert(v.end(), {n.x * 0.5f, n.y * 0.5f, n.z * 0.5f, n.x, n.y, n.z});
+    }
+  }
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      const unsigned a = i * (segments + 1) + j, b = a + segments + 1;
+      t.insert(t.end(), {a, b, a + 1, a + 1, b, b + 1});
+      if (i == rings / 2) l.insert(l.end(), {a, a + 1});
+    }
+}
+
+void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l) {
+  const int segments = 16;
+  for (int j = 0; j <= segments; ++j) {
+    const float theta = 2 * static_cast<float>(M_PI) * j / segments;
+    const float x = std::cos(theta), z = std::sin(theta);
+    v.insert(v.end(), {x * 0.5f, -0.5f, z * 0.5f, x, 0, z});
+    v.insert(v.end(), {x * 0.5f, 0.5f, z * 0.5f, x, 0, z});
+  }
+  for (int j = 0; j < segments; ++j) {
+    const unsigned a = 2 * j;
+    t.insert(t.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+    l.insert(l.end(), {a, a + 2, a + 1, a + 3});
+  }
+}
+
+}  // namespace
+
+SceneView::SceneView() {
+  const unsigned vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  viewLoc_ = glGetUniformLocation(program_, "view");
+  projLoc_ = glGetUniformLocation(program_, "projection");
+  litLoc_ = glGetUniformLocation(program_, "lit");
+  std::vector<float> v;
+  std::vector<unsigned> t, l;
+  cube(v, t, l);
+  buildMesh(box_, v, t, l);
+  v.clear(), t.clear(), l.clear();
+  sphere(v, t, l, 10, 16);
+  buildMesh(sphere_, v, t, l);
+  v.clear(), t.clear(), l.clear();
+  sphere(v, t, l, 5, 8);
+  buildMesh(farSphere_, v, t, l);
+  v.clear(), t.clear(), l.clear();
+  cylinder(v, t, l);
+  buildMesh(cylinder_, v, t, l);
+}
+
+SceneView::~SceneView() {
+  for (Mesh* m : {&box_, &sphere_, &farSphere_, &cylinder_}) {
+    glDeleteVertexArrays(1, &m->vao);
+    glDeleteBuffers(1, &m->vbo);
+    glDeleteBuffers(1, &m->ebo);
+    glDeleteBuffers(1, &m->instances);
+  }
+  glDeleteProgram(program_);
+}
+
+void SceneView::buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
+                          const std::vector<unsigned>& lines) {
+  std::vector<unsigned> indices = triangles;
+  indices.insert(indices.end(), lines.begin(), lines.end());
+  m.indexCount = static_cast<int>(triangles.size());
+  m.lineOffset = static_cast<int>(triangles.size());
+  m.lineCount = static_cast<int>(lines.size());
+  glGenVertexArrays(1, &m.vao);
+  glBindVertexArray(m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glGenBuffers(1, &m.ebo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &m.instances);
+  glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+  for (int i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(2 + i);
+    glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(i * sizeof(glm::vec4)));
+    glVertexAttribDivisor(2 + i, 1);
+  }
+  glEnableVertexAttribArray(6);
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
+  glVertexAttribDivisor(6, 1);
+  glBindVertexArray(0);
+}
+
+void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline) {
+  if (list.empty()) return;
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.instances);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+  const auto n = static_cast<GLsizei>(list.size());
+  glUniform1i(litLoc_, 1);
+  glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+  if (outline) {
+    glUniform1i(litLoc_, 0);
+    glDrawElementsInstanced(GL_LINES, m.lineCount, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::size_t>(m.lineOffset) * sizeof(unsigned)), n);
+  }
+}
+
+void SceneView::draw(const SceneDraws& d, int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.52f, 0.66f, 0.8f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(program_);
+  glUniformMatrix4fv(viewLoc_, 1, GL_FALSE, glm::value_ptr(d.view));
+  glUniformMatrix4fv(projLoc_, 1, GL_FALSE, glm::value_ptr(d.projection));
+  glDisable(GL_BLEND);
+  drawInstances(box_, d.boxes, false);
+  drawInstances(sphere_, d.spheres, false);
+  drawInstances(farSphere_, d.farSpheres, false);
+  drawInstances(cylinder_, d.cylinders, false);
+  // Trigger volumes after the solids, seen through and not hiding what lies behind them.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawInstances(box_, d.triggerBoxes, true);
+  drawInstances(sphere_, d.triggerSpheres, true);
+  drawInstances(cylinder_, d.triggerCylinders, true);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace mk::viewer

@@ -1,0 +1,58 @@
+#pragma once
+// The 3D pass: every active object with an enabled collider as a lit solid of its shape, drawn
+// instanced (one call per shape), trigger volumes as translucent shells with outlines.
+#include "platform/types.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <vector>
+
+namespace mk {
+class World;
+}
+
+namespace mk::viewer {
+
+class Looks;
+
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 color;
+};
+
+// What one frame draws, gathered from the world; kept apart from OpenGL so it can be measured alone.
+struct SceneDraws {
+  std::vector<Instance> boxes, spheres, cylinders;  // solids
+  std::vector<Instance> farSpheres;                 // spheres far off, drawn with fewer triangles
+  std::vector<Instance> triggerBoxes, triggerSpheres, triggerCylinders;
+  glm::mat4 view{1}, projection{1};
+  void clear();
+};
+
+// Gathers the draws of the world as the main camera sees it (an overview when there is none).
+void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out);
+
+class SceneView {
+ public:
+  SceneView();
+  ~SceneView();
+  SceneView(const SceneView&) = delete;
+  SceneView& operator=(const SceneView&) = delete;
+
+  void draw(const SceneDraws& d, int width, int height);
+
+ private:
+  struct Mesh {
+    unsigned vao = 0, vbo = 0, ebo = 0, instances = 0;
+    int indexCount = 0, lineOffset = 0, lineCount = 0;  // triangles, then outline lines
+  };
+  void buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
+                 const std::vector<unsigned>& lines);
+  void drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline);
+
+  unsigned program_ = 0;
+  int viewLoc_ = -1, projLoc_ = -1, litLoc_ = -1;
+  Mesh box_, sphere_, farSphere_, cylinder_;
+};
+
+}  // namespace mk::viewer

@@ -1,0 +1,438 @@
+#include "viewer/session.h"
+
+#include "host/loader.h"
+#include "host/memory_store.h"
+#include "host/runner.h"
+#include "host/sqlite_store.h"
+#include "host/world.h"
+#include "platform/player.h"
+#include "viewer/audio.h"
+#include "viewer/looks.h"
+#include "viewer/overlay.h"
+#include "viewer/recording.h"
+#include "viewer/scene_view.h"
+#include "viewer/screen_ui.h"
+#include "viewer/input.h"
+#include "viewer/window.h"
+
+#include <backends/imgui_impl_sdl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <streambuf>
+#include <thread>
+
+namespace mk::viewer {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double kEpsilon = 1e-9;
+
+// Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
+// opened addresses and the outside components' requests from it.
+class TraceTap final : public std::streambuf {
+ public:
+  explicit TraceTap(std::ostream* file) : file_(file) {}
+  std::vector<std::string> take() { return std::exchange(lines_, {}); }
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    put(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) put(s[i]);
+    return n;
+  }
+
+ private:
+  void put(char c) {
+    if (file_) file_->put(c);
+    if (c == '\n') lines_.push_back(std::exchange(line_, {}));
+    else line_ += c;
+  }
+  std::ostream* file_;
+  std::string line_;
+  std::vector<std::string> lines_;
+};
+
+struct SessionClosed {};
+
+// The action of a step the viewer makes: its one key that is not an extra ("to", "toward", "result").
+std::string actionOf(const json& step) {
+  for (auto& [k, v] : step.items())
+    if (k != "to" && k != "toward" && k != "result" && k != "ready") return k;
+  return {};
+}
+
+bool webAddress(const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; }
+
+}  // namespace
+
+class Session {
+ public:
+  Session(const PlayOptions& o, Scenario scenario, bool scripted)
+      : options_(o),
+        scenario_(std::move(scenario)),
+        scripted_(scripted),
+        window_("missionkit play: " + scenario_.runs.front().game->name, scenario_.runs.front().screenWidth,
+                scenario_.runs.front().screenHeight),
+        ui_(scenario_.runs.front().game->file.parent_path() / "assets", uiFont()),
+        audio_(scenario_.runs.front().game->file.parent_path() / "assets") {
+    overlay_.shown = o.overlay;
+    // The overlay's own text reads at the same size on a phone-sized or a desktop-sized screen.
+    ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
+  }
+
+  RunOptions hooks(TraceTap& tap) {
+    tap_ = &tap;
+    RunOptions r;
+    r.liveSteps = [this](World& w) { return liveSteps(w); };
+    r.afterFrame = [this](World& w) { return afterFrame(w); };
+    r.runEnded = [this](World& w, const Run& run) { runEnded(w, run); };
+    return r;
+  }
+
+  const Recording& recording() const { return recording_; }
+
+ private:
+  static ImFont* uiFont() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->AddFontDefault();
+    const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (std::filesystem::exists(file))
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(file, 32)) return f;
+    return io.Fonts->Fonts[0];
+  }
+
+  const Run& run() const { return scenario_.runs[runIndex_]; }
+
+  // Step 1 of a frame: what the player did since the last frame, as steps.
+  std::vector<Step> liveSteps(World& w) {
+    const Run& r = run();
+    if (runFrames_ == 0) beginRun(r);
+    const long f = w.frame();
+    const double start = static_cast<double>(f) / r.fps;
+    // The scenario's own steps are the runner's; a recording writes them down in their frame.
+    while (nextScript_ < r.steps.size() && r.steps[nextScript_].at <= start + kEpsilon) {
+      const Step& s = r.steps[nextScript_++];
+      if (s.action == "expect") continue;
+      json d = s.data;
+      d.erase("at");
+      recording_.step(f, r.fps, d);
+    }
+    std::vector<Step> out;
+    for (auto& d : std::exchange(pending_, {})) {
+      recording_.step(f, r.fps, d);
+      out.push_back(Step{start, actionOf(d), d, "/live"});
+    }
+    return out;
+  }
+
+  void beginRun(const Run& r) {
+    looks_ = std::make_unique<Looks>(*r.game);
+    recording_.beginRun(r);
+    for (auto& [k, v] : r.store) storeKeys_.insert(k);
+    nextScript_ = 0;
+  }
+
+  bool afterFrame(World& w) {
+    const double frameStart = sessionTime_;
+    sessionTime_ += 1.0 / run().fps;
+    ++runFrames_;
+    readTrace(w);
+    render(w);
+    if (options_.screenshotAt && !shotTaken_ && frameStart + kEpsilon >= *options_.screenshotAt) shoot();
+    events(w);
+    pace(w);
+    return !closed_;
+  }
+
+  void runEnded(World& w, const Run& r) {
+    recording_.endRun(w, r, runFrames_);
+    runFrames_ = 0;
+    ++runIndex_;
+    if (closed_) throw SessionClosed{};
+  }
+
+  void shoot() {
+    shotTaken_ = true;
+    if (!window_.screenshot(options_.screenshotFile))
+      throw InputError(options_.screenshotFile, "", "the screenshot cannot be written");
+  }
+
+ public:
+  // The session ended before the screenshot's time: the last frame stands in for it.
+  void finish() {
+    if (options_.screenshotAt && !shotTaken_) {
+      std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot is of its last frame\n",
+                               *options_.screenshotAt);
+      shoot();
+    }
+  }
+
+ private:
+  void readTrace(World& w) {
+    for (auto& line : tap_->take()) {
+      const json e = json::parse(line, nullptr, false);
+      if (!e.is_object() || !e.contains("ev")) continue;
+      const std::string ev = e["ev"];
+      if (ev == "sound") {
+        const std::string clip = e.value("clip", "");
+        const float volume = static_cast<float>(e.value("volume", 1.0) * w.volume());
+        if (!audio_.play(clip, volume)) ui_.caption(fmt::format("sound: {} (volume {:.2f})", clip, volume), now());
+      } else if (ev == "open") {
+        const std::string a = e.value("address", "");
+        opened_.push_back(a);
+        ui_.caption("opened: " + a, now());
+      } else if (ev == "store") {
+        storeKeys_.insert(e.value("key", ""));
+        recording_.storeKey(e.value("key", ""));
+      } else if (ev == "consent" && e.value("request", "") == "consent.show") {
+        dialogs_.push_back({e.value("terms", ""), e.value("privacy", "")});
+      } else if (ev == "ad" && e.value("request", "") == "network.show" && e.value("ready", false)) {
+        ads_.push_back(e.value("placement", ""));
+      } else if (ev == "ad" && e.value("request", "") == "mediation.showInterstitial" && e.value("shown", false)) {
+        ui_.caption("advertisement: an interstitial was shown", now());
+      } else if (ev == "quit") {
+        ui_.caption("the game quit", now());
+      }
+    }
+    // What the player (or the script) has closed since.
+    while (dialogs_.size() > w.scriptedConsent().openDialogs()) dialogs_.erase(dialogs_.begin());
+    std::erase_if(ads_, [&](const std::string& p) { return !w.scriptedNetwork().showing(p); });
+  }
+
+  double now() const { return sessionTime_; }
+
+  void render(World& w) {
+    window_.beginFrame();
+    const int W = window_.width(), H = window_.height();
+    gatherScene(w, *looks_, static_cast<float>(W) / H, overlay_.triggers, draws_);
+    window_.bindTarget();
+    sceneView_.draw(draws_, W, H);
+    ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    uiButtons_ = ui_.drawRetained(dl, w, *looks_, W);
+    ui_.drawGui(dl, w.recorder().lastGui);
+    ui_.drawCaptions(dl, now(), H);
+    standIns();
+    std::vector<json> asked;
+    overlay_.draw(w, storeKeys_, time_, asked);
+    if (!scripted_) pending_.insert(pending_.end(), asked.begin(), asked.end());
+    window_.endFrame();
+    // The cursor as the game asks for it; the overlay needs a free one.
+    const bool locked = w.cursorLock() == CursorLock::Locked && !overlay_.shown && !scripted_;
+    SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(w.cursorVisible() || overlay_.shown ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  // The outside components as small stand-ins the player answers.
+  void standIns() {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    if (!dialogs_.empty()) {
+      ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::Begin("Consent", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse);
+      ImGui::TextUnformatted("This game asks for your consent to personalised advertising.");
+      link("Terms of service", dialogs_.front().first);
+      ImGui::SameLine();
+      link("Privacy policy", dialogs_.front().second);
+      if (ImGui::Button("Accept") && !scripted_) pending_.push_back({{"acceptConsent", true}});
+      ImGui::End();
+    }
+    for (std::size_t i = 0; i < ads_.size(); ++i) {
+      const std::string& p = ads_[i];
+      ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y * 0.3f + 90.0f * static_cast<float>(i)), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::Begin(fmt::format("Advertisement##{}", i).c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+      ImGui::Text("An advertisement (%s) is showing.", p.empty() ? "default placement" : p.c_str());
+      if (ImGui::Button("Watch to the end") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", "finished"}});
+      ImGui::SameLine();
+      if (ImGui::Button("Skip") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", "skipped"}});
+      ImGui::End();
+    }
+    if (!opened_.empty()) {
+      ImGui::SetNextWindowPos(ImVec2(size.x - 10, size.y - 10), ImGuiCond_Always, ImVec2(1, 1));
+      ImGui::Begin("Opened addresses", nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+      for (auto& a : opened_) link(a, a);
+      ImGui::End();
+    }
+  }
+
+  // Only web addresses go to the system's browser, and only when the player asks.
+  void link(const std::string& label, const std::string& address) {
+    ImGui::PushID(&address);
+    if (webAddress(address)) {
+      if (ImGui::SmallButton(label.c_str())) SDL_OpenURL(address.c_str());
+    } else {
+      ImGui::TextDisabled("%s", label.c_str());
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", address.empty() ? "(no address)" : address.c_str());
+    ImGui::PopID();
+  }
+
+  void events(World& w) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      ImGui_ImplSDL2_ProcessEvent(&e);
+      const ImGuiIO& io = ImGui::GetIO();
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) closed_ = true;
+      const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+      const bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_MOUSEMOTION;
+      if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F1) overlay_.shown = !overlay_.shown;
+        if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) closed_ = true;
+        if (k == SDLK_t && !io.WantCaptureKeyboard) overlay_.triggers = !overlay_.triggers;
+      }
+      // A script plays the game; the overlay's windows keep what is typed or clicked in them.
+      if (scripted_ || (key && io.WantCaptureKeyboard) || (mouse && io.WantCaptureMouse && e.type != SDL_MOUSEBUTTONUP)) continue;
+      // With the overlay open the cursor is free: only a drag with the right button looks.
+      if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
+      input_.event(e, w, uiButtons_, [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); }, pending_);
+    }
+    if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
+  }
+
+  void pace(World& w) {
+    (void)w;
+    using clock = std::chrono::steady_clock;
+    if (!started_) {
+      started_ = true;
+      wall_ = clock::now();
+    }
+    while (time_.paused && !time_.stepOne && !closed_) {
+      render(w);
+      events(w);
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      wall_ = clock::now();
+    }
+    time_.stepOne = false;
+    if (options_.unpaced) return;
+    wall_ += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / run().fps / time_.speed));
+    const auto t = clock::now();
+    if (wall_ > t) std::this_thread::sleep_until(wall_);
+    else if (t - wall_ > std::chrono::milliseconds(250)) wall_ = t;  // fell behind: do not race to catch up
+  }
+
+  PlayOptions options_;
+  Scenario scenario_;
+  bool scripted_;
+  Window window_;
+  SceneView sceneView_;
+  ScreenUi ui_;
+  Audio audio_;
+  Overlay overlay_;
+  PlayerInput input_;
+  TimeControls time_;
+  std::unique_ptr<Looks> looks_;
+  SceneDraws draws_;
+  Recording recording_;
+  TraceTap* tap_ = nullptr;
+
+  std::size_t runIndex_ = 0, nextScript_ = 0;
+  long runFrames_ = 0;
+  double sessionTime_ = 0;
+  bool closed_ = false, shotTaken_ = false, started_ = false;
+  std::chrono::steady_clock::time_point wall_;
+  std::vector<json> pending_;  // the player's input since the last frame
+  std::vector<UiButton> uiButtons_;
+  std::set<std::string> storeKeys_;
+  std::vector<std::pair<std::string, std::string>> dialogs_;  // terms, privacy of open consent dialogs
+  std::vector<std::string> ads_;                              // placements showing
+  std::vector<std::string> opened_;
+};
+
+namespace {
+
+// The runs of the session: a script's own, else one open-ended run of the game or scenario named.
+Scenario sessionScenario(const PlayOptions& o, bool& scripted) {
+  scripted = !o.script.empty();
+  Scenario s;
+  if (scripted) {
+    s = loadScenario(o.script);
+  } else {
+    const json doc = readJsonFile(o.target);
+    if (doc.is_object() && doc.contains("scenes")) {
+      Run r;
+      r.source = std::filesystem::path(o.target).filename().string();
+      r.game = loadGame(o.target);
+      r.scene = r.game->scenes.front().name;
+      s.file = o.target;
+      s.runs.push_back(std::move(r));
+    } else {
+      s = loadScenario(o.target);
+      s.runs.resize(1);  // its setup: game, scene, screen, store and ads; the player does the rest
+      s.runs.front().steps.clear();
+    }
+    s.runs.front().until = 1e7;  // until the window closes
+  }
+  if (!o.scene.empty()) {
+    Run& first = s.runs.front();
+    if (first.game->indexOf(o.scene) < 0)
+      throw InputError(o.target, "", fmt::format("--scene: the game has no scene named '{}'", o.scene));
+    first.scene = o.scene;
+  }
+  return s;
+}
+
+}  // namespace
+
+int play(const PlayOptions& o) {
+  if (!o.record.empty() && (!o.storeFile.empty() || o.userStore))
+    throw InputError(o.record, "", "a recorded session starts from the scenario's stored values: --record takes no --store or --user-store");
+  bool scripted = false;
+  Scenario scenario = sessionScenario(o, scripted);
+
+  std::ofstream traceFile;
+  if (!o.trace.empty()) {
+    traceFile.open(o.trace, std::ios::trunc);
+    if (!traceFile) throw InputError(o.trace, "", "the trace file cannot be written");
+  }
+  TraceTap tap(o.trace.empty() ? nullptr : &traceFile);
+  std::ostream traceStream(&tap);
+
+  std::string storeFile = o.storeFile;
+  if (o.userStore) {
+    storeFile = defaultStorePath().string();
+    std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
+  }
+  MemoryStore memory;
+  SeedableStore* store = &memory;
+  std::unique_ptr<SqliteStore> sqlite;
+
+  Session session(o, scenario, scripted);
+  RunOptions options = session.hooks(tap);
+  options.trace = &traceStream;
+  options.summary = &std::cerr;
+  if (!storeFile.empty()) {
+    sqlite = std::make_unique<SqliteStore>(storeFile);
+    store = sqlite.get();
+    options.consent = sqlite.get();
+    options.beginFrame = [&] { sqlite->beginFrame(); };
+    options.endFrame = [&] { sqlite->endFrame(); };
+  }
+  Outcome out;
+  try {
+    out = runScenario(scenario, *store, options);
+  } catch (const SessionClosed&) {
+  }
+  traceStream.flush();
+  session.finish();
+  if (!o.record.empty()) {
+    session.recording().write(o.record);
+    std::cerr << fmt::format("play: the session is recorded in {}\n", o.record);
+  }
+  for (auto& f : out.failures)
+    std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
+                             scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
+                             f.expected, f.found);
+  return out.failures.empty() ? 0 : 1;
+}
+
+}  // namespace mk::viewer

@@ -1,0 +1,74 @@
+// Frames per second of the viewer's 3D pass (gathering the scene and drawing it instanced) for
+// 1,000 and 10,000 objects. Needs a display:
+//   xvfb-run -a -s "-screen 0 1024x768x24" build/release/mk_viewer_bench
+#include "host/game.h"
+#include "host/memory_store.h"
+#include "host/recorder.h"
+#include "host/world.h"
+#include "viewer/looks.h"
+#include "viewer/scene_view.h"
+#include "viewer/window.h"
+
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <memory>
+
+namespace {
+
+// A grid of boxes, spheres and capsules in front of the camera, a tenth of them trigger volumes.
+nlohmann::json gridScene(int n) {
+  nlohmann::json objects = nlohmann::json::array();
+  objects.push_back({{"id", "view"}, {"position", {0, 12, -20}}, {"rotation", {25, 0, 0}},
+                     {"components", {{{"type", "MainCamera"}}}}});
+  const int side = static_cast<int>(std::ceil(std::sqrt(n)));
+  for (int i = 0; i < n; ++i) {
+    nlohmann::json collider;
+    if (i % 3 == 0) collider["box"] = {0.8, 0.8, 0.8};
+    else if (i % 3 == 1) collider["sphere"] = 0.4;
+    else collider["capsule"] = {{"radius", 0.3}, {"height", 1.2}};
+    if (i % 10 == 0) collider["trigger"] = true;
+    objects.push_back({{"id", fmt::format("o{}", i)},
+                       {"tag", i % 2 ? "Enemy" : "Untagged"},
+                       {"position", {(i % side) - side / 2.0, 0.5, i / side}},
+                       {"collider", collider}});
+  }
+  return {{"name", "grid"}, {"objects", objects}};
+}
+
+void DrawObjects(benchmark::State& state) {
+  static mk::viewer::Window window("missionkit draw benchmark", 1920, 1080);
+  static mk::viewer::SceneView view;
+  auto game = mk::gameFromScene(gridScene(static_cast<int>(state.range(0))), "grid.json");
+  mk::MemoryStore store;
+  mk::Recorder rec;
+  mk::World world(game, store, rec);
+  world.start("grid");
+  const mk::viewer::Looks looks(*game);
+  mk::viewer::SceneDraws draws;
+  for (auto _ : state) {
+    mk::viewer::gatherScene(world, looks, 1920.0f / 1080, true, draws);
+    window.bindTarget();
+    view.draw(draws, 1920, 1080);
+    glFinish();
+  }
+  state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DrawObjects)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The part of a frame that reads the world, without OpenGL.
+void GatherObjects(benchmark::State& state) {
+  auto game = mk::gameFromScene(gridScene(static_cast<int>(state.range(0))), "grid.json");
+  mk::MemoryStore store;
+  mk::Recorder rec;
+  mk::World world(game, store, rec);
+  world.start("grid");
+  const mk::viewer::Looks looks(*game);
+  mk::viewer::SceneDraws draws;
+  for (auto _ : state) mk::viewer::gatherScene(world, looks, 1920.0f / 1080, true, draws);
+}
+BENCHMARK(GatherObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The viewer as a user starts it (`missionkit play`), under a virtual display: screenshots probed at
+// chosen pixels, a recorded session replayed headless, and the same trace as the runner's.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int code;
+  std::string output;
+};
+
+Result shell(const std::string& cmd) {
+  Result r{-1, {}};
+  FILE* p = popen((std::string("cd ") + MK_SOURCE_DIR + " && " + cmd + " 2>&1").c_str(), "r");
+  std::array<char, 512> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+Result missionkit(const std::string& args) { return shell(std::string(MK_MISSIONKIT) + " " + args); }
+
+bool haveDisplay() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+Result play(const std::string& args) {
+  return shell(std::string("xvfb-run -a -s \"-screen 0 1024x768x24\" ") + MK_MISSIONKIT + " play --unpaced " + args);
+}
+
+#define NEED_DISPLAY() \
+  if (!haveDisplay()) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)"
+
+fs::path scratchDir() { return fs::temp_directory_path() / ("mk_viewer_" + std::to_string(::getpid())); }
+
+fs::path scratch(const std::string& name) {
+  fs::create_directories(scratchDir());
+  return scratchDir() / name;
+}
+
+class Scratch : public ::testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(scratchDir()); }
+};
+const auto* const kScratch = ::testing::AddGlobalTestEnvironment(new Scratch);
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+};
+
+Image readPng(const fs::path& file) {
+  Image img;
+  int n = 0;
+  unsigned char* data = stbi_load(file.c_str(), &img.w, &img.h, &n, 3);
+  if (data) img.rgb.assign(data, data + static_cast<std::size_t>(img.w) * img.h * 3);
+  stbi_image_free(data);
+  return img;
+}
+
+// The channel that stands out of a pixel: 0 red, 1 green, 2 blue.
+int dominant(std::array<int, 3> p) { return p[0] > p[1] && p[0] > p[2] ? 0 : p[1] > p[2] ? 1 : 2; }
+
+TEST(Viewer, TitleScreenshotShowsThePlayButtonAtItsRect) {
+  NEED_DISPLAY();
+  const fs::path shot = scratch("title.png");
+  const Result r = play("scenarios/demo.json --script tests/viewer/fixtures/title.json --screenshot 0.1 " + shot.string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  const Image img = readPng(shot);
+  ASSERT_EQ(img.w, 1920);  // the scenario's screen, not the virtual display's
+  ASSERT_EQ(img.h, 1080);
+  // The intro scene's "start" button has "rect": [810, 560, 300, 100] and the text "Play".
+  const auto inside = img.at(830, 580), outside = img.at(790, 580), below = img.at(830, 670);
+  EXPECT_NE(inside, outside);
+  EXPECT_NE(inside, below);
+  EXPECT_EQ(outside, below);  // both are the background
+}
+
+TEST(Viewer, LevelScreenshotsShowObjectsWhereTheCameraLooks) {
+  NEED_DISPLAY();
+  const fs::path before = scratch("ahead.png"), after = scratch("aside.png");
+  // The camera looks along +z at a red box; a hidden box stands to its left; at 0.3 s it turns to a
+  // green sphere on +x.
+  const std::string script = "tests/viewer/fixtures/level.json --script tests/viewer/fixtures/level.json ";
+  ASSERT_EQ(play(script + "--screenshot 0.1 " + before.string()).code, 0);
+  ASSERT_EQ(play(script + "--screenshot 0.45 " + after.string()).code, 0);
+  const Image a = readPng(before), b = readPng(after);
+  ASSERT_EQ(a.w, 1920);
+  ASSERT_EQ(b.w, 1920);
+  EXPECT_EQ(dominant(a.at(960, 540)), 0) << "the red box ahead";
+  EXPECT_EQ(a.at(492, 540), a.at(960, 100)) << "a hidden object is not drawn: background there";
+  EXPECT_EQ(dominant(b.at(960, 540)), 1) << "the green sphere after the turn";
+  EXPECT_NE(b.at(960, 540), b.at(960, 100));
+  // The retained "menu" button at "rect": [60, 60, 240, 80], in both.
+  EXPECT_NE(a.at(80, 75), a.at(40, 75));
+  EXPECT_EQ(dominant(a.at(80, 75)), 2);
+}
+
+// How many pixels of a band stand out in red (text of a red style, a red picture).
+int redIn(const Image& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto p = img.at(x, y);
+      if (p[0] > 150 && p[1] < 90 && p[2] < 90) ++n;
+    }
+  return n;
+}
+
+TEST(Viewer, GuiPassAndPicturesAtTheirRectangles) {
+  NEED_DISPLAY();
+  // The player's view looks at a balloon: the GUI pass draws the hand icon (red.png of the game's
+  // assets/) at [960, 540, 96, 96]; once taken with "Use" at 0.2 s, a red label at [19, 108, ...]
+  // centred along the top of its rect.
+  const fs::path looking = scratch("looking.png"), taken = scratch("taken.png");
+  const std::string script = "tests/viewer/fixtures/gui.json --script tests/viewer/fixtures/gui.json ";
+  ASSERT_EQ(play(script + "--screenshot 0.1 " + looking.string()).code, 0);
+  ASSERT_EQ(play(script + "--screenshot 0.35 " + taken.string()).code, 0);
+  const Image a = readPng(looking), b = readPng(taken);
+  ASSERT_EQ(a.w, 1920);
+  ASSERT_EQ(b.w, 1920);
+  EXPECT_EQ(redIn(a, 962, 542, 1054, 634), 92 * 92) << "the icon fills its rect";
+  EXPECT_EQ(redIn(a, 940, 520, 958, 538), 0) << "and nothing above-left of it";
+  EXPECT_EQ(redIn(b, 962, 542, 1054, 634), 0) << "no icon once the balloon is gone";
+  EXPECT_EQ(redIn(a, 700, 108, 1260, 160), 0);
+  EXPECT_GT(redIn(b, 700, 108, 1260, 160), 200) << "the label's text";
+  EXPECT_EQ(redIn(b, 0, 108, 500, 160), 0) << "centred, not at the rect's left";
+  // Retained images: a picture from assets/ fills its rect; a missing one has a placeholder.
+  EXPECT_EQ(redIn(a, 1510, 710, 1690, 890), 180 * 180);
+  EXPECT_EQ(redIn(a, 1510, 310, 1690, 490), 0);
+  EXPECT_NE(a.at(1600, 400), a.at(1450, 400));
+}
+
+TEST(Viewer, RecordedSessionReplaysHeadlessToTheSameEnd) {
+  NEED_DISPLAY();
+  const fs::path rec = scratch("session.json");
+  const Result r = play("tests/viewer/fixtures/session.json --script tests/viewer/fixtures/session.json --record " + rec.string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  const Result replay = missionkit("run " + rec.string());
+  EXPECT_EQ(replay.code, 0) << replay.output;
+
+  // The recording ends with the final state, so a replay that goes elsewhere fails.
+  std::ifstream in(rec);
+  nlohmann::json doc = nlohmann::json::parse(in);
+  auto& steps = doc["runs"][0]["steps"];
+  const auto& end = steps.back()["expect"];
+  EXPECT_EQ(end["scene"], "level");
+  EXPECT_EQ(end["active"]["aside"], false);
+  EXPECT_EQ(end["position"]["player"], (nlohmann::json{0, 1, 3}));
+  for (auto it = steps.begin(); it != steps.end(); ++it)
+    if (it->contains("walk")) {
+      steps.erase(it);
+      break;
+    }
+  std::ofstream(rec, std::ios::trunc) << doc.dump();
+  const Result strayed = missionkit("run " + rec.string());
+  EXPECT_EQ(strayed.code, 1) << strayed.output;
+  EXPECT_NE(strayed.output.find("position.player"), std::string::npos) << strayed.output;
+}
+
+TEST(Viewer, FrameLoopGivesTheRunnersTrace) {
+  NEED_DISPLAY();
+  const fs::path ran = scratch("run.jsonl"), played = scratch("play.jsonl");
+  const std::string s = "tests/viewer/fixtures/session.json";
+  ASSERT_EQ(missionkit("run " + s + " --trace " + ran.string()).code, 0);
+  ASSERT_EQ(play(s + " --script " + s + " --trace " + played.string()).code, 0);
+  std::ifstream a(ran), b(played);
+  const std::string ta((std::istreambuf_iterator<char>(a)), {}), tb((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_GT(ta.size(), 100u);
+  EXPECT_EQ(ta, tb);
+}
+
+// Refused before any window opens, so these need no display.
+TEST(Viewer, BadInputIsRefusedWithExitTwo) {
+  const Result missing = missionkit("play tests/viewer/fixtures/nothing.json");
+  EXPECT_EQ(missing.code, 2) << missing.output;
+  EXPECT_NE(missing.output.find("nothing.json"), std::string::npos) << missing.output;
+  const Result both = missionkit("play tests/viewer/fixtures/session.json --record x.json --store y.db");
+  EXPECT_EQ(both.code, 2) << both.output;
+  EXPECT_NE(both.output.find("--record takes no --store"), std::string::npos) << both.output;
+  const Result scene = missionkit("play tests/viewer/fixtures/game.json --scene nowhere");
+  EXPECT_EQ(scene.code, 2) << scene.output;
+  EXPECT_NE(scene.output.find("no scene named 'nowhere'"), std::string::npos) << scene.output;
+  EXPECT_FALSE(fs::exists(fs::path(MK_SOURCE_DIR) / "x.json"));
+}
+
+}  // namespace

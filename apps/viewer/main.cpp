@@ -8,9 +8,18 @@
 #include <iostream>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define MK_VIEWER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MK_VIEWER_ASAN 1
+#endif
+#endif
+#ifdef MK_VIEWER_ASAN
 // The display's libraries (D-Bus, the GL driver loaded and unloaded at run time) keep memory to the
-// end; the host's own leaks are the test suite's to find.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
+// end; the host's own leaks are the test suite's to find. gcc's runtime asks the leak checker's hook,
+// clang's the address sanitizer's.
+extern "C" __attribute__((used)) const char* __lsan_default_options() { return "detect_leaks=0"; }
+extern "C" __attribute__((used)) const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 int main(int argc, char** argv) {

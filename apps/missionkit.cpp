@@ -3,8 +3,11 @@
 #include "host/game.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/play_summary.h"
 #include "host/runner.h"
 #include "host/sqlite_store.h"
+#include "host/world.h"
+#include "levelflow/progress.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -45,6 +48,12 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
     options.beginFrame = [&] { sqlite->beginFrame(); };
     options.endFrame = [&] { sqlite->endFrame(); };
   }
+  mk::PlaySummary played({mk::progress::kKeys.begin(), mk::progress::kKeys.end()});
+  options.afterFrame = [&](mk::World& w) {
+    played.frame(w, *store);
+    return true;
+  };
+  options.runEnded = [&](mk::World& w, const mk::Run&) { played.runEnded(w, *store); };
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   for (auto& f : out.failures)
     std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
@@ -52,6 +61,7 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
                              f.expected, f.found);
   std::cerr << fmt::format("{}: {} expectations, {} failed, {} frames\n", scenarioFile, out.expectations,
                            out.failures.size(), out.frames);
+  played.write(std::cerr, *store);
   return out.failures.empty() ? 0 : 1;
 }
 

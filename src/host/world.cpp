@@ -339,6 +339,7 @@ void World::loadNow(int buildIndex) {
   const SceneFile& f = game_->scenes.at(buildIndex);
   sceneIndex_ = buildIndex;
   sceneName_ = f.name;
+  ++sceneLoads_;
   recorder_.event("scene", {{"name", f.name}, {"index", static_cast<std::int64_t>(buildIndex)}});
   std::vector<SceneObject*> built = buildScene(scene_, f);
   // Every object exists before the first creation hook runs.

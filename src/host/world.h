@@ -83,6 +83,7 @@ class World final : public Host {
   void loadScene(int buildIndex) override;
   int activeSceneIndex() const override { return sceneIndex_; }
   std::string activeSceneName() const override { return sceneName_; }
+  long sceneLoads() const { return sceneLoads_; }  // a replay loads the same scene again
   int countWithTag(std::string_view tag) const override;
   std::vector<SceneObject*> findWithTag(std::string_view tag) const override;
   SceneObject* findById(std::string_view id) const override;
@@ -168,6 +169,7 @@ class World final : public Host {
   // Scene.
   std::string sceneName_;
   int sceneIndex_ = -1;
+  long sceneLoads_ = 0;
   Scene scene_{*this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   struct Removal {

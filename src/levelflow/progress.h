@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/store.h"
 
+#include <array>
 #include <string_view>
 
 namespace mk::progress {
@@ -32,6 +33,8 @@ inline constexpr UnlockKey kLevelNew{"LevelNew", 11};
 inline constexpr UnlockKey kLevelNew2{"LevelNew2", 21};
 inline constexpr std::string_view kOfferedLevels = "level";
 inline constexpr std::string_view kPolicy = "policy";
+// Every key above, in the table's order.
+inline constexpr std::array<std::string_view, 5> kKeys{kLevel.name, kLevelNew.name, kLevelNew2.name, kOfferedLevels, kPolicy};
 
 // Mirror load, at a writer's creation: a stored value replaces the mirror, higher or lower; a missing
 // key leaves the mirror as it is.

@@ -147,4 +147,15 @@ TEST(Cli, WhatOneRunWritesTheNextReadsOverOneStoreFile) {
   std::remove(path.c_str());
 }
 
+// `run` ends with the session as a player sees it, after the totals.
+TEST(Cli, RunEndsWithWhatThePlayerDidAndWhatIsStored) {
+  const Result r = run("run scenarios/menus_failure.json");
+  EXPECT_EQ(r.code, 0);
+  const std::string tail = "Played 1 run: 15.0 s (game time 13.5 s)\n"
+                           "Levels completed: 0; left unfinished: defend, defend\n"
+                           "Stored: nothing; absent: Level, LevelNew, LevelNew2, level, policy\n";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+}
+
 }  // namespace

@@ -1,0 +1,72 @@
+#include "host/play_summary.h"
+
+#include "host/world.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace mk {
+
+namespace {
+
+std::string duration(double seconds) {
+  if (seconds < 60) return fmt::format("{:.1f} s", seconds);
+  const long whole = std::lround(seconds);
+  return fmt::format("{} min {} s", whole / 60, whole % 60);
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+std::map<std::string, std::optional<int>> PlaySummary::snapshot(const Store& store) const {
+  std::map<std::string, std::optional<int>> values;
+  for (const auto& k : keys_) values[k] = store.has(k) ? std::optional<int>(store.getInt(k)) : std::nullopt;
+  return values;
+}
+
+void PlaySummary::frame(const World& world, const Store& store) {
+  if (stay_ && stay_->load == world.sceneLoads()) return;
+  endStay(store);
+  stay_ = Stay{world.activeSceneName(), world.sceneLoads(), world.countWithTag("Player") > 0, snapshot(store)};
+}
+
+void PlaySummary::endStay(const Store& store) {
+  if (!stay_) return;
+  if (stay_->level) {
+    const auto after = snapshot(store);
+    bool raised = false;
+    for (const auto& [key, was] : stay_->before) {
+      const std::optional<int>& now = after.at(key);
+      raised = raised || (now && (!was || *now > *was));
+    }
+    (raised ? completed_ : unfinished_).push_back(stay_->scene);
+  }
+  stay_.reset();
+}
+
+void PlaySummary::runEnded(const World& world, const Store& store) {
+  endStay(store);
+  ++runs_;
+  seconds_ += world.realTime();
+  clock_ += world.clock();
+}
+
+void PlaySummary::write(std::ostream& out, const Store& store) const {
+  out << fmt::format("Played {} run{}: {} (game time {})\n", runs_, runs_ == 1 ? "" : "s", duration(seconds_), duration(clock_));
+  std::string levels = fmt::format("Levels completed: {}", completed_.size());
+  if (!completed_.empty()) levels += fmt::format(" ({})", joined(completed_));
+  if (!unfinished_.empty()) levels += fmt::format("; left unfinished: {}", joined(unfinished_));
+  out << levels << "\n";
+  std::vector<std::string> stored, absent;
+  for (const auto& k : keys_)
+    store.has(k) ? stored.push_back(fmt::format("{} = {}", k, store.getInt(k))) : absent.push_back(k);
+  out << "Stored: " << (stored.empty() ? "nothing" : joined(stored)) << (absent.empty() ? "" : "; absent: " + joined(absent)) << "\n";
+}
+
+}  // namespace mk

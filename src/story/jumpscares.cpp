@@ -41,7 +41,7 @@ void Jumpscare::warnMissing() {
 void CorroutineExamples::onFrame() {
   if (!host().buttonDown("Fire")) return;
   if (startCou)
-    begin(CountSeconds(), kSequence);
+    beginCounting();
   else
     stop(kSequence);
   startCou = !startCou;
@@ -53,7 +53,9 @@ Sequence CorroutineExamples::CountSeconds() {
     co_await seconds(1);
     host().log(LogLevel::Info, line);
   }
-  begin(CountSeconds(), kSequence);
+  beginCounting();
 }
+
+void CorroutineExamples::beginCounting() { begin(CountSeconds(), kSequence); }
 
 }  // namespace mk

@@ -41,6 +41,7 @@ class CorroutineExamples final : public Component {
  private:
   static constexpr const char* kSequence = "CountSeconds";
   Sequence CountSeconds();
+  void beginCounting();
 };
 
 }  // namespace mk

@@ -45,6 +45,7 @@ TEST(Cli, ExitCodes) {
 
   // Bad input of every kind names the file and the place.
   for (auto [args, where] : {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
+                             std::pair{"run tests/fixtures/bad_gizmos.json", "bad_gizmos.json at /steps/0/expect/gizmos/0/color"},
                              std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"},
                              std::pair{"check tests/fixtures/script_address_game/game.json", "game.json at /settings/privacyPolicyAddress"}}) {
     const Result r = run(args);

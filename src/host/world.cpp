@@ -46,7 +46,10 @@ World::~World() {
 // The frame
 
 void World::runFrame(const std::function<void()>& input) {
-  if (options_.editing) return runEditorFrame(input);
+  if (options_.editing) {
+    runEditorFrame(input);
+    return;
+  }
   dt_ = timeScale_ / options_.fps;
   recorder_.setFrame(frame_, realTime(), clock_);
   input_.beginFrame(input);  // 1

@@ -3,8 +3,10 @@
 #include "host/game.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/placing.h"
 #include "host/play_summary.h"
 #include "host/runner.h"
+#include "host/scene_writer.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
 #include "levelflow/progress.h"
@@ -79,6 +81,19 @@ int checkCommand(const std::string& file) {
   return 0;
 }
 
+// Every scene checked and placed before the first is written, so bad input leaves every file as it was.
+int placeCommand(const std::string& file) {
+  const nlohmann::json doc = mk::readJsonFile(file);
+  const auto game = doc.is_object() && doc.contains("scenes") ? mk::loadGame(file) : mk::gameFromScene(doc, file);
+  const std::vector<mk::PlacedScene> placed = mk::placeScenes(game);
+  for (auto& p : placed) {
+    mk::replaceSceneFile(p.file, p.doc);
+    std::cerr << fmt::format("{}: written\n", p.file.string());
+  }
+  std::cerr << fmt::format("{}: {} of {} scenes changed\n", file, placed.size(), game->scenes.size());
+  return 0;
+}
+
 // Every component type with its fields (type and default), class-wide fields and operations.
 int classesCommand(const std::vector<std::string>& names, bool asJson) {
   std::vector<const mk::ClassInfo*> chosen;
@@ -96,7 +111,8 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
     return 0;
   }
   for (auto& c : all) {
-    std::cout << c["type"].get<std::string>() << (c["host"].get<bool>() ? "  (host)" : "") << "\n";
+    std::cout << c["type"].get<std::string>() << (c["host"].get<bool>() ? "  (host)" : "")
+              << (c.contains("editor") ? "  (runs in the editor)" : "") << "\n";
     for (auto& f : c["fields"]) {
       std::cout << fmt::format("  {:<24} {:<14} {}{}{}\n", f["name"].get<std::string>(),
                                f.contains("of") ? f["of"].get<std::string>() : f["type"].get<std::string>(),
@@ -149,6 +165,8 @@ int main(int argc, char** argv) {
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::PositiveNumber);
   auto* check = app.add_subcommand("check", "validate a game or scene file");
   check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
+  auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");
+  place->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   std::vector<std::string> classNames;
   bool asJson = false;
   auto* classes = app.add_subcommand("classes", "list component types: fields with their defaults, operations");
@@ -167,6 +185,7 @@ int main(int argc, char** argv) {
     if (*play) return playCommand(play->remaining());
     if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
     if (*classes) return classesCommand(classNames, asJson);
+    if (*place) return placeCommand(target);
     return checkCommand(target);
   } catch (const mk::InputError& e) {
     std::cerr << "error: " << e.what() << "\n";

@@ -17,6 +17,7 @@ void Recording::beginRun(const Run& run) {
   current_["fps"] = run.fps;
   current_["screen"] = {run.screenWidth, run.screenHeight};
   current_["guiPassesPerFrame"] = run.guiPassesPerFrame;
+  if (run.editing) current_["editing"] = true;  // replayed in edit mode too
   ordered_json store = ordered_json::object();
   for (auto& [k, v] : run.store) {
     store[k] = v ? ordered_json(*v) : ordered_json(nullptr);

@@ -20,7 +20,8 @@
 namespace mk::viewer {
 
 void SceneDraws::clear() {
-  for (auto* l : {&boxes, &spheres, &farSpheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders}) l->clear();
+  for (auto* l : {&boxes, &spheres, &farSpheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
+    l->clear();
 }
 
 namespace {
@@ -119,6 +120,8 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
       }
     }
   }
+  for (const GizmoDraw& g : world.gizmos())
+    out.wireBoxes.push_back({glm::scale(glm::translate(glm::mat4(1), g.center), g.size), {g.color.r, g.color.g, g.color.b, g.color.a}});
   out.projection = glm::perspective(glm::radians(60.0f), aspect, 0.05f, 1000.0f);
   if (camera) {
     out.view = viewOf(camera->position(), camera->rotation());
@@ -298,14 +301,16 @@ void SceneView::buildMesh(Mesh& m, const std::vector<float>& vertices, const std
   glBindVertexArray(0);
 }
 
-void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline) {
+void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline, bool solid) {
   if (list.empty()) return;
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.instances);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
   const auto n = static_cast<GLsizei>(list.size());
-  glUniform1i(litLoc_, 1);
-  glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+  if (solid) {
+    glUniform1i(litLoc_, 1);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+  }
   if (outline) {
     glUniform1i(litLoc_, 0);
     glDrawElementsInstanced(GL_LINES, m.lineCount, GL_UNSIGNED_INT,
@@ -334,6 +339,7 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
   drawInstances(box_, d.triggerBoxes, true);
   drawInstances(sphere_, d.triggerSpheres, true);
   drawInstances(cylinder_, d.triggerCylinders, true);
+  drawInstances(box_, d.wireBoxes, true, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);

@@ -1,6 +1,7 @@
 #pragma once
 // The 3D pass: every active object with an enabled collider as a lit solid of its shape, drawn
-// instanced (one call per shape), trigger volumes as translucent shells with outlines.
+// instanced (one call per shape), trigger volumes as translucent shells with outlines, and in edit
+// mode the frame's gizmos as wire boxes.
 #include "platform/types.h"
 
 #include <glm/mat4x4.hpp>
@@ -25,6 +26,7 @@ struct SceneDraws {
   std::vector<Instance> boxes, spheres, cylinders;  // solids
   std::vector<Instance> farSpheres;                 // spheres far off, drawn with fewer triangles
   std::vector<Instance> triggerBoxes, triggerSpheres, triggerCylinders;
+  std::vector<Instance> wireBoxes;  // the gizmos the editor drawing hooks drew this frame
   glm::mat4 view{1}, projection{1};
   void clear();
 };
@@ -48,7 +50,7 @@ class SceneView {
   };
   void buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
                  const std::vector<unsigned>& lines);
-  void drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline);
+  void drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline, bool solid = true);
 
   unsigned program_ = 0;
   int viewLoc_ = -1, projLoc_ = -1, litLoc_ = -1;

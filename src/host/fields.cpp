@@ -35,6 +35,7 @@ nlohmann::ordered_json describeClass(const ClassInfo& info) {
   nlohmann::ordered_json d;
   d["type"] = info.name;
   d["host"] = info.hostOwned;
+  if (info.runsInEditor) d["editor"] = true;
   d["fields"] = json::array();
   for (auto& f : info.fields) {
     nlohmann::ordered_json x = describeField(f);

@@ -27,6 +27,7 @@ class Recorder {
   std::vector<std::string> opened;
   bool quit = false;
   nlohmann::json lastGui = nlohmann::json::array();  // the last GUI pass's draw list
+  nlohmann::json lastGizmos = nlohmann::json::array();  // the last edit-mode frame's gizmo draws
 
  private:
   std::ostream* out_ = nullptr;

@@ -40,7 +40,8 @@ std::string actionNames() {
 
 Run readRun(const json& r, const json& defaults, const std::filesystem::path& file, const std::string& ptr) {
   const std::string f = file.string();
-  static const std::set<std::string> keys = {"game", "scene", "fps", "screen", "guiPassesPerFrame", "store", "ads", "steps", "until"};
+  static const std::set<std::string> keys = {"game", "scene", "fps", "screen", "guiPassesPerFrame", "store", "ads", "steps", "until",
+                                           "editing"};
   auto get = [&](const char* k) -> const json* {
     if (r.contains(k)) return &r[k];
     if (defaults.contains(k)) return &defaults[k];
@@ -68,6 +69,10 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
   };
   positiveInt("fps", run.fps);
   positiveInt("guiPassesPerFrame", run.guiPassesPerFrame);
+  if (const json* e = get("editing")) {
+    if (!e->is_boolean()) fail(f, ptr + "/editing", "must be true or false");
+    run.editing = *e;
+  }
   if (const json* s = get("screen")) {
     if (!s->is_array() || s->size() != 2 || !(*s)[0].is_number_integer() || !(*s)[1].is_number_integer() ||
         (*s)[0].get<int>() <= 0 || (*s)[1].get<int>() <= 0)
@@ -181,7 +186,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     Registry::instance().restartClassFields();  // a fresh start of the program
     Recorder rec;
     rec.setOutput(options.trace);
-    World world(run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame},
+    World world(run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
                 options.consent ? options.consent : &memoryConsent);
     world.setInterstitialAvailable(run.ads.value("interstitial", false));
     if (run.ads.contains("ready"))

@@ -31,6 +31,7 @@ struct Run {
   std::shared_ptr<const Game> game;
   std::string scene;
   int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
+  bool editing = false;  // the scene opened in edit mode
   std::map<std::string, std::optional<int>> store;  // set first; empty: the key is made absent
   nlohmann::json ads = nlohmann::json::object();
   std::vector<Step> steps;  // sorted by time, file order among equals

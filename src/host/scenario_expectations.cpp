@@ -149,6 +149,29 @@ void logLines(Play& p, const Step& s, const json& v) {
   }
 }
 
+// [{"kind": "wireBox", "center": [x, y, z], "size": [x, y, z], "color": [r, g, b, a]}]
+void gizmoDraws(const json& v, const Where& w) {
+  if (!v.is_array()) w.fail("must be an array of gizmo draws");
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const Where at = w.at(std::to_string(i));
+    const json& d = v[i];
+    if (!d.is_object()) at.fail(R"(a gizmo draw is {"kind": "wireBox", "center": [x, y, z], "size": [x, y, z], "color": [r, g, b, a]})");
+    for (auto& [k, x] : d.items()) {
+      if (k == "kind") {
+        if (x != "wireBox") at.at(k).fail("the only kind is \"wireBox\"");
+      } else if (k == "center" || k == "size") {
+        checkVec(x, 3, at.at(k));
+      } else if (k == "color") {
+        checkVec(x, 4, at.at(k));
+      } else {
+        at.at(k).fail(fmt::format("unknown gizmo key '{}' (kind, center, size or color)", k));
+      }
+    }
+    for (const char* k : {"kind", "center", "size", "color"})
+      if (!d.contains(k)) at.fail(fmt::format("a gizmo draw needs \"{}\"", k));
+  }
+}
+
 // clang-format off
 const std::vector<ExpectRow> kExpectations = {
   {"active", booleans, [](Play& p, const Step& s, const json& v) { activeOrExists(p, s, v, false); }},
@@ -197,6 +220,10 @@ const std::vector<ExpectRow> kExpectations = {
      p.compare(s, "gui", v, texts);
    }},
   {"ads", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "ads", p.rec.ads); }},
+  {"gizmos", gizmoDraws,
+   [](Play& p, const Step& s, const json& v) {
+     if (!fieldMatches(v, p.rec.lastGizmos, 1e-4)) p.failure(s, "gizmos", v.dump(), p.rec.lastGizmos.dump());
+   }},
   {"opened", stringArray, [](Play& p, const Step& s, const json& v) { p.compare(s, "opened", v, p.rec.opened); }},
   {"quit", [](const json& v, const Where& w) { if (!v.is_boolean()) w.fail("must be true or false"); },
    [](Play& p, const Step& s, const json& v) { p.compare(s, "quit", v, p.rec.quit); }},

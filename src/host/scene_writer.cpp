@@ -161,20 +161,34 @@ ordered_json writeScene(const ordered_json& original, const std::vector<SceneObj
   return out;
 }
 
-bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {
+std::optional<ordered_json> rewrittenScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {
   const ordered_json original = readOrderedJsonFile(file);
-  const ordered_json written = writeScene(original, roots, file.string());
-  if (written == original) return false;
+  ordered_json written = writeScene(original, roots, file.string());
+  if (written == original) return std::nullopt;
   // What is written must read back; a scene the loader would refuse never reaches the file.
   checkScene(nlohmann::json::parse(written.dump()), file.string());
+  return written;
+}
+
+void replaceSceneFile(const std::filesystem::path& file, const ordered_json& doc) {
   const std::filesystem::path temp = file.string() + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << written.dump(2) << "\n";
-    if (!out) throw InputError(file.string(), "", "cannot be written");
+    out << doc.dump(2) << "\n";
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      throw InputError(file.string(), "", "cannot be written");
+    }
   }
   std::filesystem::rename(temp, file);
-  return true;
+}
+
+bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {
+  const auto written = rewrittenScene(file, roots);
+  if (written) replaceSceneFile(file, *written);
+  return written.has_value();
 }
 
 }  // namespace mk

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace mk {
@@ -24,5 +25,11 @@ nlohmann::ordered_json writeScene(const nlohmann::ordered_json& original, const 
 // Writes the scene over `file` when that changes it, and says whether it did. A file the loader
 // refuses, or a scene that would not read back, is left as it was, byte for byte (InputError).
 bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots);
+
+// saveScene in two halves, for a caller that writes several files or none: the level data that
+// would replace `file` (checked to read back), or nothing when the file would not change; then
+// the replacement in one step. Neither half touches the file when it throws.
+std::optional<nlohmann::ordered_json> rewrittenScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots);
+void replaceSceneFile(const std::filesystem::path& file, const nlohmann::ordered_json& doc);
 
 }  // namespace mk

@@ -46,6 +46,10 @@ World::~World() {
 // The frame
 
 void World::runFrame(const std::function<void()>& input) {
+  if (options_.editing) {
+    runEditorFrame(input);
+    return;
+  }
   dt_ = timeScale_ / options_.fps;
   recorder_.setFrame(frame_, realTime(), clock_);
   input_.beginFrame(input);  // 1
@@ -117,6 +121,42 @@ void World::endOfFrame() {
   }
 }
 
+// The edit-mode frame: no physics steps, trigger reports, sequences or GUI passes, and a clock that
+// stands still, so that what the author sees is the level as it is stored.
+void World::runEditorFrame(const std::function<void()>& input) {
+  dt_ = 0;
+  recorder_.setFrame(frame_, realTime(), clock_);
+  input_.beginFrame(input);
+  editorFrameHooks();
+  editorDrawing();
+  endOfFrame();
+  ++frame_;
+}
+
+// Only components of classes that run in the editor were created (runCreationHooks), so only they
+// take hooks here.
+void World::editorFrameHooks() {
+  runFirstFrames();
+  eachComponent([](Component& c) { c.onEditorFrame(); });
+}
+
+void World::editorDrawing() {
+  gizmos_.clear();
+  eachComponent([this](Component& c) { c.onEditorDraw(gizmos_); });
+  nlohmann::json draws = nlohmann::json::array();
+  for (const GizmoDraw& d : gizmos_.draws())
+    draws.push_back({{"kind", "wireBox"},
+                     {"center", {d.center.x, d.center.y, d.center.z}},
+                     {"size", {d.size.x, d.size.y, d.size.z}},
+                     {"color", {d.color.r, d.color.g, d.color.b, d.color.a}}});
+  if (draws != recorder_.lastGizmos) {
+    recorder_.lastGizmos = std::move(draws);
+    nlohmann::ordered_json e;
+    e["draws"] = recorder_.lastGizmos;
+    recorder_.event("gizmos", std::move(e));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hooks in scene order
 
@@ -167,7 +207,7 @@ void World::deliverTriggerReport(const TriggerReport& r) {
 // Sequences
 
 void World::beginSequence(Component& owner, Sequence s, std::string name) {
-  if (!s.handle()) return;
+  if (!s.handle() || options_.editing) return;  // edit mode runs no timed sequence
   if (!owner.object().active()) {
     log(LogLevel::Warning, fmt::format("sequence '{}' not begun: object '{}' is inactive", name, owner.object().id()));
     return;
@@ -246,6 +286,7 @@ void World::runCreationHooks(SceneObject& o) {
   for (auto& c : o.components()) comps.push_back(c.get());
   for (Component* c : comps) {
     if (c->created || !o.active()) continue;
+    if (options_.editing && !c->classInfo().runsInEditor) continue;  // never created, so never hooked
     c->created = true;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
     c->onCreate();

@@ -9,6 +9,7 @@
 #include "host/recording_gui.h"
 #include "host/scene.h"
 #include "host/scripted_ads.h"
+#include "platform/gizmos.h"
 #include "platform/host.h"
 
 #include <functional>
@@ -27,6 +28,9 @@ struct WorldOptions {
   int fps = 60;
   int screenWidth = 1920, screenHeight = 1080;
   int guiPassesPerFrame = 2;
+  // The level author's view (host.md's edit mode): only classes that run in the editor get hooks,
+  // nothing moves and the clock stands still.
+  bool editing = false;
 };
 
 class World final : public Host {
@@ -41,8 +45,12 @@ class World final : public Host {
   // Loads a scene at once (the program's start); later loads go through loadScene at the end of a frame.
   void start(std::string_view sceneName);
   void start(int buildIndex);
-  // One frame, in host.md's order. `input` runs in step 1: the runner applies its due steps there.
+  // One frame, in host.md's order (or its edit-mode frame). `input` runs in step 1: the runner
+  // applies its due steps there.
   void runFrame(const std::function<void()>& input = {});
+  bool editing() const { return options_.editing; }
+  // What the editor drawing hooks drew in the last edit-mode frame.
+  const std::vector<GizmoDraw>& gizmos() const { return gizmos_.draws(); }
   bool quitRequested() const { return quit_; }
 
   const Game& game() const { return *game_; }
@@ -144,6 +152,10 @@ class World final : public Host {
   void resumeSequences();
   void guiPasses();
   void endOfFrame();
+  // The edit-mode frame's own steps.
+  void runEditorFrame(const std::function<void()>& input);
+  void editorFrameHooks();
+  void editorDrawing();
 
   template <class F>
   void eachComponent(F&& f);  // active, created components in scene order
@@ -165,6 +177,7 @@ class World final : public Host {
   TracedStore storeView_;
   VirtualInput input_;
   RecordingGui gui_;
+  Gizmos gizmos_;
 
   // Scene.
   std::string sceneName_;

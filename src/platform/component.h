@@ -31,9 +31,9 @@ class Component {
   virtual void onGui() {}
   virtual void onRemove() {}
 
-  // Edit mode, the level author's view of a scene. Only a class that runs in the editor gets hooks
-  // there: creation, first frame, onEditorFrame in place of onFrame, then onEditorDraw once a frame.
-  virtual bool runsInEditor() const { return false; }
+  // Edit mode, the level author's view of a scene. Only a class whose declaration says it runs in
+  // the editor gets hooks there: creation, first frame, onEditorFrame in place of onFrame, then
+  // onEditorDraw once a frame.
   virtual void onEditorFrame() {}
   virtual void onEditorDraw(Gizmos& /*gizmos*/) {}
 

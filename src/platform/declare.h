@@ -35,6 +35,7 @@ struct OpInfo {
 struct ClassInfo {
   std::string name;
   bool hostOwned = false;  // one of the host's own component types
+  bool runsInEditor = false;  // gets hooks in edit mode too (component.h)
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> make;
   std::vector<FieldInfo> fields;
@@ -133,6 +134,11 @@ class Declare {
                            const auto* b = std::get_if<bool>(&a);
                            (static_cast<T&>(c).*f)(b ? *b : false);
                          }});
+    return *this;
+  }
+  // The class also runs while its scene is open for editing.
+  Declare& runsInEditor() {
+    info_.runsInEditor = true;
     return *this;
   }
   Declare& warnings(std::vector<std::string> (T::*f)() const) {

@@ -80,7 +80,8 @@ void TriggerBox2::onEditorDraw(Gizmos& gizmos) {
 }
 
 void TriggerBox2::declare(Declare<TriggerBox2>& d) {
-  d.field("animationTarget", &TriggerBox2::animationTarget)
+  d.runsInEditor()
+      .field("animationTarget", &TriggerBox2::animationTarget)
       .field("audioVolume", &TriggerBox2::audioVolume)
       .field("isEnabled", &TriggerBox2::isEnabled)
       .privateField("gotext", &TriggerBox2::gotext)

@@ -106,7 +106,6 @@ class TriggerBox2 final : public Component {
   void onTriggerEnter(Collider& other) override;
   void onGui() override;
 
-  bool runsInEditor() const override { return true; }
   void onEditorFrame() override;
   void onEditorDraw(Gizmos& gizmos) override;
 

@@ -1,5 +1,6 @@
 // The command line's exit codes: 0 when every expectation holds, 1 when one does not, 2 for bad input.
 #include "host/sqlite_store.h"
+#include "platform/field_codec.h"
 #include "tests/support/store_files.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ TEST(Cli, ExitCodes) {
 
   // Bad input of every kind names the file and the place.
   for (auto [args, where] : {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
+                             std::pair{"run tests/fixtures/bad_gizmos.json", "bad_gizmos.json at /steps/0/expect/gizmos/0/color"},
                              std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"},
                              std::pair{"check tests/fixtures/script_address_game/game.json", "game.json at /settings/privacyPolicyAddress"}}) {
     const Result r = run(args);
@@ -57,6 +59,7 @@ TEST(Cli, ExitCodes) {
   EXPECT_EQ(loop.code, 2);
   EXPECT_NE(loop.output.find("includes_itself.json at /runs/0/scenario"), std::string::npos) << loop.output;
   EXPECT_EQ(run("check games/demo/game.json").code, 0);
+  EXPECT_EQ(run("check games/demo/scenes/story_catalogue.json").code, 0);
 
   const Result door = run("classes DoorScript");
   EXPECT_EQ(door.code, 0);
@@ -156,6 +159,109 @@ TEST(Cli, RunEndsWithWhatThePlayerDidAndWhatIsStored) {
                            "Stored: nothing; absent: Level, LevelNew, LevelNew2, level, policy\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+}
+
+// `missionkit place` over copies of the placement fixture in a folder of their own.
+class Place : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One folder a test: ctest runs them side by side.
+    dir = std::filesystem::path(::testing::TempDir()) /
+          (std::string("mk_cli_place_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // The fixture's text with each replacement made once, as a file of the folder.
+  std::filesystem::path scene(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string text = mk::testing::readAll(std::filesystem::path(MK_SOURCE_DIR) / "tests/story/fixtures/placement.json");
+    for (auto& [from, to] : edits) {
+      const auto at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    mk::testing::writeAll(dir / name, text);
+    return dir / name;
+  }
+
+  std::filesystem::path dir;
+};
+
+nlohmann::json boxOn(const nlohmann::json& scene, const std::string& id) {
+  for (auto& o : scene["objects"]) {
+    if (o["id"] == id) return o["components"][0];
+    if (o.contains("children"))
+      for (auto& c : o["children"])
+        if (c["id"] == id) return c["components"][0];
+  }
+  return nullptr;
+}
+
+TEST_F(Place, WritesAnUnplacedCopyOneUnitAheadAndKeepsEverythingElse) {
+  const auto file = scene("placement.json");
+  const Result r = run("place " + file.string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  const auto placed = nlohmann::json::parse(mk::testing::readAll(file));
+  EXPECT_TRUE(mk::fieldMatches(nlohmann::json{2, 0, 4}, boxOn(placed, "unplaced")["spawnPosition"], 1e-5)) << placed.dump();
+  EXPECT_TRUE(mk::fieldMatches(nlohmann::json{2, 0, 11}, boxOn(placed, "nested")["spawnPosition"], 1e-5)) << placed.dump();
+  EXPECT_EQ(boxOn(placed, "placed")["spawnPosition"], (nlohmann::json{7, 1, 7}));
+  EXPECT_FALSE(boxOn(placed, "noTemplate").contains("spawnPosition"));
+  EXPECT_EQ(boxOn(placed, "unplaced")["triggerboxColor"], (nlohmann::json{0, 1, 0, 1}));
+  EXPECT_EQ(placed.dump().find("onetime"), std::string::npos) << "a private field was written";
+
+  // Placed once, the scene has nothing left to place.
+  const std::string once = mk::testing::readAll(file);
+  EXPECT_EQ(run("place " + file.string()).code, 0);
+  EXPECT_EQ(mk::testing::readAll(file), once);
+}
+
+TEST_F(Place, LeavesAFileWithNothingToPlaceOrThatItRefusesByteForByte) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"every copy placed by the author",
+       {{R"("spawnTemplate": "crate", "triggerboxColor")", R"("spawnTemplate": "crate", "spawnPosition": [1, 1, 1], "triggerboxColor")"},
+        {R"("spawnTemplate": "crate" } ] } ] })", R"("spawnTemplate": "crate", "spawnPosition": [3, 3, 3] } ] } ] })"}},
+       0},
+      {"an unknown component type", {{R"({ "type": "TriggerBox2" })", R"({ "type": "NoSuchBox" })"}}, 2},
+      {"broken JSON", {{R"("id": "crate",)", R"("id": "crate",,)"}}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = scene("s.json", c.edits);
+    const std::string before = mk::testing::readAll(file);
+    const Result r = run("place " + file.string());
+    EXPECT_EQ(r.code, c.code) << r.output;
+    if (c.code == 2) {
+      EXPECT_NE(r.output.find(file.string()), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(mk::testing::readAll(file), before);
+  }
+}
+
+TEST_F(Place, AGameWithARefusedSceneWritesNoneOfItsScenes) {
+  scene("placement.json");  // would be placed on its own
+  scene("refused.json", {{R"("name": "placement")", R"("name": "refused")"},
+                         {R"("spawnTemplate": "crate", "triggerboxColor")", R"("spawnTemplate": 7, "triggerboxColor")"}});
+  mk::testing::writeAll(dir / "game.json", R"({ "name": "g", "scenes": ["placement.json", "refused.json"] })");
+  const auto before = mk::testing::snapshot(dir);
+  const Result r = run("place " + (dir / "game.json").string());
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("refused.json at /objects/1/components/0/spawnTemplate"), std::string::npos) << r.output;
+  EXPECT_EQ(mk::testing::snapshot(dir), before);
+}
+
+TEST_F(Place, TheDemoGameHasNothingToPlace) {
+  // Every demo scene opened for editing and written back: no spurious change reaches a file.
+  std::filesystem::copy(std::filesystem::path(MK_SOURCE_DIR) / "games/demo", dir / "demo", std::filesystem::copy_options::recursive);
+  const auto before = mk::testing::snapshot(dir / "demo" / "scenes");
+  const Result r = run("place " + (dir / "demo" / "game.json").string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(mk::testing::snapshot(dir / "demo" / "scenes"), before);
 }
 
 }  // namespace

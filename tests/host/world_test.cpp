@@ -1,5 +1,6 @@
 // The timing rules of the frame loop: waits, time scale, creation order, removal, activation, steps.
 #include "platform/declare.h"
+#include "platform/gizmos.h"
 #include "platform/ui.h"
 #include "tests/support/harness.h"
 
@@ -45,10 +46,36 @@ class Probe final : public Component {
   }
 };
 
+// Runs in the editor: counts every hook it gets and draws a box where its object is.
+class EditorProbe final : public Component {
+ public:
+  int creates = 0, firstFrames = 0, physicsSteps = 0, triggers = 0, frames = 0, editorFrames = 0, guiCalls = 0;
+  bool sequenceRan = false;
+
+  void onCreate() override {
+    ++creates;
+    begin(runsAtOnce(), "atOnce");
+  }
+  void onFirstFrame() override { ++firstFrames; }
+  void onPhysicsStep() override { ++physicsSteps; }
+  void onTriggerEnter(Collider&) override { ++triggers; }
+  void onFrame() override { ++frames; }
+  void onGui() override { ++guiCalls; }
+  void onEditorFrame() override { ++editorFrames; }
+  void onEditorDraw(Gizmos& g) override { g.wireBox(object().position(), {1, 2, 3}, {1, 0, 0, 1}); }
+
+  Sequence runsAtOnce() {
+    sequenceRan = true;
+    co_return;
+  }
+  static void declare(Declare<EditorProbe>& d) { d.runsInEditor(); }
+};
+
 struct Register {
   Register() {
     registerAllClasses();
     Registry::instance().add<Probe>("Probe");
+    Registry::instance().add<EditorProbe>("EditorProbe");
   }
 } registered;
 
@@ -179,6 +206,41 @@ TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrame) {
   EXPECT_EQ(journal().back(), "create a");
   h.frames(1);
   EXPECT_EQ(journal(), (std::vector<std::string>{"create a", "first a", "remove a", "create a", "first a"}));
+}
+
+// A trigger volume of a class that runs in the editor, inside a falling box, beside a class that does not.
+constexpr const char* kEditorScene = R"({"objects": [
+  {"id": "a", "components": [{"type": "Probe", "waitOnCreate": true}]},
+  {"id": "e", "position": [0, 5, 0], "collider": {"box": [2, 2, 2], "trigger": true}, "components": [{"type": "EditorProbe"}]},
+  {"id": "crate", "position": [0, 5, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}}]})";
+
+TEST(EditMode, OnlyEditorClassesGetHooksAndNothingMoves) {
+  journal().clear();
+  {
+    Harness played(kEditorScene);  // the same scene played: the volume reports the crate, which falls
+    played.frames(10);
+    EXPECT_GT(played.get<EditorProbe>("e").triggers, 0);
+    EXPECT_LT(played.obj("crate").position().y, 5.0f);
+    EXPECT_EQ(played.get<EditorProbe>("e").editorFrames, 0);
+  }
+  journal().clear();
+  Harness h(kEditorScene, WorldOptions{.editing = true});
+  h.frames(10);
+  const auto& e = h.get<EditorProbe>("e");
+  EXPECT_EQ(e.creates, 1);
+  EXPECT_EQ(e.firstFrames, 1);
+  EXPECT_EQ(e.editorFrames, 10);
+  EXPECT_EQ(e.frames + e.physicsSteps + e.triggers + e.guiCalls, 0);
+  EXPECT_FALSE(e.sequenceRan);
+  EXPECT_TRUE(journal().empty());  // the other class was never created
+  EXPECT_EQ(h.get<Probe>("a").physicsSteps + h.get<Probe>("a").frames, 0);
+  EXPECT_EQ(h.obj("crate").position(), Vec3(0, 5, 0));
+  EXPECT_EQ(h.world().clock(), 0);
+  EXPECT_EQ(h.world().frame(), 10);
+  // The draws of the last frame only, each frame's list starting afresh.
+  ASSERT_EQ(h.world().gizmos().size(), 1u);
+  EXPECT_EQ(h.world().gizmos()[0].center, Vec3(0, 5, 0));
+  EXPECT_EQ(h.world().gizmos()[0].size, Vec3(1, 2, 3));
 }
 
 TEST(Operations, EventHookCallsByNameAndLogsWhenNoneHasIt) {

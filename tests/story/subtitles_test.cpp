@@ -292,7 +292,7 @@ TEST(TriggerBoxEditor, PlacesTheCopyAheadOnlyWhileTheAuthorHasNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.box);
     auto& box = h.get<TriggerBox2>(c.box);
-    EXPECT_TRUE(box.runsInEditor());
+    EXPECT_TRUE(box.classInfo().runsInEditor);
     box.onEditorFrame();
     EXPECT_NEAR(glm::distance(box.spawnPosition, c.after), 0, 1e-5);
     // Once an opening: moving it back to zero in the same session is the author's choice.
@@ -301,7 +301,7 @@ TEST(TriggerBoxEditor, PlacesTheCopyAheadOnlyWhileTheAuthorHasNot) {
     EXPECT_EQ(box.spawnPosition, Vec3{0});
   }
   Harness other(volumeScene({{"type", "NewTrigger"}}));
-  EXPECT_FALSE(other.obj("volume").components().front()->runsInEditor());
+  EXPECT_FALSE(other.obj("volume").components().front()->classInfo().runsInEditor);
 }
 
 TEST(TriggerBoxEditor, DrawsItsColliderBoundsAsAWireBox) {

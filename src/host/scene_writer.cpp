@@ -17,7 +17,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json vec3(Vec3 v) { return {v.x, v.y, v.z}; }
+ordered_json vec3(Vec3 v) { return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }
 
 // The level data's rotation: Euler degrees about z, then x, then y.
 ordered_json eulerOf(Quat q) {
@@ -31,8 +31,8 @@ ordered_json colliderState(const Collider* c) {
   ordered_json j;
   switch (c->shape) {
     case Shape::Box: j["box"] = vec3(c->size); break;
-    case Shape::Sphere: j["sphere"] = c->radius; break;
-    case Shape::Capsule: j["capsule"] = {{"radius", c->radius}, {"height", c->height}}; break;
+    case Shape::Sphere: j["sphere"] = floatJson(c->radius); break;
+    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius)}, {"height", floatJson(c->height)}}; break;
   }
   j["center"] = vec3(c->center);
   j["trigger"] = c->trigger;

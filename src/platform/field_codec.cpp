@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace mk {
 
@@ -38,9 +40,21 @@ void readScalar(const FieldInfo& f, void* dst, const json& v, const FieldSource&
   if (!(v.*Fits)()) src.fail(ptr, fmt::format("{} must be {}, found {}", f.name, Right, kindOf(v)));
   as<M>(dst) = v.get<M>();
 }
+}  // namespace
+
+json floatJson(float f) {
+  if (!std::isfinite(f)) return f;
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+  return std::strtod(std::string(buf, end).c_str(), nullptr);
+}
+
+namespace {
+
 template <class M>
 json writeScalar(const FieldInfo&, const void* p) {
-  return as<M>(p);
+  if constexpr (std::is_same_v<M, float>) return floatJson(as<float>(p));
+  else return as<M>(p);
 }
 
 std::string readString(const json& v, const FieldSource& src, const std::string& ptr) {
@@ -54,7 +68,7 @@ Color readColour(const json& v, const FieldSource& src, const std::string& ptr) 
     if (!x.is_number()) src.fail(ptr, "a colour is [r, g, b, a] numbers");
   return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
 }
-json writeColour(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+json writeColour(const Color& c) { return {floatJson(c.r), floatJson(c.g), floatJson(c.b), floatJson(c.a)}; }
 
 json writeObject(const ObjectRef& r) {
   SceneObject* o = r.get();
@@ -271,7 +285,7 @@ const FieldType vector{"vector",
         src.fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", kindOf(v)));
       as<Vec3>(dst) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     },
-    [](const FieldInfo&, const void* p) -> json { auto& v = as<Vec3>(p); return {v.x, v.y, v.z}; }, assign<Vec3>};
+    [](const FieldInfo&, const void* p) -> json { auto& v = as<Vec3>(p); return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }, assign<Vec3>};
 
 const FieldType object{"object",
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {

@@ -13,7 +13,7 @@ namespace {
 TEST(ScenarioReading, RunsOfOneGameShareOneReadingOfIt) {
   const Scenario s = loadScenario(std::filesystem::path(MK_SOURCE_DIR) / "scenarios/demo.json");
   ASSERT_GT(s.runs.size(), 2u);
-  for (const Run& r : s.runs) EXPECT_EQ(r.game.get(), s.runs.front().game.get()) << r.source;
+  for (const mk::Run& r : s.runs) EXPECT_EQ(r.game.get(), s.runs.front().game.get()) << r.source;
 }
 
 }  // namespace

@@ -100,6 +100,13 @@ const std::vector<Component*>& Scene::ordered() const {
     forEachInTrees(roots_, [this](SceneObject& o) {
       for (auto& c : o.components()) ordered_.push_back(c.get());
     });
+    const auto n = static_cast<std::uint32_t>(ordered_.size());
+    for (auto& next : nextWithHook_) next.assign(n, n);
+    for (std::uint32_t i = n; i-- > 0;) {
+      const ClassInfo& info = ordered_[i]->classInfo();
+      const bool has[3] = {info.hasPhysicsStep, info.hasFrame, info.hasGui};
+      for (int p = 0; p < 3; ++p) nextWithHook_[p][i] = has[p] ? i : i + 1 < n ? nextWithHook_[p][i + 1] : n;
+    }
     orderDirty_ = false;
   }
   return ordered_;

@@ -63,7 +63,7 @@ void World::physicsSteps() {
   while (accumulator_ + kEpsilon >= kFixedStep) {
     accumulator_ -= kFixedStep;
     runFirstFrames();
-    eachComponent([](Component& c) { c.onPhysicsStep(); });
+    eachComponent(Scene::Pass::PhysicsStep, [](Component& c) { c.onPhysicsStep(); });
     triggerReports_.clear();
     physics_.step(static_cast<float>(kFixedStep), triggerReports_);
     for (auto& r : triggerReports_) deliverTriggerReport(r);
@@ -72,7 +72,7 @@ void World::physicsSteps() {
 
 void World::frameHooks() {
   runFirstFrames();
-  eachComponent([](Component& c) { c.onFrame(); });
+  eachComponent(Scene::Pass::Frame, [](Component& c) { c.onFrame(); });
 }
 
 void World::resumeSequences() {
@@ -92,7 +92,7 @@ void World::guiPasses() {
   runFirstFrames();
   for (int pass = 0; pass < options_.guiPassesPerFrame; ++pass) {
     gui_.beginPass();
-    eachComponent([](Component& c) { c.onGui(); });
+    eachComponent(Scene::Pass::Gui, [](Component& c) { c.onGui(); });
   }
   if (gui_.draws() != recorder_.lastGui) {
     recorder_.lastGui = gui_.draws();
@@ -121,17 +121,25 @@ void World::endOfFrame() {
 // Hooks in scene order
 
 template <class F>
-void World::eachComponent(F&& f) {
+void World::eachComponent(Scene::Pass pass, F&& f) {
   // A copy: hooks may create objects; nothing is removed before the end of the frame.
-  const std::vector<Component*> list = scene_.ordered();
-  for (Component* c : list)
+  passList_ = scene_.ordered();
+  passNext_ = scene_.nextWithHook(pass);
+  const std::size_t n = passList_.size();
+  // A component without the hook is stepped over only while no first frame is due: meeting one
+  // here runs its first frame in its place in the order, and the base class's hook does nothing.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (unstarted_ == 0 && (i = passNext_[i]) >= n) break;
+    Component* c = passList_[i];
     if (ready(*c)) f(*c);
+  }
 }
 
 bool World::ready(Component& c) {
   if (!c.created || !c.object().active()) return false;
   if (!c.firstFrameDone) {
     c.firstFrameDone = true;
+    --unstarted_;
     c.onFirstFrame();
   }
   return c.object().active();
@@ -247,6 +255,7 @@ void World::runCreationHooks(SceneObject& o) {
   for (Component* c : comps) {
     if (c->created || !o.active()) continue;
     c->created = true;
+    ++unstarted_;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
     c->onCreate();
   }
@@ -278,6 +287,8 @@ void World::removeNow(SceneObject& root) {
   for (SceneObject* s : subtree)
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree) {
+    for (auto& c : s->components())
+      if (c->created && !c->firstFrameDone) --unstarted_;
     scene_.indexRemove(*s, s->tag());
     if (s->collider()) physics_.remove(*s->collider());
     removals_.erase(s->slot());
@@ -331,6 +342,7 @@ void World::clearScene() {
   scene_.clear();
   removals_.clear();
   awaitingFirstFrame_.clear();
+  unstarted_ = 0;
   physics_.clear();
 }
 

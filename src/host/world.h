@@ -145,7 +145,7 @@ class World final : public Host {
   void endOfFrame();
 
   template <class F>
-  void eachComponent(F&& f);  // active, created components in scene order
+  void eachComponent(Scene::Pass pass, F&& f);  // active, created components in scene order
   void runFirstFrames();
   bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
   void deliverTriggerReport(const TriggerReport& r);
@@ -170,6 +170,9 @@ class World final : public Host {
   int sceneIndex_ = -1;
   Scene scene_{*this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
+  std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
+  std::vector<Component*> passList_;  // a pass's snapshot of the scene order, kept for its room
+  std::vector<std::uint32_t> passNext_;
   struct Removal {
     ObjectRef object;
     double due;          // the clock when it is due

@@ -94,8 +94,8 @@ void World::guiPasses() {
     gui_.beginPass();
     eachComponent(Scene::Pass::Gui, [](Component& c) { c.onGui(); });
   }
-  if (gui_.draws() != recorder_.lastGui) {
-    recorder_.lastGui = gui_.draws();
+  if (!gui_.drewAsBefore(recorder_.lastGui)) {
+    recorder_.lastGui = gui_.takeDraws();
     nlohmann::ordered_json e;
     e["draws"] = recorder_.lastGui;
     recorder_.event("gui", std::move(e));

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace mk {
 
@@ -356,13 +357,33 @@ ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::mak
 
 ScratchScene::~ScratchScene() = default;
 
+struct Game::CheckedScene {
+  ReadingHost host;
+  Scene scene{host};
+  std::vector<SceneObject*> roots;
+  bool taken = false;
+};
+
+std::vector<SceneObject*> takeCheckedScene(const Game& game, int buildIndex, Scene& scene) {
+  if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= game.checked.size()) return {};
+  std::shared_ptr<Game::CheckedScene> c = std::exchange(game.checked[static_cast<std::size_t>(buildIndex)], nullptr);
+  if (!c || c->taken || c->roots.empty()) return {};
+  c->taken = true;
+  scene.adopt(c->scene);
+  return std::move(c->roots);
+}
+
 namespace {
 
-// Reads the scene with the same code that loads it, into a scene that is never played.
-void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vector<LevelWarning>* warnings = nullptr) {
-  ReadingHost host;
-  Scene scratch(host);
-  buildScene(scratch, game->scenes[index], warnings);
+// Reads the scene with the same code that loads it, into a scene that is never played; the build is
+// kept for the first world that starts there when `keep`.
+void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vector<LevelWarning>* warnings = nullptr,
+                bool keep = false) {
+  auto c = std::make_shared<Game::CheckedScene>();
+  c->roots = buildScene(c->scene, game->scenes[index], warnings);
+  if (!keep) return;
+  game->checked.resize(game->scenes.size());
+  game->checked[index] = std::move(c);
 }
 
 }  // namespace
@@ -416,7 +437,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }
-  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i, warnings);
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i, warnings, true);
   return game;
 }
 
@@ -429,7 +450,7 @@ std::shared_ptr<const Game> gameFromScene(json scene, std::string where, json se
   sf.name = scene.is_object() && scene.contains("name") && scene["name"].is_string() ? scene["name"].get<std::string>() : "scene";
   sf.doc = std::move(scene);
   game->scenes.push_back(std::move(sf));
-  checkBuild(game, 0);
+  checkBuild(game, 0, nullptr, true);
   return game;
 }
 

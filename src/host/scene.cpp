@@ -22,6 +22,14 @@ void Scene::clear() {
   orderDirty_ = true;
 }
 
+void Scene::adopt(Scene& built) {
+  assert(objects_.empty() && built.roots_.empty());
+  objects_.swap(built.objects_);
+  byId_.swap(built.byId_);
+  for (auto& [o, owned] : objects_) o->rehost(host_);
+  orderDirty_ = true;
+}
+
 SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
   auto o = std::make_unique<SceneObject>(host_, std::move(id));
   SceneObject& made = *o;

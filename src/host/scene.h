@@ -36,6 +36,8 @@ class Scene {
   // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.
   void erase(const std::vector<SceneObject*>& subtree);
   void clear();
+  // Takes over every object of `built`, an unplaced build of another scene, into this empty one.
+  void adopt(Scene& built);
 
   const std::vector<SceneObject*>& roots() const { return roots_; }
   std::size_t objectCount() const { return objects_.size(); }

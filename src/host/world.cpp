@@ -313,10 +313,10 @@ SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat
 void World::start(std::string_view sceneName) {
   const int index = game_->indexOf(sceneName);
   if (index < 0) throw InputError(game_->file.string(), "", fmt::format("no scene named '{}' in the game", sceneName));
-  loadNow(index);
+  loadNow(index, true);
 }
 
-void World::start(int buildIndex) { loadNow(buildIndex); }
+void World::start(int buildIndex) { loadNow(buildIndex, true); }
 
 void World::loadScene(std::string_view name) {
   const int index = game_->indexOf(name);
@@ -346,13 +346,16 @@ void World::clearScene() {
   physics_.clear();
 }
 
-void World::loadNow(int buildIndex) {
+void World::loadNow(int buildIndex, bool programStart) {
   clearScene();
   const SceneFile& f = game_->scenes.at(buildIndex);
   sceneIndex_ = buildIndex;
   sceneName_ = f.name;
   recorder_.event("scene", {{"name", f.name}, {"index", static_cast<std::int64_t>(buildIndex)}});
-  std::vector<SceneObject*> built = buildScene(scene_, f);
+  // At the program's start the scene checking built is taken as it stands, so it is built once.
+  std::vector<SceneObject*> built;
+  if (programStart) built = takeCheckedScene(*game_, buildIndex, scene_);
+  if (built.empty()) built = buildScene(scene_, f);
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) scene_.addRoot(*o);
   for (SceneObject* o : built) joinScene(*o);

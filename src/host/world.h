@@ -155,7 +155,7 @@ class World final : public Host {
   void runCreationHooks(SceneObject& o);  // creation hooks of the components not yet created
   void removeNow(SceneObject& root);
   void clearScene();
-  void loadNow(int buildIndex);
+  void loadNow(int buildIndex, bool programStart = false);
 
   std::shared_ptr<const Game> game_;
   Recorder& recorder_;

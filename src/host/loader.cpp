@@ -10,6 +10,9 @@
 
 #include <fstream>
 #include <set>
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <sstream>
 #include <utility>
 
@@ -105,16 +108,17 @@ class SceneReader final : public FieldSource {
   }
 
   SceneObject& makeObject(const json& o, const std::string& ptr, SceneObject* parent) {
-    static const std::set<std::string> keys = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                               "collider", "body", "components", "children", "look", "rect"};
+    static constexpr std::string_view keys[] = {"id", "name", "tag", "layer", "active", "position", "rotation",
+                                                "collider", "body", "components", "children", "look", "rect"};
     if (!o.is_object()) fail(ptr, "a scene object must be a JSON object");
     for (auto& [k, v] : o.items())
-      if (!keys.count(k)) fail(ptr + "/" + k, fmt::format("unknown object key '{}'", k));
-    if (!o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
+      if (std::find(std::begin(keys), std::end(keys), k) == std::end(keys)) fail(ptr + "/" + k, fmt::format("unknown object key '{}'", k));
+    if (!o.contains("id") || !o["id"].is_string() || o["id"].get_ref<const std::string&>().empty())
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
-    const std::string id = o["id"];
-    if (!ids_.insert(id).second) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
+    const std::string& id = o["id"].get_ref<const std::string&>();
+    if (ids_.count(id)) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
     SceneObject& obj = scene_.createObject(id, parent);
+    ids_.insert(obj.id());  // the object's own id: it never changes
     if (o.contains("name")) obj.setName(str(o["name"], ptr + "/name"));
     if (o.contains("tag")) obj.setTag(str(o["tag"], ptr + "/tag"));
     if (o.contains("layer")) {
@@ -256,7 +260,7 @@ class SceneReader final : public FieldSource {
   Scene& scene_;
   std::string file_;
   const json& doc_;
-  std::set<std::string> ids_;
+  std::unordered_set<std::string_view> ids_;  // of this file's objects
   std::vector<std::pair<SceneObject*, std::string>> pending_;
   SceneObject* owner_ = nullptr;
   std::vector<LevelWarning>* warnings_;

@@ -70,7 +70,7 @@ class Scene {
   Host& host_;
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
-  std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byId_;
+  std::unordered_map<std::string_view, SceneObject*> byId_;  // keyed by the object's own id, which never changes
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
   mutable std::vector<Component*> ordered_;
   mutable std::vector<std::uint32_t> nextWithHook_[3];

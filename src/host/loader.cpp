@@ -62,7 +62,7 @@ namespace {
 class SceneReader final : public FieldSource {
  public:
   SceneReader(Scene& s, const SceneFile& f, std::vector<LevelWarning>* warnings)
-      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings) {}
+      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings), sceneWasEmpty_(s.objectCount() == 0) {}
 
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
@@ -73,12 +73,26 @@ class SceneReader final : public FieldSource {
     if (!objects.is_array()) fail("/objects", "must be an array of objects");
     // First every object, so that references may point forwards.
     std::vector<SceneObject*> roots;
+    scene_.reserve(scene_.objectCount() + countObjects(objects));
     for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], fmt::format("/objects/{}", i), nullptr));
     for (auto& [o, ptr] : pending_) fillComponents(*o, ptr);
     return roots;
   }
 
  private:
+  // How many objects the level data lists, nested ones too, as far as it has the right shape.
+  static std::size_t countObjects(const json& list) {
+    if (!list.is_array()) return 0;
+    std::size_t n = list.size();
+    for (const json& o : list)
+      if (o.is_object())
+        if (auto it = o.find("children"); it != o.end()) n += countObjects(*it);
+    return n;
+  }
+
+  // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
+  bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
+
   [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
     throw InputError(file_, pointer.empty() ? "/" : pointer, reason);
   }
@@ -116,9 +130,9 @@ class SceneReader final : public FieldSource {
     if (!o.contains("id") || !o["id"].is_string() || o["id"].get_ref<const std::string&>().empty())
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
     const std::string& id = o["id"].get_ref<const std::string&>();
-    if (ids_.count(id)) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
+    if (ours(id)) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
     SceneObject& obj = scene_.createObject(id, parent);
-    ids_.insert(obj.id());  // the object's own id: it never changes
+    if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
     if (o.contains("name")) obj.setName(str(o["name"], ptr + "/name"));
     if (o.contains("tag")) obj.setTag(str(o["tag"], ptr + "/tag"));
     if (o.contains("layer")) {
@@ -217,7 +231,7 @@ class SceneReader final : public FieldSource {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", kindOf(v)));
     SceneObject* o = scene_.findById(v.get<std::string>());
-    if (!o || !ids_.count(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
+    if (!o || !ours(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
     return o;
   }
 
@@ -260,10 +274,11 @@ class SceneReader final : public FieldSource {
   Scene& scene_;
   std::string file_;
   const json& doc_;
-  std::unordered_set<std::string_view> ids_;  // of this file's objects
+  std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<std::pair<SceneObject*, std::string>> pending_;
   SceneObject* owner_ = nullptr;
   std::vector<LevelWarning>* warnings_;
+  bool sceneWasEmpty_;
 };
 
 }  // namespace

@@ -36,6 +36,10 @@ class Scene {
   // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.
   void erase(const std::vector<SceneObject*>& subtree);
   void clear();
+  void reserve(std::size_t objects) {
+    objects_.reserve(objects);
+    byId_.reserve(objects);
+  }
   // Takes over every object of `built`, an unplaced build of another scene, into this empty one.
   void adopt(Scene& built);
 

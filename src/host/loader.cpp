@@ -130,8 +130,10 @@ class SceneReader final : public FieldSource {
     if (!o.contains("id") || !o["id"].is_string() || o["id"].get_ref<const std::string&>().empty())
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
     const std::string& id = o["id"].get_ref<const std::string&>();
-    if (ours(id)) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
+    if (!sceneWasEmpty_ && ids_.count(id)) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
     SceneObject& obj = scene_.createObject(id, parent);
+    // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
+    if (sceneWasEmpty_ && scene_.findById(id) != &obj) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
     if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
     if (o.contains("name")) obj.setName(str(o["name"], ptr + "/name"));
     if (o.contains("tag")) obj.setTag(str(o["tag"], ptr + "/tag"));

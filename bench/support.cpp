@@ -12,6 +12,8 @@ namespace mk::bench {
 
 namespace {
 constexpr float kSpacing = 5;
+// The game's classes, before any benchmark reads level data (as the program's main does).
+const bool kClassesRegistered = (registerAllClasses(), true);
 
 void writeJson(const std::filesystem::path& file, const nlohmann::json& doc) {
   std::ofstream out(file);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct Game {
   std::string name;
   nlohmann::json settings = nlohmann::json::object();
   std::vector<SceneFile> scenes;  // position = build index
+  // The scenes as checking built them, by build index, for the first world that starts at one: a
+  // scene is built once per load (loader.h's takeCheckedScene).
+  struct CheckedScene;
+  mutable std::vector<std::shared_ptr<CheckedScene>> checked;
 
   int indexOf(std::string_view sceneName) const;  // -1 when absent
   std::string setting(std::string_view key) const;

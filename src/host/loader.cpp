@@ -10,7 +10,11 @@
 
 #include <fstream>
 #include <set>
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <sstream>
+#include <utility>
 
 namespace mk {
 
@@ -58,7 +62,7 @@ namespace {
 class SceneReader final : public FieldSource {
  public:
   SceneReader(Scene& s, const SceneFile& f, std::vector<LevelWarning>* warnings)
-      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings) {}
+      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings), sceneWasEmpty_(s.objectCount() == 0) {}
 
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
@@ -69,12 +73,26 @@ class SceneReader final : public FieldSource {
     if (!objects.is_array()) fail("/objects", "must be an array of objects");
     // First every object, so that references may point forwards.
     std::vector<SceneObject*> roots;
+    scene_.reserve(scene_.objectCount() + countObjects(objects));
     for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], fmt::format("/objects/{}", i), nullptr));
     for (auto& [o, ptr] : pending_) fillComponents(*o, ptr);
     return roots;
   }
 
  private:
+  // How many objects the level data lists, nested ones too, as far as it has the right shape.
+  static std::size_t countObjects(const json& list) {
+    if (!list.is_array()) return 0;
+    std::size_t n = list.size();
+    for (const json& o : list)
+      if (o.is_object())
+        if (auto it = o.find("children"); it != o.end()) n += countObjects(*it);
+    return n;
+  }
+
+  // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
+  bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
+
   [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
     throw InputError(file_, pointer.empty() ? "/" : pointer, reason);
   }
@@ -104,16 +122,19 @@ class SceneReader final : public FieldSource {
   }
 
   SceneObject& makeObject(const json& o, const std::string& ptr, SceneObject* parent) {
-    static const std::set<std::string> keys = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                               "collider", "body", "components", "children", "look", "rect"};
+    static constexpr std::string_view keys[] = {"id", "name", "tag", "layer", "active", "position", "rotation",
+                                                "collider", "body", "components", "children", "look", "rect"};
     if (!o.is_object()) fail(ptr, "a scene object must be a JSON object");
     for (auto& [k, v] : o.items())
-      if (!keys.count(k)) fail(ptr + "/" + k, fmt::format("unknown object key '{}'", k));
-    if (!o.contains("id") || !o["id"].is_string() || o["id"].get<std::string>().empty())
+      if (std::find(std::begin(keys), std::end(keys), k) == std::end(keys)) fail(ptr + "/" + k, fmt::format("unknown object key '{}'", k));
+    if (!o.contains("id") || !o["id"].is_string() || o["id"].get_ref<const std::string&>().empty())
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
-    const std::string id = o["id"];
-    if (!ids_.insert(id).second) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
+    const std::string& id = o["id"].get_ref<const std::string&>();
+    if (!sceneWasEmpty_ && ids_.count(id)) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
     SceneObject& obj = scene_.createObject(id, parent);
+    // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
+    if (sceneWasEmpty_ && scene_.findById(id) != &obj) fail(ptr + "/id", fmt::format("duplicate id '{}'", id));
+    if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
     if (o.contains("name")) obj.setName(str(o["name"], ptr + "/name"));
     if (o.contains("tag")) obj.setTag(str(o["tag"], ptr + "/tag"));
     if (o.contains("layer")) {
@@ -212,7 +233,7 @@ class SceneReader final : public FieldSource {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", kindOf(v)));
     SceneObject* o = scene_.findById(v.get<std::string>());
-    if (!o || !ids_.count(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
+    if (!o || !ours(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
     return o;
   }
 
@@ -255,10 +276,11 @@ class SceneReader final : public FieldSource {
   Scene& scene_;
   std::string file_;
   const json& doc_;
-  std::set<std::string> ids_;
+  std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<std::pair<SceneObject*, std::string>> pending_;
   SceneObject* owner_ = nullptr;
   std::vector<LevelWarning>* warnings_;
+  bool sceneWasEmpty_;
 };
 
 }  // namespace
@@ -356,13 +378,33 @@ ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::mak
 
 ScratchScene::~ScratchScene() = default;
 
+struct Game::CheckedScene {
+  ReadingHost host;
+  Scene scene{host};
+  std::vector<SceneObject*> roots;
+  bool taken = false;
+};
+
+std::vector<SceneObject*> takeCheckedScene(const Game& game, int buildIndex, Scene& scene) {
+  if (buildIndex < 0 || static_cast<std::size_t>(buildIndex) >= game.checked.size()) return {};
+  std::shared_ptr<Game::CheckedScene> c = std::exchange(game.checked[static_cast<std::size_t>(buildIndex)], nullptr);
+  if (!c || c->taken || c->roots.empty()) return {};
+  c->taken = true;
+  scene.adopt(c->scene);
+  return std::move(c->roots);
+}
+
 namespace {
 
-// Reads the scene with the same code that loads it, into a scene that is never played.
-void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vector<LevelWarning>* warnings = nullptr) {
-  ReadingHost host;
-  Scene scratch(host);
-  buildScene(scratch, game->scenes[index], warnings);
+// Reads the scene with the same code that loads it, into a scene that is never played; the build is
+// kept for the first world that starts there when `keep`.
+void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vector<LevelWarning>* warnings = nullptr,
+                bool keep = false) {
+  auto c = std::make_shared<Game::CheckedScene>();
+  c->roots = buildScene(c->scene, game->scenes[index], warnings);
+  if (!keep) return;
+  game->checked.resize(game->scenes.size());
+  game->checked[index] = std::move(c);
 }
 
 }  // namespace
@@ -416,7 +458,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }
-  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i, warnings);
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) checkBuild(game, i, warnings, true);
   return game;
 }
 
@@ -429,7 +471,7 @@ std::shared_ptr<const Game> gameFromScene(json scene, std::string where, json se
   sf.name = scene.is_object() && scene.contains("name") && scene["name"].is_string() ? scene["name"].get<std::string>() : "scene";
   sf.doc = std::move(scene);
   game->scenes.push_back(std::move(sf));
-  checkBuild(game, 0);
+  checkBuild(game, 0, nullptr, true);
   return game;
 }
 

@@ -14,6 +14,12 @@ class SceneObject;
 // order. Throws InputError naming the file and the JSON pointer of the first fault.
 std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings = nullptr);
 
+// The scene at `buildIndex` as checking the game built it, taken into `scene` (empty): its roots in
+// file order, not yet placed or active. Empty when there is none to take (taken already, or a scene
+// only checked); then the caller builds it. Only a program's start may take it: what components read
+// while they are made must be what it was when the game was read.
+std::vector<SceneObject*> takeCheckedScene(const Game& game, int buildIndex, Scene& scene);
+
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
 // The same, keeping the file's key order (for writing it back).

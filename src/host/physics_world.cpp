@@ -310,7 +310,15 @@ struct PhysicsWorld::Impl {
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(nullptr);
   }
 
-  btDefaultCollisionConfiguration config;
+  // Small pools: a world is made per run and per test, and Bullet's default pools (4,096 manifolds and
+  // algorithms) cost more to set up than a small level's whole run; past them Bullet allocates as it goes.
+  static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{poolSizes()};
   Dispatcher dispatcher;
   PairFilter filter;
   PairTracker tracker;

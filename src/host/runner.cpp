@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace mk {
@@ -38,7 +39,19 @@ std::string actionNames() {
   return out;
 }
 
-Run readRun(const json& r, const json& defaults, const std::filesystem::path& file, const std::string& ptr) {
+// The games a scenario's runs name, by canonical path: each is read and checked once however many runs play it.
+using Games = std::map<std::string, std::shared_ptr<const Game>>;
+
+std::shared_ptr<const Game> gameAt(const std::filesystem::path& path, Games& games) {
+  std::error_code ec;
+  const std::string key = std::filesystem::weakly_canonical(path, ec).string();
+  if (ec) return loadGame(path);
+  auto it = games.find(key);
+  if (it == games.end()) it = games.emplace(key, loadGame(path)).first;
+  return it->second;
+}
+
+Run readRun(const json& r, const json& defaults, const std::filesystem::path& file, const std::string& ptr, Games& games) {
   const std::string f = file.string();
   static const std::set<std::string> keys = {"game", "scene", "fps", "screen", "guiPassesPerFrame", "store", "ads", "steps", "until",
                                            "editing"};
@@ -53,7 +66,7 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
   run.source = file.filename().string();
   const json* game = get("game");
   if (!game || !game->is_string()) fail(f, ptr + "/game", "needs \"game\": the path of a game file");
-  run.game = loadGame(file.parent_path() / game->get<std::string>());
+  run.game = gameAt(file.parent_path() / game->get<std::string>(), games);
   if (const json* s = get("scene")) {
     if (!s->is_string()) fail(f, ptr + "/scene", "must be a scene name");
     run.scene = *s;
@@ -136,12 +149,12 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
 namespace {
 
 // `chain` holds the files being read, so that a scenario that includes itself is refused.
-void readScenario(const std::filesystem::path& file, std::vector<std::string>& chain, Scenario& s) {
+void readScenario(const std::filesystem::path& file, std::vector<std::string>& chain, Scenario& s, Games& games) {
   const json doc = readJsonFile(file);
   const std::string f = file.string();
   if (!doc.is_object()) fail(f, "/", "a scenario is an object (or {\"runs\": [...]})");
   if (!doc.contains("runs")) {
-    s.runs.push_back(readRun(doc, json::object(), file, ""));
+    s.runs.push_back(readRun(doc, json::object(), file, "", games));
     return;
   }
   const json& runs = doc["runs"];
@@ -152,7 +165,7 @@ void readScenario(const std::filesystem::path& file, std::vector<std::string>& c
     const std::string ptr = fmt::format("/runs/{}", i);
     if (!runs[i].is_object()) fail(f, ptr, "a run is an object");
     if (!runs[i].contains("scenario")) {
-      s.runs.push_back(readRun(runs[i], defaults, file, ptr));
+      s.runs.push_back(readRun(runs[i], defaults, file, ptr, games));
       continue;
     }
     // {"scenario": path}: the runs of another scenario file, one after another, as they stand there.
@@ -162,7 +175,7 @@ void readScenario(const std::filesystem::path& file, std::vector<std::string>& c
     if (std::find(chain.begin(), chain.end(), included.string()) != chain.end())
       fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
     chain.push_back(included.string());
-    readScenario(included, chain, s);
+    readScenario(included, chain, s, games);
     chain.pop_back();
   }
 }
@@ -173,7 +186,8 @@ Scenario loadScenario(const std::filesystem::path& file) {
   Scenario s;
   s.file = file.string();
   std::vector<std::string> chain{std::filesystem::weakly_canonical(file).string()};
-  readScenario(file, chain, s);
+  Games games;
+  readScenario(file, chain, s, games);
   return s;
 }
 

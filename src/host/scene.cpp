@@ -22,6 +22,14 @@ void Scene::clear() {
   orderDirty_ = true;
 }
 
+void Scene::adopt(Scene& built) {
+  assert(objects_.empty() && built.roots_.empty());
+  objects_.swap(built.objects_);
+  byId_.swap(built.byId_);
+  for (auto& [o, owned] : objects_) o->rehost(host_);
+  orderDirty_ = true;
+}
+
 SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
   auto o = std::make_unique<SceneObject>(host_, std::move(id));
   SceneObject& made = *o;
@@ -100,6 +108,13 @@ const std::vector<Component*>& Scene::ordered() const {
     forEachInTrees(roots_, [this](SceneObject& o) {
       for (auto& c : o.components()) ordered_.push_back(c.get());
     });
+    const auto n = static_cast<std::uint32_t>(ordered_.size());
+    for (auto& next : nextWithHook_) next.assign(n, n);
+    for (std::uint32_t i = n; i-- > 0;) {
+      const ClassInfo& info = ordered_[i]->classInfo();
+      const bool has[3] = {info.hasPhysicsStep, info.hasFrame, info.hasGui};
+      for (int p = 0; p < 3; ++p) nextWithHook_[p][i] = has[p] ? i : i + 1 < n ? nextWithHook_[p][i + 1] : n;
+    }
     orderDirty_ = false;
   }
   return ordered_;

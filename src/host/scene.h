@@ -3,6 +3,7 @@
 // scene order of components, and copies of object trees.
 #include "platform/object.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,12 @@ class Scene {
   // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.
   void erase(const std::vector<SceneObject*>& subtree);
   void clear();
+  void reserve(std::size_t objects) {
+    objects_.reserve(objects);
+    byId_.reserve(objects);
+  }
+  // Takes over every object of `built`, an unplaced build of another scene, into this empty one.
+  void adopt(Scene& built);
 
   const std::vector<SceneObject*>& roots() const { return roots_; }
   std::size_t objectCount() const { return objects_.size(); }
@@ -51,6 +58,13 @@ class Scene {
   // Every component in scene order (parents before children, file order), rebuilt after a change.
   const std::vector<Component*>& ordered() const;
   void orderChanged() { orderDirty_ = true; }
+  // The per-step hooks, and for each position of ordered() the first position at or after it whose
+  // class has that hook of its own (its size when none has): a pass steps over the rest at once.
+  enum class Pass { PhysicsStep, Frame, Gui };
+  const std::vector<std::uint32_t>& nextWithHook(Pass p) const {
+    ordered();
+    return nextWithHook_[static_cast<int>(p)];
+  }
 
   // A copy of the tree under `original` (ids get `suffix`), not yet placed. References into the
   // copied tree point into the copy.
@@ -60,9 +74,10 @@ class Scene {
   Host& host_;
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
-  std::unordered_map<std::string, SceneObject*, StringHash, std::equal_to<>> byId_;
+  std::unordered_map<std::string_view, SceneObject*> byId_;  // keyed by the object's own id, which never changes
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
   mutable std::vector<Component*> ordered_;
+  mutable std::vector<std::uint32_t> nextWithHook_[3];
   mutable bool orderDirty_ = true;
 };
 

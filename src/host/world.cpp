@@ -67,7 +67,7 @@ void World::physicsSteps() {
   while (accumulator_ + kEpsilon >= kFixedStep) {
     accumulator_ -= kFixedStep;
     runFirstFrames();
-    eachComponent([](Component& c) { c.onPhysicsStep(); });
+    eachComponent(Scene::Pass::PhysicsStep, [](Component& c) { c.onPhysicsStep(); });
     triggerReports_.clear();
     physics_.step(static_cast<float>(kFixedStep), triggerReports_);
     for (auto& r : triggerReports_) deliverTriggerReport(r);
@@ -76,7 +76,7 @@ void World::physicsSteps() {
 
 void World::frameHooks() {
   runFirstFrames();
-  eachComponent([](Component& c) { c.onFrame(); });
+  eachComponent(Scene::Pass::Frame, [](Component& c) { c.onFrame(); });
 }
 
 void World::resumeSequences() {
@@ -96,10 +96,10 @@ void World::guiPasses() {
   runFirstFrames();
   for (int pass = 0; pass < options_.guiPassesPerFrame; ++pass) {
     gui_.beginPass();
-    eachComponent([](Component& c) { c.onGui(); });
+    eachComponent(Scene::Pass::Gui, [](Component& c) { c.onGui(); });
   }
-  if (gui_.draws() != recorder_.lastGui) {
-    recorder_.lastGui = gui_.draws();
+  if (!gui_.drewAsBefore(recorder_.lastGui)) {
+    recorder_.lastGui = gui_.takeDraws();
     nlohmann::ordered_json e;
     e["draws"] = recorder_.lastGui;
     recorder_.event("gui", std::move(e));
@@ -137,12 +137,12 @@ void World::runEditorFrame(const std::function<void()>& input) {
 // take hooks here.
 void World::editorFrameHooks() {
   runFirstFrames();
-  eachComponent([](Component& c) { c.onEditorFrame(); });
+  eachComponent(std::nullopt, [](Component& c) { c.onEditorFrame(); });
 }
 
 void World::editorDrawing() {
   gizmos_.clear();
-  eachComponent([this](Component& c) { c.onEditorDraw(gizmos_); });
+  eachComponent(std::nullopt, [this](Component& c) { c.onEditorDraw(gizmos_); });
   nlohmann::json draws = nlohmann::json::array();
   for (const GizmoDraw& d : gizmos_.draws())
     draws.push_back({{"kind", "wireBox"},
@@ -161,17 +161,26 @@ void World::editorDrawing() {
 // Hooks in scene order
 
 template <class F>
-void World::eachComponent(F&& f) {
+void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   // A copy: hooks may create objects; nothing is removed before the end of the frame.
-  const std::vector<Component*> list = scene_.ordered();
-  for (Component* c : list)
+  passList_ = scene_.ordered();
+  if (pass) passNext_ = scene_.nextWithHook(*pass);
+  const std::size_t n = passList_.size();
+  // A component without the hook is stepped over only while no first frame is due: meeting one
+  // here runs its first frame in its place in the order, and the base class's hook does nothing.
+  // The editor's hooks visit every component (only the editor's classes were created).
+  for (std::size_t i = 0; i < n; ++i) {
+    if (pass && unstarted_ == 0 && (i = passNext_[i]) >= n) break;
+    Component* c = passList_[i];
     if (ready(*c)) f(*c);
+  }
 }
 
 bool World::ready(Component& c) {
   if (!c.created || !c.object().active()) return false;
   if (!c.firstFrameDone) {
     c.firstFrameDone = true;
+    --unstarted_;
     c.onFirstFrame();
   }
   return c.object().active();
@@ -288,6 +297,7 @@ void World::runCreationHooks(SceneObject& o) {
     if (c->created || !o.active()) continue;
     if (options_.editing && !c->classInfo().runsInEditor) continue;  // never created, so never hooked
     c->created = true;
+    ++unstarted_;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
     c->onCreate();
   }
@@ -319,6 +329,8 @@ void World::removeNow(SceneObject& root) {
   for (SceneObject* s : subtree)
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree) {
+    for (auto& c : s->components())
+      if (c->created && !c->firstFrameDone) --unstarted_;
     scene_.indexRemove(*s, s->tag());
     if (s->collider()) physics_.remove(*s->collider());
     removals_.erase(s->slot());
@@ -343,10 +355,10 @@ SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat
 void World::start(std::string_view sceneName) {
   const int index = game_->indexOf(sceneName);
   if (index < 0) throw InputError(game_->file.string(), "", fmt::format("no scene named '{}' in the game", sceneName));
-  loadNow(index);
+  loadNow(index, true);
 }
 
-void World::start(int buildIndex) { loadNow(buildIndex); }
+void World::start(int buildIndex) { loadNow(buildIndex, true); }
 
 void World::loadScene(std::string_view name) {
   const int index = game_->indexOf(name);
@@ -372,17 +384,21 @@ void World::clearScene() {
   scene_.clear();
   removals_.clear();
   awaitingFirstFrame_.clear();
+  unstarted_ = 0;
   physics_.clear();
 }
 
-void World::loadNow(int buildIndex) {
+void World::loadNow(int buildIndex, bool programStart) {
   clearScene();
   const SceneFile& f = game_->scenes.at(buildIndex);
   sceneIndex_ = buildIndex;
   sceneName_ = f.name;
   ++sceneLoads_;
   recorder_.event("scene", {{"name", f.name}, {"index", static_cast<std::int64_t>(buildIndex)}});
-  std::vector<SceneObject*> built = buildScene(scene_, f);
+  // At the program's start the scene checking built is taken as it stands, so it is built once.
+  std::vector<SceneObject*> built;
+  if (programStart) built = takeCheckedScene(*game_, buildIndex, scene_);
+  if (built.empty()) built = buildScene(scene_, f);
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) scene_.addRoot(*o);
   for (SceneObject* o : built) joinScene(*o);

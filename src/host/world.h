@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -158,7 +159,7 @@ class World final : public Host {
   void editorDrawing();
 
   template <class F>
-  void eachComponent(F&& f);  // active, created components in scene order
+  void eachComponent(std::optional<Scene::Pass> pass, F&& f);  // active, created components in scene order
   void runFirstFrames();
   bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
   void deliverTriggerReport(const TriggerReport& r);
@@ -168,7 +169,7 @@ class World final : public Host {
   void runCreationHooks(SceneObject& o);  // creation hooks of the components not yet created
   void removeNow(SceneObject& root);
   void clearScene();
-  void loadNow(int buildIndex);
+  void loadNow(int buildIndex, bool programStart = false);
 
   std::shared_ptr<const Game> game_;
   Recorder& recorder_;
@@ -185,6 +186,9 @@ class World final : public Host {
   long sceneLoads_ = 0;
   Scene scene_{*this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
+  std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
+  std::vector<Component*> passList_;  // a pass's snapshot of the scene order, kept for its room
+  std::vector<std::uint32_t> passNext_;
   struct Removal {
     ObjectRef object;
     double due;          // the clock when it is due

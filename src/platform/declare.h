@@ -41,6 +41,9 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::vector<StaticFieldInfo> statics;
   std::vector<OpInfo> ops;
+  // Which per-step hooks the class has of its own: the frame loop passes over the others. A class
+  // described by hand has them all.
+  bool hasPhysicsStep = true, hasFrame = true, hasGui = true;
   // Level data that loads but will not play as meant: one line per fault, for `missionkit check`.
   std::function<std::vector<std::string>(const Component&)> warnings;
 
@@ -229,6 +232,11 @@ class Registry {
     info->hostOwned = hostOwned;
     info->type = typeid(T);
     info->make = [] { return std::unique_ptr<Component>(new T()); };
+    // A hook the class (or a base between it and Component) overrides names that class's member.
+    using Hook = void (Component::*)();
+    info->hasPhysicsStep = !std::is_same_v<decltype(&T::onPhysicsStep), Hook>;
+    info->hasFrame = !std::is_same_v<decltype(&T::onFrame), Hook>;
+    info->hasGui = !std::is_same_v<decltype(&T::onGui), Hook>;
     Declare<T> d(*info);
     T::declare(d);
     byType_[info->type] = info.get();

@@ -119,6 +119,7 @@ class SceneObject {
   std::uint32_t slot() const { return slot_; }
   std::uint32_t generation() const { return generation_; }
   void markRemoval() { removalPending_ = true; }
+  void rehost(Host& h) { host_ = &h; }  // a tree built for one host (a checked scene) joins another
   void refreshActive();  // recompute activeInHierarchy for this subtree after a change above it
   int tagIndex = -1;     // position in the host's tag index, -1 when not indexed
   bool inScene = false;  // placed in the scene (not a tree still being built)

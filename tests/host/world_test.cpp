@@ -71,11 +71,42 @@ class EditorProbe final : public Component {
   static void declare(Declare<EditorProbe>& d) { d.runsInEditor(); }
 };
 
+// Has a first-frame hook and no hook of a frame's passes.
+class FirstOnly final : public Component {
+ public:
+  void onFirstFrame() override { journal().push_back("first " + object().id()); }
+  static void declare(Declare<FirstOnly>&) {}
+};
+
+// In its first frame hook, turns on the object it names.
+class Waker final : public Component {
+ public:
+  ObjectRef target;
+  void onFrame() override {
+    if (host().frame() != 1) return;
+    journal().push_back("wake " + object().id());
+    activate(target);
+  }
+  static void declare(Declare<Waker>& d) { d.field("target", &Waker::target); }
+};
+
+// Journals its frame hooks.
+class FrameLog final : public Component {
+ public:
+  void onFrame() override {
+    if (host().frame() == 1) journal().push_back("frame " + object().id());
+  }
+  static void declare(Declare<FrameLog>&) {}
+};
+
 struct Register {
   Register() {
     registerAllClasses();
     Registry::instance().add<Probe>("Probe");
     Registry::instance().add<EditorProbe>("EditorProbe");
+    Registry::instance().add<FirstOnly>("FirstOnly");
+    Registry::instance().add<Waker>("Waker");
+    Registry::instance().add<FrameLog>("FrameLog");
   }
 } registered;
 
@@ -241,6 +272,44 @@ TEST(EditMode, OnlyEditorClassesGetHooksAndNothingMoves) {
   ASSERT_EQ(h.world().gizmos().size(), 1u);
   EXPECT_EQ(h.world().gizmos()[0].center, Vec3(0, 5, 0));
   EXPECT_EQ(h.world().gizmos()[0].size, Vec3(1, 2, 3));
+}
+
+// A component turned on during a pass has its first frame in its place in the scene order, in that
+// pass, even when its class has no hook of the pass.
+TEST(Lifecycle, FirstFrameOfAComponentWokenInAPassComesInItsPlace) {
+  journal().clear();
+  Harness h(R"({"objects": [{"id": "w", "components": [{"type": "Waker", "target": "late"}]},
+                 {"id": "late", "active": false, "components": [{"type": "FirstOnly"}]},
+                 {"id": "after", "components": [{"type": "FrameLog"}]}]})");
+  h.frames(2);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"wake w", "first late", "frame after"}));
+}
+
+// Starting takes the scene as checking the game built it; a second world of the same game, and a
+// later load, build their own.
+TEST(Scene, EveryWorldStartingAtAScenePlaysObjectsOfItsOwn) {
+  journal().clear();
+  const auto game = gameFromScene(nlohmann::json::parse(kTwo));
+  MemoryStore store;
+  Recorder rec;
+  World one(game, store, rec), two(game, store, rec);
+  one.start(0);
+  two.start(0);
+  SceneObject* a1 = one.findById("a");
+  SceneObject* a2 = two.findById("a");
+  ASSERT_TRUE(a1 && a2);
+  EXPECT_NE(a1, a2);
+  EXPECT_EQ(&a1->host(), &one);
+  EXPECT_EQ(&a2->host(), &two);
+  EXPECT_EQ(one.findWithTag("Objective").size(), 1u);  // "b" and its child start inactive
+  one.runFrame();
+  two.runFrame();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"create a", "create a", "first a", "first a"}));
+  one.loadScene(0);
+  one.runFrame();
+  ASSERT_TRUE(one.findById("a"));
+  EXPECT_EQ(&one.findById("a")->host(), &one);
+  EXPECT_EQ(one.objectCount(), 3u);
 }
 
 TEST(Operations, EventHookCallsByNameAndLogsWhenNoneHasIt) {

@@ -1,25 +1,13 @@
 #include "menus/title_screen.h"
 
+#include "platform/address.h"
 #include "platform/host.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
-
 namespace mk {
 
 namespace {
-
-// Whether the system browser may be given this address: http or https, with something after the scheme.
-bool isWebAddress(std::string_view address) {
-  auto startsWith = [&](std::string_view scheme) {
-    return address.size() > scheme.size() &&
-           std::equal(scheme.begin(), scheme.end(), address.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-  };
-  return startsWith("http://") || startsWith("https://");
-}
 
 // A build setting may hold any address; the browser is handed only web pages.
 void openSetting(Component& c, std::string_view setting) {

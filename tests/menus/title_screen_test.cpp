@@ -95,6 +95,9 @@ TEST(OutboundLinks, OnlyHttpAndHttpsAddressesAreOpened) {
       {"https://example.org/privacy", true}, {"http://example.org/store", true}, {"HTTPS://example.org/", true},
       {"", false}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"market://details?id=x", false},
       {"https://", false}, {"example.org/store", false},
+      // No host, or blanks and control characters the browser would read its own way.
+      {"http:///etc/passwd", false}, {"https://exa mple.org/", false}, {"https://example.org/\nmarket://x", false},
+      {"https://@/", false},
   };
   for (const LinkCase& c : cases) {
     SCOPED_TRACE(c.address);

@@ -21,7 +21,7 @@ constexpr double kCrossFadeSeconds = 0.3;
 // The message goes, without an argument, to every component of the receiver whose class declares
 // an operation of that name taking none: one that wants an argument (a clip, a scene name) would
 // otherwise run on an empty one.
-void sendToScripts(SceneObject& receiver, const std::string& op) {
+void sendWithoutArgument(SceneObject& receiver, const std::string& op) {
   std::vector<Component*> comps;  // a copy: an operation may change the object
   for (auto& c : receiver.components()) comps.push_back(c.get());
   const ObjectRef alive(&receiver);
@@ -66,7 +66,7 @@ void TriggerBox2::onTriggerEnter(Collider& other) {
     begin(textCount(), "textCount");
   }
   if (!sendMessage.empty())
-    if (SceneObject* receiver = messageTarget.get()) sendToScripts(*receiver, sendMessage);
+    if (SceneObject* receiver = messageTarget.get()) sendWithoutArgument(*receiver, sendMessage);
   if (!playAnimation.empty())
     if (SceneObject* target = animationTarget.get())
       if (auto* animation = target->get<Animation>()) animation->crossFade(playAnimation, kCrossFadeSeconds);

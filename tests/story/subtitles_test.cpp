@@ -244,6 +244,47 @@ TEST(TriggerBox, WithoutASourceOrAReceiverItGoesOn) {
   EXPECT_TRUE(fired(h).lamp);
 }
 
+// A script class whose operation of that name wants an argument: the message, sent without one,
+// is not for it.
+class NamedReceiver final : public Component {
+ public:
+  int calls = 0;
+  void Open(std::string) { ++calls; }
+  static void declare(Declare<NamedReceiver>& d) { d.op("Open", &NamedReceiver::Open); }
+};
+const bool kNamedRegistered = (Registry::instance().add<NamedReceiver>("StoryNamedReceiver"), true);
+
+TEST(TriggerBox, TheMessageReachesOnlyOperationsWithoutArguments) {
+  ASSERT_TRUE(kNamedRegistered);
+  const json gate = {{"id", "gate"},
+                     {"components",
+                      {{{"type", "StoryReceiver"}},
+                       {{"type", "StoryNamedReceiver"}},
+                       {{"type", "Animation"}, {"clips", {"Idle", "Swing"}}},
+                       {{"type", "AudioSource"}, {"clip", "creak.wav"}}}}};
+  struct Case {
+    const char* message;
+    int scriptCalls, sounds;
+    bool logged;  // the host's line that no component has it
+  };
+  // The animation's cross-fade wants a clip and the named receiver a text: sent without one, the
+  // message is not for them. The source's play takes none and is reached.
+  for (const Case c : {Case{"Open", 1, 0, false}, Case{"CrossFade", 0, 0, true}, Case{"Play", 0, 1, false}}) {
+    SCOPED_TRACE(c.message);
+    json box = {{"type", "TriggerBox2"}, {"messageTarget", "gate"}, {"sendMessage", c.message}};
+    Harness h(volumeScene(box, json::array({gate})));
+    h.frames(1);
+    enter(h, "player");
+    h.frames(3);
+    EXPECT_EQ(h.get<Receiver>("gate").calls, c.scriptCalls);
+    EXPECT_EQ(h.get<NamedReceiver>("gate").calls, 0);
+    EXPECT_EQ(h.get<Animation>("gate").fadeSeconds, 0);  // no cross-fade began
+    EXPECT_EQ(h.rec().sounds["creak.wav"], c.sounds);
+    const std::string line = std::string("No component on object 'gate' has the operation '") + c.message + "'";
+    EXPECT_EQ(h.rec().logLines, c.logged ? std::vector<std::string>{line} : std::vector<std::string>{});
+  }
+}
+
 TEST(TriggerBox, TheSubtitleStandsOnTheBottomEdgeInTheStyleBuiltAtCreation) {
   struct Case {
     int w, h;

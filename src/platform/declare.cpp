@@ -65,10 +65,11 @@ bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, boo
   bool any = false;
   for (auto* c : comps) {
     if (!self) break;
-    if (const auto* o = c->classInfo().op(op)) {
-      o->call(*c, arg);
-      any = true;
-    }
+    const auto* o = c->classInfo().op(op);
+    // Without an argument, an operation that wants one (a clip, a scene name) is not called on an empty one.
+    if (!o || (std::holds_alternative<std::monostate>(arg) && o->arg != ArgKind::None)) continue;
+    o->call(*c, arg);
+    any = true;
   }
   if (!any && !quiet && self) target.host().log(LogLevel::Error, fmt::format("No component on object '{}' has the operation '{}'", target.id(), op));
   return any;

@@ -259,8 +259,9 @@ class Registry {
 // host's error line goes to the log (unless `quiet`) and the result is false.
 bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg,
                    bool quiet = false);
-// Calls the operation on every component of the object that has one of that name. When none has it,
-// the host's error line goes to the log (unless `quiet`) and the result is false.
+// Calls the operation on every component of the object that has one of that name (without an
+// argument, only those that take none). When none has it, the host's error line goes to the log
+// (unless `quiet`) and the result is false.
 bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, bool quiet = false);
 
 // Registers every component class: the host's own and each family's. Safe to call more than once.

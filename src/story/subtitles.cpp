@@ -17,24 +17,6 @@ Rect subtitleRect(int screenWidth, int screenHeight) {
 namespace {
 constexpr const char* kFontStyleNames[] = {"Normal", "Bold", "Italic", "BoldAndItalic"};
 constexpr double kCrossFadeSeconds = 0.3;
-
-// The message goes, without an argument, to every component of the receiver whose class declares
-// an operation of that name taking none: one that wants an argument (a clip, a scene name) would
-// otherwise run on an empty one.
-void sendWithoutArgument(SceneObject& receiver, const std::string& op) {
-  std::vector<Component*> comps;  // a copy: an operation may change the object
-  for (auto& c : receiver.components()) comps.push_back(c.get());
-  const ObjectRef alive(&receiver);
-  bool any = false;
-  for (Component* c : comps) {
-    if (!alive) return;
-    const OpInfo* o = c->classInfo().op(op);
-    if (!o || o->arg != ArgKind::None) continue;
-    o->call(*c, Arg{});
-    any = true;
-  }
-  if (!any) receiver.host().log(LogLevel::Error, fmt::format("No component on object '{}' has the operation '{}'", receiver.id(), op));
-}
 }  // namespace
 
 // Built once: later changes of the four fields do not reach the style.
@@ -66,7 +48,7 @@ void TriggerBox2::onTriggerEnter(Collider& other) {
     begin(textCount(), "textCount");
   }
   if (!sendMessage.empty())
-    if (SceneObject* receiver = messageTarget.get()) sendWithoutArgument(*receiver, sendMessage);
+    if (SceneObject* receiver = messageTarget.get()) sendOperation(*receiver, sendMessage, Arg{});
   if (!playAnimation.empty())
     if (SceneObject* target = animationTarget.get())
       if (auto* animation = target->get<Animation>()) animation->crossFade(playAnimation, kCrossFadeSeconds);

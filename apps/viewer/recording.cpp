@@ -1,6 +1,7 @@
 #include "viewer/recording.h"
 
 #include "host/game.h"
+#include "host/scene.h"
 #include "host/world.h"
 #include "platform/player.h"
 
@@ -44,13 +45,7 @@ void Recording::endRun(World& world, const Run& run, long frames) {
   for (auto& k : storeKeys_) store[k] = world.store().has(k) ? ordered_json(world.store().getInt(k)) : ordered_json(nullptr);
   expect["store"] = store;
   ordered_json active = ordered_json::object();
-  std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    active[o->id()] = o->active();
-    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-  }
+  forEachInTrees(world.roots(), [&](SceneObject& o) { active[o.id()] = o.active(); });
   expect["active"] = active;
   if (SceneObject* cam = world.mainCamera())
     if (auto* mc = cam->get<MainCamera>(); mc && mc->player) {

@@ -1,5 +1,6 @@
 #include "viewer/scene_view.h"
 
+#include "host/scene.h"
 #include "host/world.h"
 #include "platform/physics.h"
 #include "platform/player.h"
@@ -84,18 +85,14 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     if (auto* mc = camera->get<MainCamera>()) player = mc->player.get();
   Vec3 lo{1e30f}, hi{-1e30f};
   const std::string scene = world.activeSceneName();
-  std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (!o->active()) continue;
-    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+  forEachActiveInTrees(world.roots(), [&](SceneObject& object) {
+    SceneObject* o = &object;
     const Collider* c = o->collider();
-    if (!c || !c->enabled) continue;
+    if (!c || !c->enabled) return;
     // The camera sits inside its player's capsule: the view would be of its inside.
-    if (camera && (insideOf(camera, o) || (player && o == player))) continue;
+    if (camera && (insideOf(camera, o) || (player && o == player))) return;
     const Look& look = looks.of(scene, o->id());
-    if (look.hidden) continue;
+    if (look.hidden) return;
     const Quat rot = o->rotation();
     const Vec3 centre = o->position() + rot * c->center;
     lo = glm::min(lo, centre);
@@ -107,7 +104,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     auto& boxes = c->trigger ? out.triggerBoxes : out.boxes;
     auto& spheres = c->trigger ? out.triggerSpheres : out.spheres;
     auto& cylinders = c->trigger ? out.triggerCylinders : out.cylinders;
-    if (c->trigger && !triggers) continue;
+    if (c->trigger && !triggers) return;
     switch (c->shape) {
       case Shape::Box: boxes.push_back({glm::scale(base, c->size), colour}); break;
       case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius * 2}), colour}); break;
@@ -119,7 +116,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
         break;
       }
     }
-  }
+  });
   for (const GizmoDraw& g : world.gizmos())
     out.wireBoxes.push_back({glm::scale(glm::translate(glm::mat4(1), g.center), g.size), {g.color.r, g.color.g, g.color.b, g.color.a}});
   out.projection = glm::perspective(glm::radians(60.0f), aspect, 0.05f, 1000.0f);

@@ -1,5 +1,6 @@
 #include "viewer/screen_ui.h"
 
+#include "host/scene.h"
 #include "host/world.h"
 #include "platform/ui.h"
 #include "viewer/looks.h"
@@ -123,12 +124,8 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
   float hudY = 10;
   const float hudX = 10, line = 30, hudW = std::min(320.0f, static_cast<float>(width) / 3);
   std::set<const SceneObject*> labels;  // texts already drawn on their parent's button
-  std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (!o->active()) continue;
-    for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+  forEachActiveInTrees(world.roots(), [&](SceneObject& object) {
+    SceneObject* o = &object;
     auto* b = o->get<Button>();
     auto* t = o->get<Text>();
     // A button's label may be the text of a child without a rect of its own: drawn on the button.
@@ -141,11 +138,11 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
           break;
         }
     if (labelChild) labels.insert(labelChild);
-    if (labels.count(o) && !o->get<Button>()) continue;
+    if (labels.count(o) && !o->get<Button>()) return;
     auto* img = o->get<Image>();
-    if (!t && !b && !(img && img->enabled)) continue;
+    if (!t && !b && !(img && img->enabled)) return;
     const Look& look = looks.of(scene, o->id());
-    if (look.hidden) continue;
+    if (look.hidden) return;
     Rect r;
     if (look.rect) {
       r = *look.rect;
@@ -164,7 +161,7 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
       const float size = look.rect ? std::clamp(r.h * 0.5f, kDefaultSize, 72.0f) : kDefaultSize + 2;
       text(dl, Rect{r.x + 4, r.y, r.w - 8, r.h}, t->text(), size, {}, look.rect ? "MiddleCenter" : "MiddleLeft");
     }
-  }
+  });
   return buttons;
 }
 

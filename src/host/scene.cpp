@@ -154,14 +154,24 @@ SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
   return root;
 }
 
-void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
+namespace {
+void walkTrees(const std::vector<SceneObject*>& roots, bool activeOnly, const std::function<void(SceneObject&)>& f) {
   std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
   while (!stack.empty()) {
     SceneObject* s = stack.back();
     stack.pop_back();
+    if (activeOnly && !s->active()) continue;
     f(*s);
     for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
   }
+}
+}  // namespace
+
+void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
+  walkTrees(roots, false, f);
+}
+void forEachActiveInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
+  walkTrees(roots, true, f);
 }
 
 std::vector<SceneObject*> subtreeOf(SceneObject& root) {

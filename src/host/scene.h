@@ -83,6 +83,8 @@ class Scene {
 
 // Pre-order over the given trees, parents before children.
 void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f);
+// The same over the active objects only: an inactive object's subtree is passed over.
+void forEachActiveInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f);
 // The tree under `root`, parents first.
 std::vector<SceneObject*> subtreeOf(SceneObject& root);
 

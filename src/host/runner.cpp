@@ -57,7 +57,14 @@ Run readRun(const json& r, const json* defaults, const std::filesystem::path& fi
   run.source = file.filename().string();
   const json* game = get("game");
   if (!game || !game->is_string()) fail(f, ptr + "/game", "needs \"game\": the path of a game file");
-  run.game = loadGame(file.parent_path() / game->get<std::string>());
+  const auto gameFile = file.parent_path() / game->get<std::string>();
+  try {
+    run.game = loadGame(gameFile);
+  } catch (const InputError& e) {
+    // The game file itself cannot be read (a folder, a device, too large): the scenario names it.
+    if (e.pointer.empty() && e.file == gameFile.string()) fail(f, ptr + "/game", fmt::format("the game file {}: {}", e.file, e.reason));
+    throw;
+  }
   if (const json* s = get("scene")) {
     if (!s->is_string()) fail(f, ptr + "/scene", "must be a scene name");
     run.scene = *s;

@@ -66,17 +66,27 @@ std::optional<std::size_t> tooDeep(const std::string& text) {
   return std::nullopt;
 }
 
-std::string readBoundedFile(const std::filesystem::path& file) {
-  const std::string f = file.string();
-  if (f.empty()) throw InputError("(empty path)", "", "a file path is needed, found an empty one");
+}  // namespace
+
+std::optional<std::string> unreadable(const std::filesystem::path& file) {
+  if (file.empty()) return "a file path is needed, found an empty one";
   std::error_code ec;
   const auto st = std::filesystem::status(file, ec);
-  if (ec || !std::filesystem::exists(st)) throw InputError(f, "", "cannot be read: there is no such file");
-  if (std::filesystem::is_directory(st)) throw InputError(f, "", "is a folder, not a file");
-  if (!std::filesystem::is_regular_file(st)) throw InputError(f, "", "is not a regular file");
+  if (ec || !std::filesystem::exists(st)) return "cannot be read: there is no such file";
+  if (std::filesystem::is_directory(st)) return "is a folder, not a file";
+  if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec) throw InputError(f, "", "cannot be read");
-  if (size > kMaxFileBytes) throw InputError(f, "", fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes));
+  if (ec) return "cannot be read";
+  if (size > kMaxFileBytes) return fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes);
+  return std::nullopt;
+}
+
+namespace {
+
+std::string readBoundedFile(const std::filesystem::path& file) {
+  const std::string f = file.string();
+  if (auto why = unreadable(file)) throw InputError(f.empty() ? "(empty path)" : f, "", *why);
+  const auto size = std::filesystem::file_size(file);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw InputError(f, "", "cannot be read");
   std::string text(static_cast<std::size_t>(size), '\0');
@@ -552,6 +562,8 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
       throw InputError(file, ptr, fmt::format("'{}' leaves the game's folder", p.get<std::string>()));
     SceneFile sf;
     sf.path = path;
+    // A scene file that cannot be read at all is named by the game file's place for it.
+    if (auto why = unreadable(path)) throw InputError(file, ptr, fmt::format("the scene file {} {}", path.string(), *why));
     sf.doc = readJsonFile(path);
     sf.name = sf.doc.is_object() && sf.doc.contains("name") && sf.doc["name"].is_string() ? sf.doc["name"].get<std::string>()
                                                                                           : path.stem().string();

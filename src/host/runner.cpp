@@ -58,13 +58,9 @@ Run readRun(const json& r, const json* defaults, const std::filesystem::path& fi
   const json* game = get("game");
   if (!game || !game->is_string()) fail(f, ptr + "/game", "needs \"game\": the path of a game file");
   const auto gameFile = file.parent_path() / game->get<std::string>();
-  try {
-    run.game = loadGame(gameFile);
-  } catch (const InputError& e) {
-    // The game file itself cannot be read (a folder, a device, too large): the scenario names it.
-    if (e.pointer.empty() && e.file == gameFile.string()) fail(f, ptr + "/game", fmt::format("the game file {}: {}", e.file, e.reason));
-    throw;
-  }
+  // A game file that cannot be read at all (a folder, a device, too large) is named by the scenario's place for it.
+  if (auto why = unreadable(gameFile)) fail(f, ptr + "/game", fmt::format("the game file {} {}", gameFile.string(), *why));
+  run.game = loadGame(gameFile);
   if (const json* s = get("scene")) {
     if (!s->is_string()) fail(f, ptr + "/scene", "must be a scene name");
     run.scene = *s;
@@ -169,6 +165,7 @@ void readScenario(const std::filesystem::path& file, std::vector<std::string>& c
     if (std::find(chain.begin(), chain.end(), included.string()) != chain.end())
       fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
     chain.push_back(included.string());
+    if (auto why = unreadable(included)) fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
     readScenario(included, chain, s);
     chain.pop_back();
   }

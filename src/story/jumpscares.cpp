@@ -48,6 +48,11 @@ void CorroutineExamples::onFrame() {
 }
 
 // Begins a fresh instance of itself under the same name, so one stop by that name ends the loop.
+// The call only makes the next sequence; clang reads it as endless recursion.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 Sequence CorroutineExamples::CountSeconds() {
   for (const char* line : {"1", "2", "3"}) {
     co_await seconds(1);
@@ -55,5 +60,8 @@ Sequence CorroutineExamples::CountSeconds() {
   }
   begin(CountSeconds(), kSequence);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 }  // namespace mk

@@ -184,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"check " H "scenes/deep_children.json", 2, "deep_children.json: nests arrays and objects more than 128 deep"},
     HostileCase{"check /dev/zero", 2, "/dev/zero: is not a regular file"},
     HostileCase{"check " H "scenes", 2, "hostile/scenes: is a folder, not a file"},
+    HostileCase{"check " H "scene_is_a_folder.json", 2, "scene_is_a_folder.json at /scenes/0: the scene file"},
     HostileCase{"check " H "empty_scene_path/game.json", 2, "game.json at /scenes/0: a scene is a path string, not empty"},
-    HostileCase{"run " H "game_is_a_device.json", 2, "game_is_a_device.json at /game: the game file /dev/zero: is not a regular file"},
-    HostileCase{"run " H "game_is_a_folder.json", 2, "game_is_a_folder.json at /game: the game file"},
+    HostileCase{"run " H "game_is_a_device.json", 2, "game_is_a_device.json at /game: the game file /dev/zero is not a regular file"},
+    HostileCase{"run " H "game_is_a_folder.json", 2, "game_is_a_folder.json at /game: the game file tests/fixtures/hostile/scenes is a folder"},
     // Fields: read-only, out of range, beyond a float, beyond a double; escaped places.
     HostileCase{"check " H "scenes/read_only_field.json", 2, "at /objects/0/components/0/stays: field 'stays' of VolumeLog is not configurable"},
     HostileCase{"check " H "scenes/integer_wraps.json", 2, "at /objects/0/components/0/levelNumber: levelNumber must be an integer from -2147483648 to 2147483647, found 4294967297"},

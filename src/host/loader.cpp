@@ -381,8 +381,9 @@ class SceneReader final : public FieldSource {
         }
       }
     }
+    std::set<std::string> warned;  // one warning a hook, however many of its listeners lead back
     for (auto& h : hooks)
-      if (part[h.from] == part[h.to])
+      if (part[h.from] == part[h.to] && warned.insert(h.pointer).second)
         warnings_->push_back({file_, h.pointer,
                               fmt::format("event hook '{}' can reach itself again (through {}); at run time a chain of "
                                           "hooks deeper than {} is cut", h.name, h.call, EventHook::kMaxDepth)});

@@ -8,6 +8,13 @@
 #include <iostream>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define MK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang's way of saying it
+#define MK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(MK_ADDRESS_SANITIZER)
 // The display's libraries (D-Bus, the GL driver loaded and unloaded at run time) keep memory to the
 // end; the host's own leaks are the test suite's to find.
 extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }

@@ -57,6 +57,9 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
   };
   options.runEnded = [&](mk::World& w, const mk::Run&) { played.runEnded(w, *store); };
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
+  // A trace that was cut short is no record of the run: bad output, like bad input.
+  if (options.trace && !options.trace->flush())
+    throw mk::InputError(traceFile == "-" ? "standard output" : traceFile, "", "the trace could not be written in full");
   for (auto& f : out.failures)
     std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
                              scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
@@ -68,13 +71,13 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
 }
 
 int checkCommand(const std::string& file) {
-  const nlohmann::json doc = mk::readJsonFile(file);
+  nlohmann::json doc = mk::readJsonFile(file);
   std::vector<mk::LevelWarning> warnings;
   if (doc.is_object() && doc.contains("scenes")) {
     auto game = mk::loadGame(file, &warnings);
     std::cerr << fmt::format("{}: game '{}' with {} scenes is valid\n", file, game->name, game->scenes.size());
   } else {
-    mk::checkScene(doc, file, &warnings);
+    mk::checkScene(std::move(doc), file, &warnings);
     std::cerr << fmt::format("{}: scene is valid\n", file);
   }
   for (auto& w : warnings) std::cerr << fmt::format("warning: {} at {}: {}\n", w.file, w.pointer, w.reason);
@@ -162,7 +165,7 @@ int main(int argc, char** argv) {
   auto* storeOpt = run->add_option("--store", store, "stored-settings file (SQLite), kept across runs");
   run->add_flag("--user-store", userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
   run->add_option("--trace", trace, "write the trace (JSON lines) to FILE, or - for standard output");
-  run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::PositiveNumber);
+  run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
   auto* check = app.add_subcommand("check", "validate a game or scene file");
   check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");

@@ -51,6 +51,6 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
 std::shared_ptr<const Game> gameFromScene(nlohmann::json scene, std::string where = "<scene>",
                                           nlohmann::json settings = nlohmann::json::object());
 // Checks one scene document against the component declarations; throws InputError.
-void checkScene(const nlohmann::json& scene, const std::string& file, std::vector<LevelWarning>* warnings = nullptr);
+void checkScene(nlohmann::json scene, const std::string& file, std::vector<LevelWarning>* warnings = nullptr);
 
 }  // namespace mk

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <algorithm>
 #include <iterator>
@@ -28,26 +30,92 @@ InputError::InputError(std::string f, std::string p, std::string r)
 
 namespace {
 
+// Level data and scenarios are small; a file beyond this is refused before it is read.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+// Arrays and objects inside each other: deeper is refused before parsing, so that nothing that
+// walks a document by recursion (copies, comparisons, the scene reader) can exhaust the stack.
+constexpr int kMaxNesting = 128;
+
+// Line and column of a byte offset, both from 1.
+std::string lineAndColumn(const std::string& text, std::size_t byte) {
+  std::size_t line = 1, col = 1;
+  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return fmt::format("line {}, column {}", line, col);
+}
+
+// The first place where the text nests deeper than kMaxNesting, outside strings.
+std::optional<std::size_t> tooDeep(const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> unreadable(const std::filesystem::path& file) {
+  if (file.empty()) return "a file path is needed, found an empty one";
+  std::error_code ec;
+  const auto st = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(st)) return "cannot be read: there is no such file";
+  if (std::filesystem::is_directory(st)) return "is a folder, not a file";
+  if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec) return "cannot be read";
+  if (size > kMaxFileBytes) return fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes);
+  return std::nullopt;
+}
+
+namespace {
+
+std::string readBoundedFile(const std::filesystem::path& file) {
+  const std::string f = file.string();
+  if (auto why = unreadable(file)) throw InputError(f.empty() ? "(empty path)" : f, "", *why);
+  const auto size = std::filesystem::file_size(file);
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw InputError(f, "", "cannot be read");
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
 template <class Json>
 Json readJson(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw InputError(file.string(), "", "cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  const std::string text = readBoundedFile(file);
+  if (const auto deep = tooDeep(text))
+    throw InputError(file.string(), "", fmt::format("nests arrays and objects more than {} deep ({})", kMaxNesting, lineAndColumn(text, *deep)));
   try {
     return Json::parse(text);
   } catch (const typename Json::parse_error& e) {
-    std::size_t line = 1, col = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    throw InputError(file.string(), "", fmt::format("not valid JSON (line {}, column {})", line, col));
+    throw InputError(file.string(), "", fmt::format("not valid JSON ({})", lineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1)));
+  } catch (const typename Json::out_of_range& e) {
+    // A number beyond what a double holds ("1e999"): the library names the number, not the place.
+    std::string what = e.what();
+    const auto open = what.find('\''), close = what.rfind('\'');
+    const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
+    const auto at = number.empty() ? std::string::npos : text.find(number);
+    throw InputError(file.string(), "", fmt::format("the number {} is too large{}", number.empty() ? "" : number,
+                                                   at == std::string::npos ? "" : " (" + lineAndColumn(text, at) + ")"));
   }
 }
 
@@ -67,15 +135,18 @@ class SceneReader final : public FieldSource {
   std::vector<SceneObject*> read() {
     if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
     for (auto& [k, v] : doc_.items())
-      if (k != "name" && k != "objects") fail("/" + k, fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
+      if (k != "name" && k != "objects") fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
     if (doc_.contains("name") && !doc_["name"].is_string()) fail("/name", "the scene name must be a string");
-    const json& objects = doc_.value("objects", json::array());
+    static const json none = json::array();
+    const auto found = doc_.find("objects");
+    const json& objects = found == doc_.end() ? none : *found;
     if (!objects.is_array()) fail("/objects", "must be an array of objects");
     // First every object, so that references may point forwards.
     std::vector<SceneObject*> roots;
     scene_.reserve(scene_.objectCount() + countObjects(objects));
     for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], fmt::format("/objects/{}", i), nullptr));
     for (auto& [o, ptr] : pending_) fillComponents(*o, ptr);
+    if (warnings_) warnHookLoops();
     return roots;
   }
 
@@ -100,13 +171,13 @@ class SceneReader final : public FieldSource {
   const json& at(const std::string& ptr) const { return doc_.at(json::json_pointer(ptr)); }
 
   Vec3 vec3(const json& v, const std::string& ptr) const {
-    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-      fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", kindOf(v)));
+    if (!v.is_array() || v.size() != 3 || !fitsFloat(v[0]) || !fitsFloat(v[1]) || !fitsFloat(v[2]))
+      fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", v.is_array() ? v.dump() : kindOf(v)));
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 
   void checkNumbers(const json& v, std::size_t n, const std::string& ptr, const char* what) const {
-    if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); }))
+    if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return fitsFloat(x); }))
       fail(ptr, fmt::format("must be {}, found {}", what, kindOf(v)));
   }
 
@@ -117,7 +188,7 @@ class SceneReader final : public FieldSource {
       if (k == "color") checkNumbers(x, 4, ptr + "/color", "[r, g, b, a] numbers");
       else if (k == "hidden") {
         if (!x.is_boolean()) fail(ptr + "/hidden", "must be true or false");
-      } else fail(ptr + "/" + k, fmt::format("unknown look key '{}' (color or hidden)", k));
+      } else fail(ptr + pointerStep(k), fmt::format("unknown look key '{}' (color or hidden)", k));
     }
   }
 
@@ -126,7 +197,7 @@ class SceneReader final : public FieldSource {
                                                 "collider", "body", "components", "children", "look", "rect"};
     if (!o.is_object()) fail(ptr, "a scene object must be a JSON object");
     for (auto& [k, v] : o.items())
-      if (std::find(std::begin(keys), std::end(keys), k) == std::end(keys)) fail(ptr + "/" + k, fmt::format("unknown object key '{}'", k));
+      if (std::find(std::begin(keys), std::end(keys), k) == std::end(keys)) fail(ptr + pointerStep(k), fmt::format("unknown object key '{}'", k));
     if (!o.contains("id") || !o["id"].is_string() || o["id"].get_ref<const std::string&>().empty())
       fail(ptr + "/id", "every object needs a non-empty string \"id\"");
     const std::string& id = o["id"].get_ref<const std::string&>();
@@ -196,19 +267,19 @@ class SceneReader final : public FieldSource {
     auto col = std::make_unique<Collider>();
     int shapes = 0;
     for (auto& [k, v] : c.items()) {
-      const std::string p = ptr + "/" + k;
+      const std::string p = ptr + pointerStep(k);
       if (k == "box") {
         col->shape = Shape::Box;
         col->size = vec3(v, p);
         ++shapes;
       } else if (k == "sphere") {
-        if (!v.is_number() || v.get<double>() <= 0) fail(p, "the sphere radius must be a positive number");
+        if (!fitsFloat(v) || v.get<double>() <= 0) fail(p, "the sphere radius must be a positive number");
         col->shape = Shape::Sphere;
         col->radius = v.get<float>();
         ++shapes;
       } else if (k == "capsule") {
-        if (!v.is_object() || !v.contains("radius") || !v.contains("height") || !v["radius"].is_number() ||
-            !v["height"].is_number())
+        if (!v.is_object() || !v.contains("radius") || !v.contains("height") || !fitsFloat(v["radius"]) ||
+            !fitsFloat(v["height"]))
           fail(p, "a capsule is {\"radius\": number, \"height\": number}");
         col->shape = Shape::Capsule;
         col->radius = v["radius"].get<float>();
@@ -246,7 +317,7 @@ class SceneReader final : public FieldSource {
       owner_ = &obj;
       for (auto& [k, v] : comps[i].items()) {
         if (k == "type") continue;
-        const std::string fp = cp + "/" + k;
+        const std::string fp = cp + pointerStep(k);
         const FieldInfo* f = info.field(k);
         if (!f) fail(fp, fmt::format("{} has no field '{}'", info.name, k));
         if (f->visibility == Visibility::Private) fail(fp, fmt::format("field '{}' of {} is not configurable", k, info.name));
@@ -255,6 +326,88 @@ class SceneReader final : public FieldSource {
       if (warnings_ && info.warnings)
         for (std::string& w : info.warnings(c)) warnings_->push_back({file_, cp, std::move(w)});
     }
+  }
+
+  // An event hook whose listeners lead back to its own component may call itself without end (at
+  // run time it is cut at EventHook::kMaxDepth). Components are the nodes, each listener an edge
+  // to the component it calls; a hook reaches itself when an edge stays in its owner's strongly
+  // connected part. Tarjan's algorithm with a stack of its own, as scenes may be large.
+  void warnHookLoops() {
+    struct Hook {
+      std::size_t from, to;  // nodes
+      std::string pointer, name, call;
+    };
+    std::vector<Component*> nodes;
+    std::map<const Component*, std::size_t> nodeOf;
+    std::vector<std::string> pointerOf;
+    for (auto& [o, ptr] : pending_)
+      for (std::size_t i = 0; i < o->components().size(); ++i) {
+        nodeOf[o->components()[i].get()] = nodes.size();
+        nodes.push_back(o->components()[i].get());
+        pointerOf.push_back(fmt::format("{}/components/{}", ptr, i));
+      }
+    std::vector<Hook> hooks;
+    std::vector<std::vector<std::size_t>> edges(nodes.size());
+    for (std::size_t n = 0; n < nodes.size(); ++n)
+      for (auto& f : nodes[n]->classInfo().fields) {
+        if (f.type != &fieldtypes::eventHook) continue;
+        for (auto& l : static_cast<const EventHook*>(f.address(*nodes[n]))->listeners) {
+          SceneObject* t = l.target.get();
+          if (!t) continue;
+          for (auto& c : t->components())
+            if (c->classInfo().name == l.className) {
+              edges[n].push_back(nodeOf.at(c.get()));
+              hooks.push_back({n, nodeOf.at(c.get()), pointerOf[n] + pointerStep(f.name), f.name,
+                               fmt::format("{}.{} on '{}'", l.className, l.operation, t->id())});
+              break;
+            }
+        }
+      }
+    // Tarjan: part[n] names n's strongly connected part.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> index(nodes.size(), kNone), low(nodes.size()), part(nodes.size(), kNone), open;
+    std::vector<bool> onStack(nodes.size(), false);
+    std::size_t counter = 0;
+    for (std::size_t root = 0; root < nodes.size(); ++root) {
+      if (index[root] != kNone) continue;
+      std::vector<std::pair<std::size_t, std::size_t>> walk{{root, 0}};  // node, next edge
+      index[root] = low[root] = counter++;
+      open.push_back(root);
+      onStack[root] = true;
+      while (!walk.empty()) {
+        auto& [n, e] = walk.back();
+        if (e < edges[n].size()) {
+          const std::size_t m = edges[n][e++];
+          if (index[m] == kNone) {
+            index[m] = low[m] = counter++;
+            open.push_back(m);
+            onStack[m] = true;
+            walk.push_back({m, 0});
+          } else if (onStack[m]) {
+            low[n] = std::min(low[n], index[m]);
+          }
+          continue;
+        }
+        const std::size_t done = n;
+        walk.pop_back();
+        if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+        if (low[done] == index[done]) {
+          std::size_t m;
+          do {
+            m = open.back();
+            open.pop_back();
+            onStack[m] = false;
+            part[m] = done;
+          } while (m != done);
+        }
+      }
+    }
+    std::set<std::string> warned;  // one warning a hook, however many of its listeners lead back
+    for (auto& h : hooks)
+      if (part[h.from] == part[h.to] && warned.insert(h.pointer).second)
+        warnings_->push_back({file_, h.pointer,
+                              fmt::format("event hook '{}' can reach itself again (through {}); at run time a chain of "
+                                          "hooks deeper than {} is cut", h.name, h.call, EventHook::kMaxDepth)});
   }
 
   // "Class.Operation", checked against the declarations and the target's components.
@@ -409,11 +562,11 @@ void checkBuild(const std::shared_ptr<Game>& game, std::size_t index, std::vecto
 
 }  // namespace
 
-void checkScene(const json& scene, const std::string& file, std::vector<LevelWarning>* warnings) {
+void checkScene(json scene, const std::string& file, std::vector<LevelWarning>* warnings) {
   auto game = std::make_shared<Game>();
   game->file = file;
   const bool named = scene.is_object() && scene.contains("name") && scene["name"].is_string();
-  game->scenes.push_back({named ? scene["name"].get<std::string>() : "scene", file, scene});
+  game->scenes.push_back({named ? scene["name"].get<std::string>() : "scene", file, std::move(scene)});
   checkBuild(game, 0, warnings);
 }
 
@@ -424,7 +577,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
   game->file = gameFile;
   if (!doc.is_object()) throw InputError(file, "/", "a game file is an object with \"name\", \"settings\" and \"scenes\"");
   for (auto& [k, v] : doc.items())
-    if (k != "name" && k != "settings" && k != "scenes") throw InputError(file, "/" + k, fmt::format("unknown key '{}'", k));
+    if (k != "name" && k != "settings" && k != "scenes") throw InputError(file, pointerStep(k), fmt::format("unknown key '{}'", k));
   if (doc.contains("name")) {
     if (!doc["name"].is_string()) throw InputError(file, "/name", "must be a string");
     game->name = doc["name"];
@@ -433,9 +586,9 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     if (!doc["settings"].is_object()) throw InputError(file, "/settings", "must be an object");
     for (auto& [k, v] : doc["settings"].items())
       if (!v.is_string() && !v.is_boolean() && !v.is_number())
-        throw InputError(file, "/settings/" + k, "a setting is a string, a boolean or a number");
+        throw InputError(file, "/settings" + pointerStep(k), "a setting is a string, a boolean or a number");
       else if (holdsAddress(k) && (!v.is_string() || !isWebAddress(v.get<std::string>())))
-        throw InputError(file, "/settings/" + k, "an address setting is an http:// or https:// address with a host");
+        throw InputError(file, "/settings" + pointerStep(k), "an address setting is an http:// or https:// address with a host");
     game->settings = doc["settings"];
   }
   if (!doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
@@ -445,13 +598,15 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
   for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
     const std::string ptr = fmt::format("/scenes/{}", i);
     const json& p = doc["scenes"][i];
-    if (!p.is_string()) throw InputError(file, ptr, "a scene is a path string");
+    if (!p.is_string() || p.get<std::string>().empty()) throw InputError(file, ptr, "a scene is a path string, not empty");
     const auto path = std::filesystem::weakly_canonical(dir / p.get<std::string>(), ec);
     const auto rel = path.lexically_relative(dir);
     if (ec || rel.empty() || *rel.begin() == ".." || std::filesystem::path(p.get<std::string>()).is_absolute())
       throw InputError(file, ptr, fmt::format("'{}' leaves the game's folder", p.get<std::string>()));
     SceneFile sf;
     sf.path = path;
+    // A scene file that cannot be read at all is named by the game file's place for it.
+    if (auto why = unreadable(path)) throw InputError(file, ptr, fmt::format("the scene file {} {}", path.string(), *why));
     sf.doc = readJsonFile(path);
     sf.name = sf.doc.is_object() && sf.doc.contains("name") && sf.doc["name"].is_string() ? sf.doc["name"].get<std::string>()
                                                                                           : path.stem().string();

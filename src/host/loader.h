@@ -3,6 +3,8 @@
 #include "host/game.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace mk {
@@ -20,6 +22,8 @@ std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::v
 // while they are made must be what it was when the game was read.
 std::vector<SceneObject*> takeCheckedScene(const Game& game, int buildIndex, Scene& scene);
 
+// Why a level or scenario file cannot be read at all (not there, not a regular file, too large), or nothing.
+std::optional<std::string> unreadable(const std::filesystem::path& file);
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
 // The same, keeping the file's key order (for writing it back).

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -21,6 +22,9 @@ using nlohmann::json;
 namespace {
 
 constexpr double kEpsilon = 1e-9;
+// Bounds on what a scenario may ask, so that a run ends in a time the machine can give it.
+constexpr int kMaxFps = 1000, kMaxGuiPasses = 16, kMaxScreen = 16384;
+constexpr double kMaxSeconds = 3600;  // the last step and "until": an hour of play
 
 [[noreturn]] void fail(const std::string& file, const std::string& ptr, const std::string& reason) {
   throw InputError(file, ptr, reason);
@@ -51,22 +55,26 @@ std::shared_ptr<const Game> gameAt(const std::filesystem::path& path, Games& gam
   return it->second;
 }
 
-Run readRun(const json& r, const json& defaults, const std::filesystem::path& file, const std::string& ptr, Games& games) {
+// A run's own keys first, then the defaults of its scenario file (its keys but "runs").
+Run readRun(const json& r, const json* defaults, const std::filesystem::path& file, const std::string& ptr, Games& games) {
   const std::string f = file.string();
   static const std::set<std::string> keys = {"game", "scene", "fps", "screen", "guiPassesPerFrame", "store", "ads", "steps", "until",
                                            "editing"};
   auto get = [&](const char* k) -> const json* {
     if (r.contains(k)) return &r[k];
-    if (defaults.contains(k)) return &defaults[k];
+    if (defaults && defaults->contains(k)) return &(*defaults)[k];
     return nullptr;
   };
   for (auto& [k, v] : r.items())
-    if (!keys.count(k)) fail(f, ptr + "/" + k, fmt::format("unknown scenario key '{}'", k));
+    if (!keys.count(k)) fail(f, ptr + pointerStep(k), fmt::format("unknown scenario key '{}'", k));
   Run run;
   run.source = file.filename().string();
   const json* game = get("game");
   if (!game || !game->is_string()) fail(f, ptr + "/game", "needs \"game\": the path of a game file");
-  run.game = gameAt(file.parent_path() / game->get<std::string>(), games);
+  const auto gameFile = file.parent_path() / game->get<std::string>();
+  // A game file that cannot be read at all (a folder, a device, too large) is named by the scenario's place for it.
+  if (auto why = unreadable(gameFile)) fail(f, ptr + "/game", fmt::format("the game file {} {}", gameFile.string(), *why));
+  run.game = gameAt(gameFile, games);
   if (const json* s = get("scene")) {
     if (!s->is_string()) fail(f, ptr + "/scene", "must be a scene name");
     run.scene = *s;
@@ -74,29 +82,30 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
   } else {
     run.scene = run.game->scenes.front().name;
   }
-  auto positiveInt = [&](const char* k, int& out) {
+  auto within = [](const json& v, int most) { return fitsInt(v) && v.get<int>() > 0 && v.get<int>() <= most; };
+  auto positiveInt = [&](const char* k, int most, int& out) {
     if (const json* v = get(k)) {
-      if (!v->is_number_integer() || v->get<int>() <= 0) fail(f, ptr + "/" + k, "must be a positive integer");
+      if (!within(*v, most)) fail(f, ptr + "/" + k, fmt::format("must be an integer from 1 to {}", most));
       out = *v;
     }
   };
-  positiveInt("fps", run.fps);
-  positiveInt("guiPassesPerFrame", run.guiPassesPerFrame);
+  positiveInt("fps", kMaxFps, run.fps);
+  positiveInt("guiPassesPerFrame", kMaxGuiPasses, run.guiPassesPerFrame);
   if (const json* e = get("editing")) {
     if (!e->is_boolean()) fail(f, ptr + "/editing", "must be true or false");
     run.editing = *e;
   }
   if (const json* s = get("screen")) {
-    if (!s->is_array() || s->size() != 2 || !(*s)[0].is_number_integer() || !(*s)[1].is_number_integer() ||
-        (*s)[0].get<int>() <= 0 || (*s)[1].get<int>() <= 0)
-      fail(f, ptr + "/screen", "must be [width, height] in pixels");
+    if (!s->is_array() || s->size() != 2 || !within((*s)[0], kMaxScreen) || !within((*s)[1], kMaxScreen))
+      fail(f, ptr + "/screen", fmt::format("must be [width, height] in pixels, each from 1 to {}", kMaxScreen));
     run.screenWidth = (*s)[0];
     run.screenHeight = (*s)[1];
   }
   if (r.contains("store")) {  // a run's own keys only: earlier runs' values live in the store
     if (!r["store"].is_object()) fail(f, ptr + "/store", "must be an object of integer values (null: absent)");
     for (auto& [k, v] : r["store"].items()) {
-      if (!v.is_number_integer() && !v.is_null()) fail(f, ptr + "/store/" + k, "a stored value is an integer, or null for absent");
+      if (!fitsInt(v) && !v.is_null())
+        fail(f, ptr + "/store" + pointerStep(k), fmt::format("a stored value is an integer from {} to {}, or null for absent", INT_MIN, INT_MAX));
       run.store[k] = v.is_null() ? std::nullopt : std::optional<int>(v.get<int>());
     }
   }
@@ -106,7 +115,7 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
       if (k == "interstitial" && !v.is_boolean()) fail(f, ptr + "/ads/interstitial", "must be true or false");
       else if (k == "ready" && (!v.is_array() || !std::all_of(v.begin(), v.end(), [](auto& x) { return x.is_string(); })))
         fail(f, ptr + "/ads/ready", "must be an array of placement names");
-      else if (k != "interstitial" && k != "ready") fail(f, ptr + "/ads/" + k, fmt::format("unknown ads key '{}'", k));
+      else if (k != "interstitial" && k != "ready") fail(f, ptr + "/ads" + pointerStep(k), fmt::format("unknown ads key '{}'", k));
     }
     run.ads = *a;
   }
@@ -117,8 +126,8 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
     const std::string sp = fmt::format("{}/steps/{}", r.contains("steps") ? ptr : std::string(), i);
     const json& s = (*steps)[i];
     if (!s.is_object()) fail(f, sp, "a step is an object with \"at\" and one action");
-    if (!s.contains("at") || !s["at"].is_number() || s["at"].get<double>() < 0)
-      fail(f, sp + "/at", "every step needs \"at\": real seconds, 0 or more");
+    if (!s.contains("at") || !s["at"].is_number() || s["at"].get<double>() < 0 || s["at"].get<double>() > kMaxSeconds)
+      fail(f, sp + "/at", fmt::format("every step needs \"at\": real seconds, from 0 to {}", kMaxSeconds));
     const ActionRow* row = nullptr;
     for (auto& a : actionRows())
       if (s.contains(a.name)) {
@@ -128,7 +137,7 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
     if (!row) fail(f, sp, fmt::format("a step needs an action ({})", actionNames()));
     for (auto& [k, v] : s.items())
       if (k != "at" && k != row->name && !row->extra.count(k))
-        fail(f, sp + "/" + k, fmt::format("'{}' is not part of a {} step", k, row->name));
+        fail(f, sp + pointerStep(k), fmt::format("'{}' is not part of a {} step", k, row->name));
     if (!sameKind(s[row->name], row->value))
       fail(f, sp + "/" + row->name, fmt::format("the value of {} has the wrong type", row->name));
     if (row->check) row->check(s, Where{f, sp});
@@ -138,7 +147,8 @@ Run readRun(const json& r, const json& defaults, const std::filesystem::path& fi
   std::stable_sort(run.steps.begin(), run.steps.end(), [](const Step& x, const Step& y) { return x.at < y.at; });
   run.until = last;
   if (const json* u = get("until")) {
-    if (!u->is_number() || u->get<double>() < 0) fail(f, ptr + "/until", "must be real seconds, 0 or more");
+    if (!u->is_number() || u->get<double>() < 0 || u->get<double>() > kMaxSeconds)
+      fail(f, ptr + "/until", fmt::format("must be real seconds, from 0 to {}", kMaxSeconds));
     run.until = std::max(last, u->get<double>());
   }
   return run;
@@ -154,18 +164,16 @@ void readScenario(const std::filesystem::path& file, std::vector<std::string>& c
   const std::string f = file.string();
   if (!doc.is_object()) fail(f, "/", "a scenario is an object (or {\"runs\": [...]})");
   if (!doc.contains("runs")) {
-    s.runs.push_back(readRun(doc, json::object(), file, "", games));
+    s.runs.push_back(readRun(doc, nullptr, file, "", games));
     return;
   }
   const json& runs = doc["runs"];
   if (!runs.is_array() || runs.empty()) fail(f, "/runs", "must be a non-empty array of runs");
-  json defaults = doc;
-  defaults.erase("runs");
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::string ptr = fmt::format("/runs/{}", i);
     if (!runs[i].is_object()) fail(f, ptr, "a run is an object");
     if (!runs[i].contains("scenario")) {
-      s.runs.push_back(readRun(runs[i], defaults, file, ptr, games));
+      s.runs.push_back(readRun(runs[i], &doc, file, ptr, games));
       continue;
     }
     // {"scenario": path}: the runs of another scenario file, one after another, as they stand there.
@@ -175,6 +183,7 @@ void readScenario(const std::filesystem::path& file, std::vector<std::string>& c
     if (std::find(chain.begin(), chain.end(), included.string()) != chain.end())
       fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
     chain.push_back(included.string());
+    if (auto why = unreadable(included)) fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
     readScenario(included, chain, s, games);
     chain.pop_back();
   }
@@ -239,6 +248,19 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       ++frames;
       if (options.afterFrame && !options.afterFrame(world)) break;
       if (world.quitRequested()) break;
+    }
+    // An expectation the run never reached (it quit, or stopped at the frame bound, first) is not
+    // a pass: each of its kinds fails.
+    for (std::size_t k = next; k < run.steps.size(); ++k) {
+      const Step& step = run.steps[k];
+      if (step.action != "expect") continue;
+      for (auto& [kind, v] : step.data["expect"].items()) {
+        ++out.expectations;
+        const std::string expected = fmt::format("to be looked at {:.3f} s in ({})", step.at, step.pointer);
+        const std::string found = fmt::format("the run ended first, after {} frames", frames);
+        rec.event("expect", {{"what", kind}, {"expected", expected}, {"found", found}, {"step", step.pointer}});
+        out.failures.push_back({i, frames, static_cast<double>(frames) / run.fps, kind, expected, found});
+      }
     }
     if (options.runEnded) options.runEnded(world, run);
     out.frames += frames;

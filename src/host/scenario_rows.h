@@ -4,6 +4,7 @@
 #include "host/recorder.h"
 #include "host/runner.h"
 #include "host/world.h"
+#include "platform/field_codec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,7 @@ struct Where {
   const std::string& file;
   std::string pointer;
   [[noreturn]] void fail(const std::string& reason) const { throw InputError(file, pointer, reason); }
-  Where at(const std::string& key) const { return {file, pointer + "/" + key}; }
+  Where at(const std::string& key) const { return {file, pointer + pointerStep(key)}; }
 };
 
 // One run being played: its world, what it recorded and the failures so far.

@@ -14,8 +14,8 @@ namespace mk {
 using nlohmann::json;
 
 void checkVec(const json& v, std::size_t n, const Where& w) {
-  if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return x.is_number(); }))
-    w.fail(fmt::format("must be an array of {} numbers", n));
+  if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return fitsFloat(x); }))
+    w.fail(fmt::format("must be an array of {} numbers, each within a float's range", n));
 }
 
 Vec3 vec(const json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
@@ -119,7 +119,7 @@ const std::vector<ActionRow> kActions = {
   {"walk", V::string, {"to", "speed"},
    [](const json& s, const Where& w) {
      needsVec(s, "to", w);
-     if (!s.contains("speed") || !s["speed"].is_number() || s["speed"].get<double>() <= 0)
+     if (!s.contains("speed") || !fitsFloat(s["speed"]) || s["speed"].get<double>() <= 0)
        w.at("speed").fail("needs \"speed\": units per second, above 0");
    },
    [](Play& p, const Step& s) {
@@ -135,7 +135,7 @@ const std::vector<ActionRow> kActions = {
    }},
   {"damage", V::string, {"amount"},
    [](const json& s, const Where& w) {
-     if (!s.contains("amount") || !s["amount"].is_number()) w.at("amount").fail("needs \"amount\": a number");
+     if (!s.contains("amount") || !fitsFloat(s["amount"])) w.at("amount").fail("needs \"amount\": a number within a float's range");
    },
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["damage"])) {

@@ -318,24 +318,29 @@ void World::destroy(SceneObject& o, double delay) {
 }
 
 void World::removeNow(SceneObject& root) {
-  const std::vector<SceneObject*> subtree = subtreeOf(root);
+  std::vector<SceneObject*> subtree = subtreeOf(root);
   recorder_.event("destroy", {{"id", root.id()}});
   for (SceneObject* s : subtree)
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree)
     for (auto& c : s->components())
       if (c->created) c->onRemove();
-  // A destroy hook may have begun a sequence of its own: it goes with its component.
-  for (SceneObject* s : subtree)
-    for (auto& c : s->components()) stopAllSequences(*c);
+  // The tree leaves its parent with its own flag off, so the detach can only deactivate it: an
+  // object under an inactive parent must not become active, indexed and created on its way out.
+  root.initActiveSelf(false);
+  if (root.parent()) root.setParent(nullptr, false);
+  root.refreshActive();
+  // A destroy hook may have moved objects in or out of the tree, or begun a sequence of its own.
+  subtree = subtreeOf(root);
   for (SceneObject* s : subtree) {
-    for (auto& c : s->components())
+    for (auto& c : s->components()) {
+      stopAllSequences(*c);
       if (c->created && !c->firstFrameDone) --unstarted_;
+    }
     scene_.indexRemove(*s, s->tag());
     if (s->collider()) physics_.remove(*s->collider());
     removals_.erase(s->slot());
   }
-  if (root.parent()) root.setParent(nullptr, false);
   std::erase_if(awaitingFirstFrame_, [&](auto& p) { return std::find(subtree.begin(), subtree.end(), p.first.get()) != subtree.end(); });
   scene_.erase(subtree);
 }

@@ -75,14 +75,42 @@ bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, boo
   return any;
 }
 
+namespace {
+// How deep hooks are inside hooks now, and whether the chain is being cut: once it is, every hook
+// of it returns at once, so that a hook with several listeners back to itself ends in linear time.
+int hookDepth = 0;
+bool cuttingHooks = false;
+}  // namespace
+
 void EventHook::invoke() const {
+  if (cuttingHooks) return;
+  if (hookDepth >= kMaxDepth) {
+    cuttingHooks = true;
+    for (auto& l : listeners)
+      if (SceneObject* t = l.target.get()) {
+        t->host().log(LogLevel::Error, fmt::format("Event hook {} cut: hooks called each other more than {} deep",
+                                                   name.empty() ? "(set by code)" : name, kMaxDepth));
+        break;
+      }
+    return;
+  }
+  ++hookDepth;
+  struct Leave {
+    ~Leave() {
+      if (--hookDepth == 0) cuttingHooks = false;
+    }
+  } leave;
   // Copies: a listener may change the hook's owner.
   auto wired = listeners;
   auto code = code_;
   for (auto& l : wired) {
+    if (cuttingHooks) return;
     if (SceneObject* t = l.target.get()) callOperation(*t, l.className, l.operation, l.arg);
   }
-  for (auto& f : code) f();
+  for (auto& f : code) {
+    if (cuttingHooks) return;
+    f();
+  }
 }
 
 SceneObject* findObjectById(Component& c, const std::string& id) { return c.host().findById(id); }

@@ -18,7 +18,11 @@ struct Listener {
 
 class EventHook {
  public:
+  // Hooks that call hooks are cut this deep, so a hook that reaches itself cannot exhaust the stack.
+  static constexpr int kMaxDepth = 32;
+
   std::vector<Listener> listeners;
+  std::string name;  // "field of 'object'" as the level data wired it, for the error when it is cut
 
   void addListener(std::function<void()> f) { code_.push_back(std::move(f)); }
   void removeAllListeners() { code_.clear(); }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,12 +35,20 @@ void assign(const FieldInfo&, const void* from, void* to, const Remap&) {
   as<M>(to) = as<M>(from);
 }
 
-// A JSON scalar of the member's own kind.
-constexpr char kAnInteger[] = "an integer", kANumber[] = "a number", kTrueOrFalse[] = "true or false";
-template <class M, bool (json::*Fits)() const noexcept, const char* Right>
-void readScalar(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
-  if (!(v.*Fits)()) src.fail(ptr, fmt::format("{} must be {}, found {}", f.name, Right, kindOf(v)));
-  as<M>(dst) = v.get<M>();
+// A JSON scalar of the member's own kind, within what the member holds.
+void readInteger(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_number_integer()) src.fail(ptr, fmt::format("{} must be an integer, found {}", f.name, kindOf(v)));
+  if (!fitsInt(v)) src.fail(ptr, fmt::format("{} must be an integer from {} to {}, found {}", f.name, INT_MIN, INT_MAX, v.dump()));
+  as<int>(dst) = v.get<int>();
+}
+void readNumber(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_number()) src.fail(ptr, fmt::format("{} must be a number, found {}", f.name, kindOf(v)));
+  if (!fitsFloat(v)) src.fail(ptr, fmt::format("{} must be a number of at most {:g} in size, found {}", f.name, FLT_MAX, v.dump()));
+  as<float>(dst) = v.get<float>();
+}
+void readBoolean(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+  if (!v.is_boolean()) src.fail(ptr, fmt::format("{} must be true or false, found {}", f.name, kindOf(v)));
+  as<bool>(dst) = v.get<bool>();
 }
 }  // namespace
 
@@ -65,7 +75,7 @@ std::string readString(const json& v, const FieldSource& src, const std::string&
 Color readColour(const json& v, const FieldSource& src, const std::string& ptr) {
   if (!v.is_array() || (v.size() != 4 && v.size() != 3)) src.fail(ptr, "a colour is [r, g, b, a]");
   for (auto& x : v)
-    if (!x.is_number()) src.fail(ptr, "a colour is [r, g, b, a] numbers");
+    if (!fitsFloat(x)) src.fail(ptr, "a colour is [r, g, b, a] numbers");
   return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
 }
 json writeColour(const Color& c) { return {floatJson(c.r), floatJson(c.g), floatJson(c.b), floatJson(c.a)}; }
@@ -86,9 +96,9 @@ void readTextStyle(const FieldInfo&, void* dst, const json& v, const FieldSource
   if (!v.is_object()) src.fail(ptr, "a text style is an object");
   TextStyle& s = as<TextStyle>(dst);
   for (auto& [k, x] : v.items()) {
-    const std::string p = ptr + "/" + k;
+    const std::string p = ptr + pointerStep(k);
     if (k == "fontSize") {
-      if (!x.is_number_integer()) src.fail(p, "must be an integer");
+      if (!fitsInt(x)) src.fail(p, fmt::format("must be an integer from {} to {}", INT_MIN, INT_MAX));
       s.fontSize = x.get<int>();
     } else if (k == "color") s.color = readColour(x, src, p);
     else if (k == "alignment") s.alignment = readString(x, src, p);
@@ -110,16 +120,17 @@ void readComponent(const FieldInfo& f, void* dst, const json& v, const FieldSour
   as<RefBase>(dst).object = ObjectRef(o);
 }
 
-void readEventHook(const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
+void readEventHook(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
   if (!v.is_array()) src.fail(ptr, "an event hook is an array of {\"target\", \"call\"}");
   auto& hook = as<EventHook>(dst);
+  hook.name = fmt::format("{} of '{}'", f.name, src.owner().id());
   for (std::size_t j = 0; j < v.size(); ++j) {
     const std::string p = fmt::format("{}/{}", ptr, j);
     const json& l = v[j];
     if (!l.is_object() || !l.contains("target") || !l.contains("call"))
       src.fail(p, "a listener is {\"target\": id, \"call\": \"Class.Operation\"}");
     for (auto& [k, x] : l.items())
-      if (k != "target" && k != "call" && k != "arg") src.fail(p + "/" + k, fmt::format("unknown listener key '{}'", k));
+      if (k != "target" && k != "call" && k != "arg") src.fail(p + pointerStep(k), fmt::format("unknown listener key '{}'", k));
     SceneObject* target = src.reference(l["target"], p + "/target");
     if (!target) src.fail(p + "/target", "a listener needs a target object");
     Listener li;
@@ -149,6 +160,7 @@ json writeEventHook(const FieldInfo&, const void* p) {
 void copyEventHook(const FieldInfo&, const void* from, void* to, const Remap& remap) {
   auto& d = as<EventHook>(to);
   d.listeners = as<EventHook>(from).listeners;
+  d.name = as<EventHook>(from).name;
   for (auto& l : d.listeners) l.target = remap(l.target);
 }
 
@@ -179,8 +191,8 @@ void readRecord(const FieldInfo& f, void* dst, const json& v, const FieldSource&
   if (!v.is_object()) src.fail(ptr, fmt::format("an element of {} is an object of its fields, found {}", f.name, kindOf(v)));
   for (auto& [k, x] : v.items()) {
     const FieldInfo* field = f.record->field(k);
-    if (!field) src.fail(ptr + "/" + k, fmt::format("an element of {} has no field '{}'", f.name, k));
-    field->type->read(*field, field->at(dst), x, src, ptr + "/" + k);
+    if (!field) src.fail(ptr + pointerStep(k), fmt::format("an element of {} has no field '{}'", f.name, k));
+    field->type->read(*field, field->at(dst), x, src, ptr + pointerStep(k));
   }
 }
 json writeRecord(const FieldInfo& f, const void* p) {
@@ -204,11 +216,11 @@ void readAnimatorEvents(const FieldInfo&, void* dst, const json& v, const FieldS
     for (auto& [k, x] : e.items()) {
       if (k == "trigger") ev.trigger = readString(x, src, p + "/trigger");
       else if (k == "after") {
-        if (!x.is_number() || x.get<double>() < 0) src.fail(p + "/after", "must be a number of seconds, 0 or more");
+        if (!fitsFloat(x) || x.get<double>() < 0) src.fail(p + "/after", "must be a number of seconds, 0 or more");
         ev.after = x.get<double>();
       } else if (k == "target") ev.target = ObjectRef(src.reference(x, p + "/target"));
       else if (k == "call") continue;
-      else src.fail(p + "/" + k, fmt::format("unknown animator event key '{}'", k));
+      else src.fail(p + pointerStep(k), fmt::format("unknown animator event key '{}'", k));
     }
     if (ev.trigger.empty()) src.fail(p + "/trigger", "an animator event needs its trigger name");
     if (!e.contains("call")) src.fail(p + "/call", "an animator event needs \"call\": \"Class.Operation\"");
@@ -242,9 +254,9 @@ bool near(const json& a, const json& b, double tol) {
 namespace fieldtypes {
 
 // clang-format off
-const FieldType integer{"integer", readScalar<int, &json::is_number_integer, kAnInteger>, writeScalar<int>, assign<int>};
-const FieldType number{"number", readScalar<float, &json::is_number, kANumber>, writeScalar<float>, assign<float>};
-const FieldType boolean{"boolean", readScalar<bool, &json::is_boolean, kTrueOrFalse>, writeScalar<bool>, assign<bool>};
+const FieldType integer{"integer", readInteger, writeScalar<int>, assign<int>};
+const FieldType number{"number", readNumber, writeScalar<float>, assign<float>};
+const FieldType boolean{"boolean", readBoolean, writeScalar<bool>, assign<bool>};
 
 const FieldType string{"string",
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
@@ -281,8 +293,8 @@ const FieldType textStyle{"text style", readTextStyle,
 
 const FieldType vector{"vector",
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
-      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-        src.fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", kindOf(v)));
+      if (!v.is_array() || v.size() != 3 || !fitsFloat(v[0]) || !fitsFloat(v[1]) || !fitsFloat(v[2]))
+        src.fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", v.is_array() ? v.dump() : kindOf(v)));
       as<Vec3>(dst) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     },
     [](const FieldInfo&, const void* p) -> json { auto& v = as<Vec3>(p); return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }, assign<Vec3>};
@@ -321,6 +333,23 @@ const FieldType animatorEvents{"animator events", readAnimatorEvents, writeAnima
 // clang-format on
 
 }  // namespace fieldtypes
+
+std::string pointerStep(std::string_view key) {
+  std::string out = "/";
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+bool fitsInt(const json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
+  return v.is_number_integer() && v.get<std::int64_t>() >= INT_MIN && v.get<std::int64_t>() <= INT_MAX;
+}
+
+bool fitsFloat(const json& v) { return v.is_number() && std::abs(v.get<double>()) <= FLT_MAX; }
 
 const char* kindOf(const json& v) {
   switch (v.type()) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -104,6 +105,13 @@ const ListStorage& listStorage() {
   };
   return s;
 }
+
+// "/" and a key as a JSON pointer writes it: "~" as "~0", "/" as "~1".
+std::string pointerStep(std::string_view key);
+
+// A JSON number that an int holds; one that a float holds (a finite float, that is).
+bool fitsInt(const nlohmann::json& v);
+bool fitsFloat(const nlohmann::json& v);
 
 // What a refusal says was found: "null", "a string", "an array", ...
 const char* kindOf(const nlohmann::json& v);

@@ -3,8 +3,9 @@
 #include "platform/component.h"
 #include "platform/host.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cassert>
 
 namespace mk {
 namespace {
@@ -80,8 +81,13 @@ void SceneObject::refreshActive() {
 }
 
 void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
-  assert(parent != this);
   if (parent == parent_) return;
+  // Under itself or one of its own descendants the hierarchy would become a loop.
+  for (const SceneObject* a = parent; a; a = a->parent_)
+    if (a == this) {
+      host_->log(LogLevel::Warning, fmt::format("'{}' is not put under '{}': that would make it its own ancestor", id_, parent->id_));
+      return;
+    }
   const Vec3 worldPos = position();
   const Quat worldRot = rotation();
   if (parent_) std::erase(parent_->children_, this);

@@ -65,14 +65,15 @@ class ArrowProjectile final : public Component {
   static void declare(Declare<ArrowProjectile>& d) { d.field("falling", &ArrowProjectile::falling); }
 };
 
-// A level designer's probe on a trigger volume: logs who enters and leaves, counts the stay reports.
+// A level designer's probe on a trigger volume: logs who enters and leaves, counts the stay reports
+// (a count the host keeps, so level data cannot set it).
 class VolumeLog final : public Component {
  public:
   int stays = 0;
   void onTriggerEnter(Collider& other) override;
   void onTriggerStay(Collider&) override { ++stays; }
   void onTriggerLeave(Collider& other) override;
-  static void declare(Declare<VolumeLog>& d) { d.field("stays", &VolumeLog::stays); }
+  static void declare(Declare<VolumeLog>& d) { d.privateField("stays", &VolumeLog::stays); }
 };
 
 }  // namespace mk

@@ -264,4 +264,63 @@ TEST_F(Place, TheDemoGameHasNothingToPlace) {
   EXPECT_EQ(mk::testing::snapshot(dir / "demo" / "scenes"), before);
 }
 
+// Hostile level data and scenarios (tests/fixtures/hostile): each is refused with its file and place,
+// or played to an honest verdict, and none crashes, hangs or passes unreported.
+struct HostileCase {
+  const char* args;
+  int code;
+  const char* says;  // in the output
+};
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, IsRefusedWithItsPlaceOrPlayedToAVerdict) {
+  const HostileCase& c = GetParam();
+  const Result r = run(c.args);
+  EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.output;
+  EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
+  EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
+}
+
+#define H "tests/fixtures/hostile/"
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
+    // Played: removals that free what an inactive parent held, a hook that calls itself, a loop of parents.
+    HostileCase{"run " H "removal_reactivates.json", 0, "1 expectations, 0 failed"},
+    HostileCase{"run " H "hook_calls_itself.json", 0, "1 expectations, 0 failed"},
+    HostileCase{"check " H "scenes/hook_loop.json", 0,
+                "at /objects/0/components/0/onDie_1: event hook 'onDie_1' can reach itself again (through SimplePickup.PickUpItem on 'pickup')"},
+    HostileCase{"run " H "holder_is_an_ancestor.json", 0, "2 expectations, 0 failed"},
+    // Never reached is not passed.
+    HostileCase{"run " H "never_reached.json --frames 10", 1, "exists: expected to be looked at 1.000 s in (/steps/0), found the run ended first"},
+    HostileCase{"run " H "removal_reactivates.json --trace /dev/full", 2, "/dev/full: the trace could not be written"},
+    HostileCase{"run " H "removal_reactivates.json --frames 0", 2, "not in range 1 to 1000000000"},
+    // Nesting, sizes and kinds of file.
+    HostileCase{"check tests/fixtures/fuzz/scene_deep_arrays.json", 2, "scene_deep_arrays.json: nests arrays and objects more than 128 deep (line 1, column 150)"},
+    HostileCase{"check " H "scenes/deep_children.json", 2, "deep_children.json: nests arrays and objects more than 128 deep"},
+    HostileCase{"check /dev/zero", 2, "/dev/zero: is not a regular file"},
+    HostileCase{"check " H "scenes", 2, "hostile/scenes: is a folder, not a file"},
+    HostileCase{"check " H "scene_is_a_folder.json", 2, "scene_is_a_folder.json at /scenes/0: the scene file"},
+    HostileCase{"check " H "empty_scene_path/game.json", 2, "game.json at /scenes/0: a scene is a path string, not empty"},
+    HostileCase{"run " H "game_is_a_device.json", 2, "game_is_a_device.json at /game: the game file /dev/zero is not a regular file"},
+    HostileCase{"run " H "game_is_a_folder.json", 2, "game_is_a_folder.json at /game: the game file tests/fixtures/hostile/scenes is a folder"},
+    // Fields: read-only, out of range, beyond a float, beyond a double; escaped places.
+    HostileCase{"check " H "scenes/read_only_field.json", 2, "at /objects/0/components/0/stays: field 'stays' of VolumeLog is not configurable"},
+    HostileCase{"check " H "scenes/integer_wraps.json", 2, "at /objects/0/components/0/levelNumber: levelNumber must be an integer from -2147483648 to 2147483647, found 4294967297"},
+    HostileCase{"check " H "scenes/float_overflows.json", 2, "at /objects/0/components/0/hitPoints: hitPoints must be a number of at most"},
+    HostileCase{"check " H "scenes/huge_number.json", 2, "huge_number.json: the number 1e999 is too large (line 2, column 37)"},
+    HostileCase{"check " H "scenes/slash_key.json", 2, "at /objects/0/a~1b~0c: unknown object key 'a/b~c'"},
+    HostileCase{"run " H "slash_in_store_key.json", 2, "at /store/a~1b: a stored value is an integer"},
+    // Scenario bounds.
+    HostileCase{"run " H "at_overflows.json", 2, "at_overflows.json at /steps/0/at: every step needs \"at\": real seconds, from 0 to 3600"},
+    HostileCase{"run " H "until_hangs.json", 2, "until_hangs.json at /until: must be real seconds, from 0 to 3600"},
+    HostileCase{"run " H "fps_hangs.json", 2, "fps_hangs.json at /fps: must be an integer from 1 to 1000"},
+    HostileCase{"run " H "fps_wraps.json", 2, "fps_wraps.json at /fps: must be an integer from 1 to 1000"},
+    HostileCase{"run " H "gui_passes_hang.json", 2, "gui_passes_hang.json at /guiPassesPerFrame: must be an integer from 1 to 16"},
+    HostileCase{"run " H "stored_value_wraps.json", 2, "stored_value_wraps.json at /store/level: a stored value is an integer from -2147483648 to 2147483647"},
+    HostileCase{"run " H "euler_overflows.json", 2, "euler_overflows.json at /steps/0/expect/euler/other: must be an array of 3 numbers"}));
+// clang-format on
+#undef H
+
 }  // namespace

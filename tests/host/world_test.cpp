@@ -214,6 +214,23 @@ TEST(Lifecycle, RemovalsDueTogetherGoInTheOrderAskedFor) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"remove y", "remove z", "remove x"}));
 }
 
+// Detached on its way out, a child of an inactive parent must not become active: no creation hook,
+// no place in the tag index to be found (or freed) through afterwards.
+TEST(Lifecycle, ARemovedChildOfAnInactiveParentIsNeverCreated) {
+  Harness h(R"({"objects": [{"id": "p", "active": false, "children": [{"id": "c", "tag": "Flesh", "components": [{"type": "Probe"}]}]},
+                            {"id": "o", "tag": "Flesh", "components": [{"type": "Probe"}]}]})");
+  h.frames(1);
+  journal().clear();
+  h.world().destroy(h.obj("c"));
+  h.frames(1);
+  EXPECT_EQ(journal(), std::vector<std::string>{});
+  EXPECT_EQ(h.world().countWithTag("Flesh"), 1);
+  h.world().destroy(h.obj("o"));
+  h.frames(1);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"remove o"}));
+  EXPECT_EQ(h.world().countWithTag("Flesh"), 0);
+}
+
 TEST(Lifecycle, CopyOfATemplateRemapsItsOwnReferences) {
   Harness h(R"({"objects": [{"id": "t", "active": false, "components": [{"type": "Probe", "wait": 2}],
                  "children": [{"id": "t2"}]}]})");

@@ -8,14 +8,13 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
-#include <algorithm>
-#include <iterator>
-#include <unordered_set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 namespace mk {
@@ -27,102 +26,6 @@ InputError::InputError(std::string f, std::string p, std::string r)
       file(std::move(f)),
       pointer(std::move(p)),
       reason(std::move(r)) {}
-
-namespace {
-
-// Level data and scenarios are small; a file beyond this is refused before it is read.
-constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
-// Arrays and objects inside each other: deeper is refused before parsing, so that nothing that
-// walks a document by recursion (copies, comparisons, the scene reader) can exhaust the stack.
-constexpr int kMaxNesting = 128;
-
-// Line and column of a byte offset, both from 1.
-std::string lineAndColumn(const std::string& text, std::size_t byte) {
-  std::size_t line = 1, col = 1;
-  for (std::size_t i = 0; i < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      col = 1;
-    } else {
-      ++col;
-    }
-  }
-  return fmt::format("line {}, column {}", line, col);
-}
-
-// The first place where the text nests deeper than kMaxNesting, outside strings.
-std::optional<std::size_t> tooDeep(const std::string& text) {
-  int depth = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxNesting) return i;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> unreadable(const std::filesystem::path& file) {
-  if (file.empty()) return "a file path is needed, found an empty one";
-  std::error_code ec;
-  const auto st = std::filesystem::status(file, ec);
-  if (ec || !std::filesystem::exists(st)) return "cannot be read: there is no such file";
-  if (std::filesystem::is_directory(st)) return "is a folder, not a file";
-  if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return "cannot be read";
-  if (size > kMaxFileBytes) return fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes);
-  return std::nullopt;
-}
-
-namespace {
-
-std::string readBoundedFile(const std::filesystem::path& file) {
-  const std::string f = file.string();
-  if (auto why = unreadable(file)) throw InputError(f.empty() ? "(empty path)" : f, "", *why);
-  const auto size = std::filesystem::file_size(file);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw InputError(f, "", "cannot be read");
-  std::string text(static_cast<std::size_t>(size), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
-template <class Json>
-Json readJson(const std::filesystem::path& file) {
-  const std::string text = readBoundedFile(file);
-  if (const auto deep = tooDeep(text))
-    throw InputError(file.string(), "", fmt::format("nests arrays and objects more than {} deep ({})", kMaxNesting, lineAndColumn(text, *deep)));
-  try {
-    return Json::parse(text);
-  } catch (const typename Json::parse_error& e) {
-    throw InputError(file.string(), "", fmt::format("not valid JSON ({})", lineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1)));
-  } catch (const typename Json::out_of_range& e) {
-    // A number beyond what a double holds ("1e999"): the library names the number, not the place.
-    std::string what = e.what();
-    const auto open = what.find('\''), close = what.rfind('\'');
-    const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
-    const auto at = number.empty() ? std::string::npos : text.find(number);
-    throw InputError(file.string(), "", fmt::format("the number {} is too large{}", number.empty() ? "" : number,
-                                                   at == std::string::npos ? "" : " (" + lineAndColumn(text, at) + ")"));
-  }
-}
-
-}  // namespace
-
-json readJsonFile(const std::filesystem::path& file) { return readJson<json>(file); }
-nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) { return readJson<nlohmann::ordered_json>(file); }
 
 namespace {
 

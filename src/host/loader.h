@@ -1,6 +1,7 @@
 #pragma once
 // Builds a scene's objects and components from its level data, refusing what is wrong.
 #include "host/game.h"
+#include "host/json_file.h"
 
 #include <memory>
 #include <optional>
@@ -21,13 +22,6 @@ std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::v
 // only checked); then the caller builds it. Only a program's start may take it: what components read
 // while they are made must be what it was when the game was read.
 std::vector<SceneObject*> takeCheckedScene(const Game& game, int buildIndex, Scene& scene);
-
-// Why a level or scenario file cannot be read at all (not there, not a regular file, too large), or nothing.
-std::optional<std::string> unreadable(const std::filesystem::path& file);
-// Reads a JSON file; a syntax error names the file, the line and the column.
-nlohmann::json readJsonFile(const std::filesystem::path& file);
-// The same, keeping the file's key order (for writing it back).
-nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file);
 
 // A scene read from level data into a place of its own, with no hook run: for checking a file and
 // for comparing a scene with what its file says. Throws InputError.

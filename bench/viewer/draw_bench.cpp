@@ -37,18 +37,25 @@ nlohmann::json gridScene(int n) {
   return {{"name", "grid"}, {"objects", objects}};
 }
 
+// The grid scene started in a world of its own, with its looks.
+struct GridWorld {
+  explicit GridWorld(int n) : game(mk::gameFromScene(gridScene(n), "grid.json")), world(game, store, rec), looks(*game) {
+    world.start("grid");
+  }
+  std::shared_ptr<const mk::Game> game;
+  mk::MemoryStore store;
+  mk::Recorder rec;
+  mk::World world;
+  const mk::viewer::Looks looks;
+};
+
 void DrawObjects(benchmark::State& state) {
   static mk::viewer::Window window("missionkit draw benchmark", 1920, 1080);
   static mk::viewer::SceneView view;
-  auto game = mk::gameFromScene(gridScene(static_cast<int>(state.range(0))), "grid.json");
-  mk::MemoryStore store;
-  mk::Recorder rec;
-  mk::World world(game, store, rec);
-  world.start("grid");
-  const mk::viewer::Looks looks(*game);
+  GridWorld grid(static_cast<int>(state.range(0)));
   mk::viewer::SceneDraws draws;
   for (auto _ : state) {
-    mk::viewer::gatherScene(world, looks, 1920.0f / 1080, true, draws);
+    mk::viewer::gatherScene(grid.world, grid.looks, 1920.0f / 1080, true, draws);
     window.bindTarget();
     view.draw(draws, 1920, 1080);
     glFinish();
@@ -60,14 +67,9 @@ BENCHMARK(DrawObjects)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 
 // The part of a frame that reads the world, without OpenGL.
 void GatherObjects(benchmark::State& state) {
-  auto game = mk::gameFromScene(gridScene(static_cast<int>(state.range(0))), "grid.json");
-  mk::MemoryStore store;
-  mk::Recorder rec;
-  mk::World world(game, store, rec);
-  world.start("grid");
-  const mk::viewer::Looks looks(*game);
+  GridWorld grid(static_cast<int>(state.range(0)));
   mk::viewer::SceneDraws draws;
-  for (auto _ : state) mk::viewer::gatherScene(world, looks, 1920.0f / 1080, true, draws);
+  for (auto _ : state) mk::viewer::gatherScene(grid.world, grid.looks, 1920.0f / 1080, true, draws);
 }
 BENCHMARK(GatherObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "host/memory_store.h"
 #include "host/recorder.h"
 #include "host/world.h"
+#include "platform/declare.h"
 #include "viewer/looks.h"
 #include "viewer/scene_view.h"
 #include "viewer/window.h"
@@ -16,6 +17,9 @@
 #include <memory>
 
 namespace {
+
+// The program hands the game's classes to the host.
+const bool kClassesRegistered = (mk::registerAllClasses(), true);
 
 // A grid of boxes, spheres and capsules in front of the camera, a tenth of them trigger volumes.
 nlohmann::json gridScene(int n) {

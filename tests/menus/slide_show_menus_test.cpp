@@ -29,7 +29,8 @@ std::string menuScene(const std::string& type, int names, const std::string& ext
 // The drawn texts of the last GUI pass (textures by picture name), in drawing order.
 Texts drawn(Harness& h) {
   Texts out;
-  for (auto& d : h.rec().lastGui) out.push_back(d["kind"] == "texture" ? "[" + d["picture"].get<std::string>() + "]" : d["text"].get<std::string>());
+  for (auto& d : h.rec().lastGui)
+    out.push_back(d["kind"] == "texture" ? fmt::format("[{}]", d["picture"].get<std::string>()) : d["text"].get<std::string>());
   return out;
 }
 

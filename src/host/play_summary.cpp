@@ -31,9 +31,13 @@ std::map<std::string, std::optional<int>> PlaySummary::snapshot(const Store& sto
 }
 
 void PlaySummary::frame(const World& world, const Store& store) {
-  if (stay_ && stay_->load == world.sceneLoads()) return;
+  // Of two loads in one frame (the start's and one at the frame's end) the scene played is the last.
+  const SceneLoaded* load = nullptr;
+  for (const FrameEvent& e : world.events())
+    if (const auto* l = std::get_if<SceneLoaded>(&e)) load = l;
+  if (stay_ && !load) return;
   endStay(store);
-  stay_ = Stay{world.activeSceneName(), world.sceneLoads(), world.countWithTag("Player") > 0, snapshot(store)};
+  stay_ = Stay{load ? load->name : world.activeSceneName(), world.countWithTag("Player") > 0, snapshot(store)};
 }
 
 void PlaySummary::endStay(const Store& store) {

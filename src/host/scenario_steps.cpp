@@ -29,7 +29,7 @@ SceneObject* Play::object(const Step& s, const json& id) {
 void Play::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
   Failure f{index, world.frame() - 1, world.realTime() - 1.0 / run.fps, what, expected, found};
   if (f.frame < 0) f.frame = 0, f.time = 0;
-  rec.event("expect", {{"what", what}, {"expected", expected}, {"found", found}, {"step", s.pointer}});
+  world.emit(ExpectFailed{what, expected, found, s.pointer});
   out.failures.push_back(std::move(f));
 }
 
@@ -147,12 +147,11 @@ const std::vector<ActionRow> kActions = {
   {"click", V::string, {}, nullptr,
    [](Play& p, const Step& s) {
      const std::string text = s.data["click"];
-     const json* hit = nullptr;
-     for (auto& draw : p.rec.lastGui)
-       if (draw["kind"] == "button" && draw["text"] == text) hit = &draw;
+     const GuiDraw* hit = nullptr;
+     for (const GuiDraw& draw : p.world.lastGuiPass())
+       if (draw.kind == GuiDraw::Kind::Button && draw.text == text) hit = &draw;
      if (!hit) return p.failure(s, "click", fmt::format("a GUI button \"{}\" drawn", text), "none in the last GUI pass");
-     const json& r = (*hit)["rect"];
-     p.world.clickAt(r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2);
+     p.world.clickAt(hit->rect.x + hit->rect.w / 2, hit->rect.y + hit->rect.h / 2);
    }},
   {"clickAt", V::array, {}, [](const json& s, const Where& w) { checkVec(s["clickAt"], 2, w.at("clickAt")); },
    [](Play& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
@@ -161,7 +160,7 @@ const std::vector<ActionRow> kActions = {
      if (SceneObject* o = p.object(s, s.data["clickUI"])) {
        auto* b = o->get<Button>();
        if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
-       else if (!b->click()) p.rec.event("click", {{"id", o->id()}, {"ignored", true}});
+       else if (!b->click()) p.world.emit(ClickIgnored{o->id()});
      }
    }},
   {"call", V::string, {"operation", "arg"},

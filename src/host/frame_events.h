@@ -1,9 +1,10 @@
 #pragma once
 // What a frame did, as the world hands it out after each frame (World::events()): one entry per
 // event, in the order they happened, each kind with its own fields. The list is cleared when the
-// next frame begins; the first frame's list begins with what the program's start did (the creation
-// hooks' writes belong to the first frame). The trace (recorder.h) is one writer of the list; the
-// runner's expectations, the run summary and the viewer read it.
+// next frame begins; what happens between two frames (the program's start, whose creation hooks'
+// writes belong to the first frame, or the editor opening a scene again) is listed with the frame
+// that follows. The trace (recorder.h) is one writer of the list; the runner's expectations, the
+// run summary and the viewer read it.
 #include "platform/gizmos.h"
 #include "platform/host.h"
 #include "platform/reports.h"
@@ -101,8 +102,8 @@ struct UseActed {
 struct GizmosDrawn {
   std::vector<GizmoDraw> draws;
 };
-// The runner's own, listed in the frame they belong to: a retained button clicked while it takes
-// no click, and an expectation that failed.
+// The runner's own: a retained button clicked while it takes no click (listed in the frame of the
+// step), and a failed expectation or step (written to the trace only).
 struct ClickIgnored {
   std::string id;
 };

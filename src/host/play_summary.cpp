@@ -37,7 +37,9 @@ void PlaySummary::frame(const World& world, const Store& store) {
     if (const auto* l = std::get_if<SceneLoaded>(&e)) load = l;
   if (stay_ && !load) return;
   endStay(store);
-  stay_ = Stay{load ? load->name : world.activeSceneName(), world.countWithTag("Player") > 0, snapshot(store)};
+  // A scene opened for editing is not a level played, however often the editor opens it again.
+  const bool level = !world.editing() && world.countWithTag("Player") > 0;
+  stay_ = Stay{load ? load->name : world.activeSceneName(), level, snapshot(store)};
 }
 
 void PlaySummary::endStay(const Store& store) {

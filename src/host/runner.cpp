@@ -218,6 +218,9 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     const std::size_t failedBefore = out.failures.size();
     if (options.beginFrame) options.beginFrame();
     world.start(run.scene);  // the creation hooks' writes belong to the first frame
+    Editor ownEditor;
+    play.editor = options.editor ? options.editor : &ownEditor;
+    play.editor->attach(world, run.game);
     std::size_t next = 0;
     long frames = 0;
     const long last = static_cast<long>(std::floor(run.until * run.fps + kEpsilon));
@@ -259,11 +262,12 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
         ++out.expectations;
         const std::string expected = fmt::format("to be looked at {:.3f} s in ({})", step.at, step.pointer);
         const std::string found = fmt::format("the run ended first, after {} frames", frames);
-        world.emit(ExpectFailed{kind, expected, found, step.pointer});
+        world.recorder().record(ExpectFailed{kind, expected, found, step.pointer});
         out.failures.push_back({i, frames, static_cast<double>(frames) / run.fps, kind, expected, found});
       }
     }
     if (options.runEnded) options.runEnded(world, run);
+    play.editor->detach();
     out.frames += frames;
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,

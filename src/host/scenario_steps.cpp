@@ -29,7 +29,9 @@ SceneObject* Play::object(const Step& s, const json& id) {
 void Play::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
   Failure f{index, world.frame() - 1, world.realTime() - 1.0 / run.fps, what, expected, found};
   if (f.frame < 0) f.frame = 0, f.time = 0;
-  world.emit(ExpectFailed{what, expected, found, s.pointer});
+  // Straight to the trace: an expectation's failure comes after the frame it looked at, and is
+  // no event of the next.
+  world.recorder().record(ExpectFailed{what, expected, found, s.pointer});
   out.failures.push_back(std::move(f));
 }
 
@@ -113,7 +115,13 @@ const std::vector<ActionRow> kActions = {
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["move"])) {
        p.walks.erase(o->id());
-       o->setPosition(vec(s.data["to"]));
+       // In edit mode a move is the author's: one change that undo takes back.
+       if (!p.world.editing()) return o->setPosition(vec(s.data["to"]));
+       try {
+         p.editor->move(o->id(), vec(s.data["to"]));
+       } catch (const EditRefused& e) {
+         editRefused(p, s, e);
+       }
      }
    }},
   {"walk", V::string, {"to", "speed"},
@@ -219,6 +227,14 @@ const std::vector<ActionRow> kActions = {
 
 }  // namespace
 
-const std::vector<ActionRow>& actionRows() { return kActions; }
+const std::vector<ActionRow>& actionRows() {
+  static const std::vector<ActionRow> all = [] {
+    std::vector<ActionRow> rows = kActions;
+    const auto& editing = editorActionRows();
+    rows.insert(rows.end() - 1, editing.begin(), editing.end());  // "expect" stays last
+    return rows;
+  }();
+  return all;
+}
 
 }  // namespace mk

@@ -46,20 +46,23 @@ World::~World() {
 // The frame
 
 void World::runFrame(const std::function<void()>& input) {
+  inFrame_ = true;
+  beginEvents();
   if (options_.editing) {
     runEditorFrame(input);
-    return;
+  } else {
+    dt_ = timeScale_ / options_.fps;
+    input_.beginFrame(input);  // 1
+    physicsSteps();     // 2
+    frameHooks();       // 3
+    resumeSequences();  // 4
+    guiPasses();        // 5
+    endOfFrame();       // 6
+    clock_ += dt_;
+    ++frame_;
   }
-  dt_ = timeScale_ / options_.fps;
-  beginEvents();
-  input_.beginFrame(input);  // 1
-  physicsSteps();     // 2
-  frameHooks();       // 3
-  resumeSequences();  // 4
-  guiPasses();        // 5
-  endOfFrame();       // 6
-  clock_ += dt_;
-  ++frame_;
+  lastFrameListed_ = events_.size();
+  inFrame_ = false;
 }
 
 void World::physicsSteps() {
@@ -109,7 +112,9 @@ void World::endOfFrame() {
   for (auto& r : due)
     if (SceneObject* o = r.object.get()) removeNow(*o);
   std::erase_if(removals_, [](const auto& kv) { return !kv.second.object; });
-  if (pendingLoad_) {
+  if (pendingReopen_) {
+    reopenNow(std::move(*pendingReopen_));
+  } else if (pendingLoad_) {
     const int index = *pendingLoad_;
     pendingLoad_.reset();
     loadNow(index);
@@ -120,7 +125,6 @@ void World::endOfFrame() {
 // stands still, so that what the author sees is the level as it is stored.
 void World::runEditorFrame(const std::function<void()>& input) {
   dt_ = 0;
-  beginEvents();
   input_.beginFrame(input);
   editorFrameHooks();
   editorDrawing();
@@ -144,9 +148,11 @@ void World::editorDrawing() {
   }
 }
 
-// The first frame keeps what the start listed: its creation hooks' doings belong to it.
+// What was listed between two frames (the program's start, a scene the editor opened again) belongs
+// to the frame that follows.
 void World::beginEvents() {
-  if (frame_ > 0) events_.clear();
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(lastFrameListed_));
+  lastFrameListed_ = 0;
   recorder_.setFrame(frame_, realTime(), clock_);
 }
 
@@ -366,6 +372,25 @@ void World::start(std::string_view sceneName) {
 }
 
 void World::start(int buildIndex) { loadNow(buildIndex, true); }
+
+void World::reopen(std::shared_ptr<const Game> game, int buildIndex, bool editing) {
+  Reopening r{std::move(game), buildIndex, editing};
+  if (inFrame_ && editing != options_.editing) {
+    pendingReopen_ = std::move(r);
+    return;
+  }
+  reopenNow(std::move(r));
+}
+
+void World::reopenNow(Reopening r) {
+  pendingLoad_.reset();
+  pendingReopen_.reset();
+  clearScene();  // the old scene leaves under the mode it was played in
+  game_ = std::move(r.game);
+  options_.editing = r.editing;
+  gizmos_.clear();
+  loadNow(r.buildIndex);
+}
 
 void World::loadScene(std::string_view name) {
   const int index = game_->indexOf(name);

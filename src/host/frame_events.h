@@ -102,8 +102,14 @@ struct UseActed {
 struct GizmosDrawn {
   std::vector<GizmoDraw> draws;
 };
-// The runner's own: a retained button clicked while it takes no click (listed in the frame of the
-// step), and a failed expectation or step (written to the trace only).
+// The runner's own: a walk that arrived or was held by a collider (`stoppedBy`, empty when it
+// arrived), a retained button clicked while it takes no click (both listed in the frame of the step),
+// and a failed expectation or step (written to the trace only).
+struct Walked {
+  std::string id;
+  Vec3 position{0};
+  std::string stoppedBy;
+};
 struct ClickIgnored {
   std::string id;
 };
@@ -114,7 +120,7 @@ struct ExpectFailed {
 using FrameEvent = std::variant<SceneLoaded, Activated, Deactivated, Destroyed, Spawned, TextChanged, SoundPlayed, AnimTriggered,
                                 AnimBoolSet, AnimCrossFaded, StoreWritten, Logged, TimeScaleSet, VolumeSet, GuiDrawn, ButtonChanged,
                                 ImageChanged, CursorSet, AdRequested, ConsentRequested, AddressOpened, QuitAsked, UseActed,
-                                GizmosDrawn, ClickIgnored, ExpectFailed>;
+                                GizmosDrawn, Walked, ClickIgnored, ExpectFailed>;
 using FrameEvents = std::vector<FrameEvent>;
 
 // What runs have done so far, folded from their frames' events: what expectations and tests count.

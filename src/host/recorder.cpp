@@ -135,6 +135,16 @@ const char* fill(Line& l, const GizmosDrawn& e) {
   l["draws"] = gizmoDrawsJson(e.draws);
   return "gizmos";
 }
+const char* fill(Line& l, const Walked& e) {
+  l["id"] = e.id;
+  l["position"] = {e.position.x, e.position.y, e.position.z};
+  if (e.stoppedBy.empty()) {
+    l["arrived"] = true;
+  } else {
+    l["stoppedBy"] = e.stoppedBy;
+  }
+  return "walk";
+}
 const char* fill(Line& l, const ClickIgnored& e) {
   l["id"] = e.id;
   l["ignored"] = true;

@@ -11,7 +11,6 @@
 #include "host/schema.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
-#include "levelflow/progress.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -19,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 #include <unistd.h>
 
@@ -52,7 +52,11 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
     options.beginFrame = [&] { sqlite->beginFrame(); };
     options.endFrame = [&] { sqlite->endFrame(); };
   }
-  mk::PlaySummary played({mk::progress::kKeys.begin(), mk::progress::kKeys.end()});
+  // The keys of the games the runs play, and no other game's.
+  std::set<std::string> keys;
+  for (const mk::Run& r : scenario.runs)
+    for (std::string& k : mk::storedKeysOf(*r.game)) keys.insert(std::move(k));
+  mk::PlaySummary played({keys.begin(), keys.end()});
   options.afterFrame = [&](mk::World& w) {
     played.frame(w, *store);
     return true;

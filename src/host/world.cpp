@@ -177,11 +177,11 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   for (std::size_t i = 0; i < n; ++i) {
     if (pass && unstarted_ == 0 && (i = passNext_[i]) >= n) break;
     Component* c = passList_[i];
-    if (ready(*c)) f(*c);
+    if (runFirstFrameIfDue(*c)) f(*c);
   }
 }
 
-bool World::ready(Component& c) {
+bool World::runFirstFrameIfDue(Component& c) {
   if (!c.created || !c.object().active()) return false;
   if (!c.firstFrameDone) {
     c.firstFrameDone = true;
@@ -196,7 +196,7 @@ void World::runFirstFrames() {
     auto batch = std::move(awaitingFirstFrame_);
     awaitingFirstFrame_.clear();
     for (auto& [ref, c] : batch)
-      if (ref) ready(*c);
+      if (ref) runFirstFrameIfDue(*c);
   }
 }
 
@@ -205,7 +205,7 @@ void World::deliverTriggerReport(const TriggerReport& r) {
     std::vector<Component*> comps;
     for (auto& c : target.components()) comps.push_back(c.get());
     for (Component* c : comps) {
-      if (!ready(*c)) continue;
+      if (!runFirstFrameIfDue(*c)) continue;
       switch (r.kind) {
         case TriggerReport::Kind::Enter: c->onTriggerEnter(other); break;
         case TriggerReport::Kind::Stay: c->onTriggerStay(other); break;

@@ -176,7 +176,8 @@ class World final : public Host {
   template <class F>
   void eachComponent(std::optional<Scene::Pass> pass, F&& f);  // active, created components in scene order
   void runFirstFrames();
-  bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
+  // Runs the component's first-frame hook when it is due; returns whether it may take a hook now.
+  bool runFirstFrameIfDue(Component& c);
   void deliverTriggerReport(const TriggerReport& r);
   void resume(RunningSequence& r);
   void endSequence(RunningSequence& r);

@@ -1,6 +1,7 @@
 // The services components see besides the scene: time scale, volume, input, cursor, sounds, the log,
 // the system, the settings, physics queries and the player framework's objects. Each change is traced.
 #include "host/world.h"
+#include "platform/component.h"
 #include "platform/player.h"
 
 namespace mk {
@@ -65,6 +66,8 @@ void World::playPositional(const PositionalSound& s) {
 void World::log(LogLevel level, std::string_view line) {
   static constexpr const char* names[] = {"info", "warning", "error"};
   recorder_.logLines.emplace_back(line);
+  if (level != LogLevel::Info && notableLogCount_++ < static_cast<long>(kMaxLogged))
+    notableLog_.push_back({frame_, sceneName_, actingNow_ ? actingNow_->object().id() : std::string(), level, std::string(line)});
   recorder_.event("log", {{"level", std::string(names[static_cast<int>(level)])}, {"line", std::string(line)}});
 }
 

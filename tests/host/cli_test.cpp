@@ -3,6 +3,8 @@
 #include "platform/field_codec.h"
 #include "tests/support/store_files.h"
 
+#include "tests/support/param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,7 +68,7 @@ TEST(Cli, ExitCodes) {
 
   const Result door = run("classes DoorScript");
   EXPECT_EQ(door.code, 0);
-  EXPECT_NE(door.output.find("doorOpenAngle            number         90.0"), std::string::npos) << door.output;
+  EXPECT_NE(door.output.find("doorOpenAngle  number, degrees  = 90.0"), std::string::npos) << door.output;
   EXPECT_EQ(run("classes NoSuchType").code, 2);
 }
 
@@ -399,7 +401,13 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"run " H "fps_wraps.json", 2, "fps_wraps.json at /fps: must be an integer from 1 to 1000"},
     HostileCase{"run " H "gui_passes_hang.json", 2, "gui_passes_hang.json at /guiPassesPerFrame: must be an integer from 1 to 16"},
     HostileCase{"run " H "stored_value_wraps.json", 2, "stored_value_wraps.json at /store/level: a stored value is an integer from -2147483648 to 2147483647"},
-    HostileCase{"run " H "euler_overflows.json", 2, "euler_overflows.json at /steps/0/expect/euler/other: must be an array of 3 numbers"}));
+    HostileCase{"run " H "euler_overflows.json", 2, "euler_overflows.json at /steps/0/expect/euler/other: must be an array of 3 numbers"}),
+    [](const auto& info) {
+      std::string args = info.param.args;
+      for (const char* noise : {H, "tests/fixtures/", ".json"})
+        for (auto at = args.find(noise); at != std::string::npos; at = args.find(noise)) args.erase(at, std::string(noise).size());
+      return mk::testing::wordsOf(args);
+    });
 // clang-format on
 #undef H
 

@@ -37,7 +37,7 @@ struct RunArgs {
 void printLogged(std::ostream& o, const mk::Outcome& out, bool severalRuns, int verbosity) {
   if (out.loggedCount == 0) return;
   long warnings = 0;
-  for (const mk::Logged& l : out.logged) warnings += l.level == "warning";
+  for (const mk::LogLine& l : out.logged) warnings += l.level == "warning";
   const bool allKept = out.loggedCount == static_cast<long>(out.logged.size());
   o << fmt::format("{} warning and error line{} logged during the run{}{}\n", out.loggedCount, out.loggedCount == 1 ? "" : "s",
                    allKept ? fmt::format(" ({} warning{}, {} error{})", warnings, warnings == 1 ? "" : "s", out.loggedCount - warnings,
@@ -47,7 +47,7 @@ void printLogged(std::ostream& o, const mk::Outcome& out, bool severalRuns, int 
   if (verbosity == 0) return;
   const std::size_t shown = verbosity == 1 ? std::min<std::size_t>(5, out.logged.size()) : out.logged.size();
   for (std::size_t i = 0; i < shown; ++i) {
-    const mk::Logged& l = out.logged[i];
+    const mk::LogLine& l = out.logged[i];
     o << fmt::format("  {}frame {}, scene {}{}: {}: {}\n", severalRuns ? fmt::format("run {} ", l.run + 1) : "", l.frame, l.scene,
                      l.object.empty() ? "" : ", object " + l.object, l.level, l.line);
   }
@@ -67,7 +67,7 @@ void writeReport(const std::string& file, const mk::Scenario& scenario, const mk
   }
   nlohmann::ordered_json logged = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < out.logged.size() && i < 20; ++i) {
-    const mk::Logged& l = out.logged[i];
+    const mk::LogLine& l = out.logged[i];
     logged.push_back({{"run", l.run + 1}, {"frame", l.frame}, {"scene", l.scene}, {"object", l.object}, {"level", l.level}, {"line", l.line}});
   }
   const nlohmann::ordered_json doc = {{"scenario", scenario.file}, {"expectations", out.expectations}, {"failed", out.failures.size()},

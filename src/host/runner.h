@@ -60,7 +60,7 @@ struct RunResult {
 };
 
 // A warning or error line a component logged during a run.
-struct Logged {
+struct LogLine {
   std::size_t run = 0;
   long frame = 0;
   std::string scene, object, level, line;
@@ -71,7 +71,7 @@ struct Outcome {
   int expectations = 0;
   long frames = 0;
   std::vector<RunResult> runs;
-  std::vector<Logged> logged;  // the first few thousand of them
+  std::vector<LogLine> logged;  // the first few thousand of them
   long loggedCount = 0;        // all of them
 };
 

@@ -1,5 +1,6 @@
 #include "host/scene.h"
 
+#include "host/bookkeeping.h"
 #include "platform/component.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -26,14 +27,13 @@ void Scene::adopt(Scene& built) {
   assert(objects_.empty() && built.roots_.empty());
   objects_.swap(built.objects_);
   byId_.swap(built.byId_);
-  for (auto& [o, owned] : objects_) o->rehost(host_);
+  for (auto& [o, owned] : objects_) Bookkeeping::rehost(*o, host_, keeper_);
   orderDirty_ = true;
 }
 
 SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
-  auto o = std::make_unique<SceneObject>(host_, std::move(id));
+  auto o = Bookkeeping::make(host_, keeper_, std::move(id));
   SceneObject& made = *o;
-  made.initActiveSelf(true);
   if (parent) made.setParent(parent, false);
   objects_.emplace(&made, std::move(o));
   byId_.emplace(made.id(), &made);
@@ -69,33 +69,35 @@ std::vector<SceneObject*> Scene::findWithTag(std::string_view tag) const {
 }
 
 void Scene::indexAdd(SceneObject& o) {
-  if (o.tagIndex >= 0) return;
+  int& index = Bookkeeping::tagIndex(o);
+  if (index >= 0) return;
   auto& list = activeByTag_[o.tag()];
-  o.tagIndex = static_cast<int>(list.size());
+  index = static_cast<int>(list.size());
   list.push_back(&o);
 }
 
 void Scene::indexRemove(SceneObject& o, const std::string& tag) {
-  if (o.tagIndex < 0) return;
+  int& index = Bookkeeping::tagIndex(o);
+  if (index < 0) return;
   auto it = activeByTag_.find(tag);
   assert(it != activeByTag_.end());
   auto& list = it->second;
   SceneObject* last = list.back();
-  list[o.tagIndex] = last;
-  last->tagIndex = o.tagIndex;
+  list[index] = last;
+  Bookkeeping::tagIndex(*last) = index;
   list.pop_back();
-  o.tagIndex = -1;
+  index = -1;
 }
 
 void Scene::tagChanged(SceneObject& o, const std::string& oldTag) {
-  if (o.tagIndex < 0) return;
+  if (Bookkeeping::tagIndex(o) < 0) return;
   indexRemove(o, oldTag);
   indexAdd(o);
 }
 
 void Scene::hierarchyChanged(SceneObject& o) {
   // An object still being built is placed with its tree later.
-  if (!o.inScene) return;
+  if (!Bookkeeping::inScene(o)) return;
   const bool isRoot = std::find(roots_.begin(), roots_.end(), &o) != roots_.end();
   if (o.parent() && isRoot) std::erase(roots_, &o);
   if (!o.parent() && !isRoot) roots_.push_back(&o);
@@ -128,7 +130,7 @@ SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
     o.setName(src.name());
     o.setTag(src.tag());
     o.setLayer(src.layer());
-    o.initActiveSelf(src.activeSelf());
+    Bookkeeping::initActiveSelf(o, src.activeSelf());
     o.setLocalPosition(src.localPosition());
     o.setLocalRotation(src.localRotation());
     if (src.collider()) o.setCollider(std::make_unique<Collider>(*src.collider()));
@@ -147,7 +149,7 @@ SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
     for (auto& c : src->components()) {
       const ClassInfo& info = c->classInfo();
       Component& made = dst->addComponent(info.make());
-      made.attach(*dst, info);
+      Bookkeeping::attach(made, *dst, info);
       for (auto& f : info.fields) copyField(f, *c, made, remap);
     }
   }

@@ -24,7 +24,8 @@ struct StringHash {
 
 class Scene {
  public:
-  explicit Scene(Host& host) : host_(host) {}
+  // Its objects reach `host` and report their changes to `keeper`.
+  Scene(Host& host, SceneKeeper& keeper) : host_(host), keeper_(keeper) {}
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -72,6 +73,7 @@ class Scene {
 
  private:
   Host& host_;
+  SceneKeeper& keeper_;
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::unordered_map<std::string_view, SceneObject*> byId_;  // keyed by the object's own id, which never changes

@@ -34,7 +34,7 @@ struct WorldOptions {
   bool editing = false;
 };
 
-class World final : public Host {
+class World final : public Host, private SceneKeeper {
  public:
   static constexpr double kFixedStep = 0.02;
 
@@ -122,9 +122,6 @@ class World final : public Host {
   AdNetwork& adNetwork() override { return adNetwork_; }
   ConsentDialogs& consentDialogs() override { return consentDialogs_; }
   void setInterstitialAvailable(bool on);
-  void activationChanged(SceneObject& o, bool wasActive) override;
-  void tagChanged(SceneObject& o, const std::string& oldTag) override;
-  void hierarchyChanged(SceneObject& o) override;
   void trace(std::string_view ev, std::initializer_list<TraceField> fields) override;
 
   // The outside components as the runner drives them. The mediation layer is made on first use.
@@ -133,6 +130,11 @@ class World final : public Host {
   ScriptedConsent& scriptedConsent() { return consentDialogs_; }
 
  private:
+  // What the scene's objects report of their changes.
+  void activationChanged(SceneObject& o, bool wasActive) override;
+  void tagChanged(SceneObject& o, const std::string& oldTag) override;
+  void hierarchyChanged(SceneObject& o) override;
+
   struct RunningSequence;
   // The stored settings as components see them: every write is traced.
   class TracedStore final : public Store {
@@ -184,7 +186,7 @@ class World final : public Host {
   std::string sceneName_;
   int sceneIndex_ = -1;
   long sceneLoads_ = 0;
-  Scene scene_{*this};
+  Scene scene_{*this, *this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
   std::vector<Component*> passList_;  // a pass's snapshot of the scene order, kept for its room

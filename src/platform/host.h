@@ -102,10 +102,7 @@ class Host {
   virtual AdNetwork& adNetwork() = 0;
   virtual ConsentDialogs& consentDialogs() = 0;
 
-  // Bookkeeping calls from scene objects and host components.
-  virtual void activationChanged(SceneObject& o, bool wasActive) = 0;
-  virtual void tagChanged(SceneObject& o, const std::string& oldTag) = 0;
-  virtual void hierarchyChanged(SceneObject& o) = 0;
+  // What the host's own components report of their state (texts, buttons, animations).
   virtual void trace(std::string_view ev, std::initializer_list<TraceField> fields) = 0;
 };
 

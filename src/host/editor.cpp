@@ -1,5 +1,6 @@
 #include "host/editor.h"
 
+#include "host/bookkeeping.h"
 #include "host/json_file.h"
 #include "host/loader.h"
 #include "host/scene_writer.h"
@@ -255,7 +256,7 @@ void Editor::applyProperty(const std::string& id, const std::string& key, const 
     if (f->visibility == Visibility::Private) throw EditRefused(fmt::format("field '{}' of {} is not configurable", f->name, info.name));
     // Read into a fresh instance first, so that a refused value leaves the live one as it was.
     auto scratch = info.make();
-    scratch->attach(o, info);
+    Bookkeeping::attach(*scratch, o, info);
     f->type->read(*f, f->address(*scratch), v, LiveSource(*world_, o, key), "");
     copyField(*f, *scratch, *live, [](const ObjectRef& r) { return r; });
     return;

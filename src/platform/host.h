@@ -4,6 +4,7 @@
 #include "platform/gui.h"
 #include "platform/object.h"
 #include "platform/physics.h"
+#include "platform/reports.h"
 #include "platform/sequence.h"
 #include "platform/store.h"
 #include "platform/types.h"
@@ -26,13 +27,6 @@ struct PositionalSound {
   Sound clip;
   Vec3 position{0};
   float volume = 1, spatialBlend = 1, pitch = 1, minDistance = 1, maxDistance = 500;
-};
-
-// A value written to the trace.
-using TraceValue = std::variant<std::int64_t, double, bool, std::string>;
-struct TraceField {
-  std::string_view key;
-  TraceValue value;
 };
 
 class Host {
@@ -102,8 +96,9 @@ class Host {
   virtual AdNetwork& adNetwork() = 0;
   virtual ConsentDialogs& consentDialogs() = 0;
 
-  // What the host's own components report of their state (texts, buttons, animations).
-  virtual void trace(std::string_view ev, std::initializer_list<TraceField> fields) = 0;
+  // What the host's own components and scene objects report of their state (activation, texts,
+  // buttons, animations).
+  virtual void report(StateReport r) = 0;
 };
 
 }  // namespace mk

@@ -51,7 +51,7 @@ class NullHost final : public Host, public SceneKeeper {
   AdMediation& mediation() override { notPlayed(); }
   AdNetwork& adNetwork() override { notPlayed(); }
   ConsentDialogs& consentDialogs() override { notPlayed(); }
-  void trace(std::string_view, std::initializer_list<TraceField>) override {}
+  void report(StateReport) override {}
 
  private:
   void activationChanged(SceneObject&, bool) override {}

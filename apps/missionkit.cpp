@@ -10,6 +10,7 @@
 #include "host/sqlite_store.h"
 #include "host/world.h"
 #include "levelflow/progress.h"
+#include "platform/version.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -151,12 +152,26 @@ int playCommand(const std::vector<std::string>& args) {
   return 2;
 }
 
+// The installed demo game and scenarios: share/missionkit beside the program's bin directory.
+std::filesystem::path installedData() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto dir = (self.parent_path() / MK_DATA_FROM_BIN).lexically_normal();
+  return std::filesystem::is_directory(dir / "scenarios", ec) ? dir : std::filesystem::path();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
+  app.name("missionkit");  // as the help and the manual page show it, wherever the program lies
   app.require_subcommand(1);
+  app.set_version_flag("--version", fmt::format("missionkit {}", mk::kVersion));
+  if (const auto data = installedData(); !data.empty())
+    app.footer(fmt::format("The demo game and its scenarios: {}/games/demo/game.json, {}/scenarios/", data.string(),
+                           data.string()));
   std::string scenario, store, trace, target;
   long frames = -1;
   auto* run = app.add_subcommand("run", "play a scenario and check its expectations");

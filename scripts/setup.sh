@@ -2,9 +2,10 @@
 # Installs the Debian packages the build needs, only those that are missing; silent when all are there.
 set -euo pipefail
 # The viewer (missionkit play) takes SDL2, Dear ImGui, stb, OpenGL on Mesa and a font; its tests, Xvfb.
+# help2man makes the manual page from the help texts; dpkg-dev (in build-essential) the Debian package.
 packages=(build-essential cmake ninja-build pkg-config libbullet-dev libsqlite3-dev libglm-dev
           nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev
+          clang libclang-rt-14-dev help2man
           libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

@@ -67,10 +67,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME missionkit)
 set(CPACK_PACKAGE_VENDOR missionkit)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The game logic of a small first-person mission game as C++20 script components, the host they run on, "
-    "a headless scenario runner and checker (missionkit) and a viewer (missionkit-play), with the demo "
-    "game, its scenarios, and the libraries, headers and CMake package to embed the components in an engine.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "The game logic of a small first-person mission game as C++20 script components, the host they run "
+       "on, a headless scenario runner and checker (missionkit) and a viewer (missionkit-play), with the "
+       "demo game, its scenarios, and the libraries, headers and CMake package to embed the components in "
+       "an engine.")
 set(CPACK_PACKAGE_CONTACT "missionkit maintainers <maintainers@missionkit.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

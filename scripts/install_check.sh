@@ -26,6 +26,7 @@ cmake --install build/release --prefix "$prefix" >"$work/install.log"
 
 step "examples/embed against the installed tree only"
 cmake -S examples/embed -B "$work/embed" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" \
   >"$work/embed-configure.log"
 cmake --build "$work/embed"
 ctest --test-dir "$work/embed" --output-on-failure
@@ -35,7 +36,7 @@ export PKG_CONFIG_PATH="$prefix/lib/pkgconfig:$prefix/$(sed -n 's/^CMAKE_INSTALL
 want=$(sed -n 's/^project(missionkit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$(pkg-config --modversion missionkit)" = "$want" ] || { step "pkg-config gives another version"; exit 1; }
 # shellcheck disable=SC2046
-c++ -O1 -o "$work/own_host_pc" examples/embed/own_host.cpp $(pkg-config --cflags --libs missionkit)
+c++ -O1 -Wall -Wextra -Werror -o "$work/own_host_pc" examples/embed/own_host.cpp $(pkg-config --cflags --libs missionkit)
 "$work/own_host_pc" >/dev/null
 
 step "the installed missionkit over the installed scenarios"

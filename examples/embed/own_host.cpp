@@ -349,11 +349,9 @@ int main() {
   SceneObject& player = engine.create("player", {0, 1, 0}, "Player");
   player.setCollider(std::make_unique<mk::Collider>(mk::Collider{.shape = mk::Shape::Capsule, .radius = 0.4f, .height = 1.8f}));
   SceneObject& exit = engine.create("exit", {12, 1, 0}, "Untagged", false);
-  SceneObject& label = engine.create("ammoText", {0, 0, 0});
-  auto& text = static_cast<mk::Text&>(engine.add(label, "Text"));
   SceneObject& counter = engine.create("counter", {0, 0, 0});
+  auto& text = static_cast<mk::Text&>(engine.add(counter, "Text"));  // the counter shows its count in it
   Component& mission = engine.add(counter, "AmmoMission");
-  EngineHost::field<mk::Ref<mk::Text>>(mission, "text") = mk::Ref<mk::Text>(&label);
   EngineHost::field<mk::ObjectRef>(mission, "ObjTrigger") = exit.ref();
   for (float x : {3.0f, 7.0f}) {
     SceneObject& crate = engine.create(fmt::format("crate{}", x), {x, 1, 0}, "Objective");

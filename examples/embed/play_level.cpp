@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     mk::Recorder recorder;                     // what the frames did
     mk::World world(game, store, recorder, mk::WorldOptions{.fps = 60});
     std::cout << fmt::format("missionkit {}: {} from {}\n", mk::kVersion, game->name, gameFile);
+    store.setInt("level", 1);  // the menu offers the first level, so finishing it counts
     world.start("defend");
     FrameReport report(recorder);
 

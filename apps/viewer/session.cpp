@@ -87,6 +87,7 @@ class Session {
         ui_(scenario_.runs.front().game->file.parent_path() / "assets", uiFont()),
         audio_(scenario_.runs.front().game->file.parent_path() / "assets") {
     overlay_.shown = o.overlay;
+    shotTaken_.assign(o.screenshots.size(), false);
     // The overlay's own text reads at the same size on a phone-sized or a desktop-sized screen.
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
@@ -149,7 +150,8 @@ class Session {
     ++runFrames_;
     readTrace(w);
     render(w);
-    if (options_.screenshotAt && !shotTaken_ && frameStart + kEpsilon >= *options_.screenshotAt) shoot();
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+      if (!shotTaken_[i] && frameStart + kEpsilon >= options_.screenshots[i].at) shoot(i);
     events(w);
     pace(w);
     return !closed_;
@@ -162,20 +164,21 @@ class Session {
     if (closed_) throw SessionClosed{};
   }
 
-  void shoot() {
-    shotTaken_ = true;
-    if (!window_.screenshot(options_.screenshotFile))
-      throw InputError(options_.screenshotFile, "", "the screenshot cannot be written");
+  void shoot(std::size_t i) {
+    shotTaken_[i] = true;
+    const std::string& file = options_.screenshots[i].file;
+    if (!window_.screenshot(file)) throw InputError(file, "", "the screenshot cannot be written");
   }
 
  public:
-  // The session ended before the screenshot's time: the last frame stands in for it.
+  // The session ended before a screenshot's time: the last frame stands in for it.
   void finish() {
-    if (options_.screenshotAt && !shotTaken_) {
-      std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot is of its last frame\n",
-                               *options_.screenshotAt);
-      shoot();
-    }
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+      if (!shotTaken_[i]) {
+        std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot {} is of its last frame\n",
+                                 options_.screenshots[i].at, options_.screenshots[i].file);
+        shoot(i);
+      }
   }
 
  private:
@@ -338,7 +341,8 @@ class Session {
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
   double sessionTime_ = 0;
-  bool closed_ = false, shotTaken_ = false, started_ = false;
+  bool closed_ = false, started_ = false;
+  std::vector<bool> shotTaken_;  // by screenshot, as given
   std::chrono::steady_clock::time_point wall_;
   std::vector<json> pending_;  // the player's input since the last frame
   std::vector<UiButton> uiButtons_;

@@ -218,6 +218,9 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     const std::size_t failedBefore = out.failures.size();
     if (options.beginFrame) options.beginFrame();
     world.start(run.scene);  // the creation hooks' writes belong to the first frame
+    Editor ownEditor;
+    play.editor = options.editor ? options.editor : &ownEditor;
+    play.editor->attach(world, run.game);
     std::size_t next = 0;
     long frames = 0;
     const long last = static_cast<long>(std::floor(run.until * run.fps + kEpsilon));
@@ -263,6 +266,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       }
     }
     if (options.runEnded) options.runEnded(world, run);
+    play.editor->detach();
     out.frames += frames;
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,

@@ -1,6 +1,7 @@
 #pragma once
 // The runner's two tables: every step action and every expectation kind, each listed once with how
 // it is checked when the scenario is read and what it does when the run reaches it.
+#include "host/editor.h"
 #include "host/recorder.h"
 #include "host/runner.h"
 #include "host/world.h"
@@ -40,6 +41,7 @@ class Play {
   Recorder& rec;
   Store& store;
   Outcome& out;
+  Editor* editor = nullptr;  // the editor steps' (attached to `world`)
   std::map<std::string, std::pair<Vec3, float>> walks;  // by object id: where to, units per second
 };
 
@@ -51,6 +53,9 @@ struct ActionRow {
   void (*apply)(Play& play, const Step& step);                     // null: an expectation, after the frame
 };
 const std::vector<ActionRow>& actionRows();
+const std::vector<ActionRow>& editorActionRows();  // scenario_editing.cpp; part of actionRows()
+// A change the editor refused: a scenario's step fails the run; the viewer's own shows it.
+void editRefused(Play& play, const Step& step, const EditRefused& e);
 
 struct ExpectRow {
   const char* name;

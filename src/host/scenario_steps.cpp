@@ -113,7 +113,13 @@ const std::vector<ActionRow> kActions = {
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["move"])) {
        p.walks.erase(o->id());
-       o->setPosition(vec(s.data["to"]));
+       // In edit mode a move is the author's: one change that undo takes back.
+       if (!p.world.editing()) return o->setPosition(vec(s.data["to"]));
+       try {
+         p.editor->move(o->id(), vec(s.data["to"]));
+       } catch (const EditRefused& e) {
+         editRefused(p, s, e);
+       }
      }
    }},
   {"walk", V::string, {"to", "speed"},
@@ -220,6 +226,14 @@ const std::vector<ActionRow> kActions = {
 
 }  // namespace
 
-const std::vector<ActionRow>& actionRows() { return kActions; }
+const std::vector<ActionRow>& actionRows() {
+  static const std::vector<ActionRow> all = [] {
+    std::vector<ActionRow> rows = kActions;
+    const auto& editing = editorActionRows();
+    rows.insert(rows.end() - 1, editing.begin(), editing.end());  // "expect" stays last
+    return rows;
+  }();
+  return all;
+}
 
 }  // namespace mk

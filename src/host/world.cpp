@@ -46,8 +46,10 @@ World::~World() {
 // The frame
 
 void World::runFrame(const std::function<void()>& input) {
+  inFrame_ = true;
   if (options_.editing) {
     runEditorFrame(input);
+    inFrame_ = false;
     return;
   }
   dt_ = timeScale_ / options_.fps;
@@ -60,6 +62,7 @@ void World::runFrame(const std::function<void()>& input) {
   endOfFrame();       // 6
   clock_ += dt_;
   ++frame_;
+  inFrame_ = false;
 }
 
 void World::physicsSteps() {
@@ -114,7 +117,9 @@ void World::endOfFrame() {
   for (auto& r : due)
     if (SceneObject* o = r.object.get()) removeNow(*o);
   std::erase_if(removals_, [](const auto& kv) { return !kv.second.object; });
-  if (pendingLoad_) {
+  if (pendingReopen_) {
+    reopenNow(std::move(*pendingReopen_));
+  } else if (pendingLoad_) {
     const int index = *pendingLoad_;
     pendingLoad_.reset();
     loadNow(index);
@@ -364,6 +369,25 @@ void World::start(std::string_view sceneName) {
 }
 
 void World::start(int buildIndex) { loadNow(buildIndex, true); }
+
+void World::reopen(std::shared_ptr<const Game> game, int buildIndex, bool editing) {
+  Reopening r{std::move(game), buildIndex, editing};
+  if (inFrame_ && editing != options_.editing) {
+    pendingReopen_ = std::move(r);
+    return;
+  }
+  reopenNow(std::move(r));
+}
+
+void World::reopenNow(Reopening r) {
+  pendingLoad_.reset();
+  pendingReopen_.reset();
+  clearScene();  // the old scene leaves under the mode it was played in
+  game_ = std::move(r.game);
+  options_.editing = r.editing;
+  gizmos_.clear();
+  loadNow(r.buildIndex);
+}
 
 void World::loadScene(std::string_view name) {
   const int index = game_->indexOf(name);

@@ -1,5 +1,6 @@
 #include "viewer/session.h"
 
+#include "host/due.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
 #include "host/runner.h"
@@ -31,8 +32,6 @@ namespace mk::viewer {
 using nlohmann::json;
 
 namespace {
-
-constexpr double kEpsilon = 1e-9;
 
 // Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
 // opened addresses and the outside components' requests from it.
@@ -120,9 +119,9 @@ class Session {
     const Run& r = run();
     if (runFrames_ == 0) beginRun(r);
     const long f = w.frame();
-    const double start = static_cast<double>(f) / r.fps;
+    const double start = frameStart(f, r.fps);
     // The scenario's own steps are the runner's; a recording writes them down in their frame.
-    while (nextScript_ < r.steps.size() && r.steps[nextScript_].at <= start + kEpsilon) {
+    while (nextScript_ < r.steps.size() && dueBy(r.steps[nextScript_].at, f, r.fps)) {
       const Step& s = r.steps[nextScript_++];
       if (s.action == "expect") continue;
       json d = s.data;
@@ -145,13 +144,13 @@ class Session {
   }
 
   bool afterFrame(World& w) {
-    const double frameStart = sessionTime_;
+    const double began = sessionTime_;
     sessionTime_ += 1.0 / run().fps;
     ++runFrames_;
     readTrace(w);
     render(w);
     for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
-      if (!shotTaken_[i] && frameStart + kEpsilon >= options_.screenshots[i].at) shoot(i);
+      if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
     events(w);
     pace(w);
     return !closed_;

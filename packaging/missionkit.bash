@@ -63,7 +63,8 @@ _missionkit() {
     return 0
   fi
   case $cmd in
-    classes) COMPREPLY=($(compgen -W "$("$prog" classes 2>/dev/null | awk '/^[^ ]/ { print $1 }')" -- "$cur")) ;;
+    # The listing's rows begin with the type's name; compgen -W expands its words, so names only.
+    classes) COMPREPLY=($(compgen -W "$("$prog" classes 2>/dev/null | awk '$1 ~ /^[A-Za-z_][A-Za-z0-9_]*$/ { print $1 }')" -- "$cur")) ;;
     *) _missionkit_files "$cur" ;;
   esac
   return 0

@@ -25,6 +25,11 @@ namespace {
 using mk::Component;
 using mk::SceneObject;
 
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
 // What the engine must give. Each group is one subsystem of the engine: time, scenes, objects,
 // timed sequences, input, audio, GUI, store, system, physics, player framework, ads, bookkeeping.
 class EngineHost final : public mk::Host {
@@ -173,11 +178,16 @@ class EngineHost final : public mk::Host {
   }
   void tagChanged(SceneObject&, const std::string&) override {}  // tags are searched, not indexed, here
   void hierarchyChanged(SceneObject&) override {}
-  void trace(std::string_view ev, std::initializer_list<mk::TraceField> fields) override {
-    std::string line(ev);
-    for (auto& f : fields)
-      std::visit([&](auto& v) { line += fmt::format(" {}={}", f.key, v); }, f.value);
-    say(line);
+  // The platform's own objects say when their state changed (an object switched on or off, a UI
+  // text, an animator's parameter): an engine updates its own UI and animation from these.
+  void report(mk::StateReport r) override {
+    std::visit(Overloaded{
+                   [&](const mk::Activated& a) { say("on:  " + a.id); },
+                   [&](const mk::Deactivated& d) { say("off: " + d.id); },
+                   [&](const mk::TextChanged& t) { say(fmt::format("text of {}: \"{}\"", t.id, t.text)); },
+                   [](const auto&) {},  // buttons, images, animator parameters
+               },
+               r);
   }
 
  private:

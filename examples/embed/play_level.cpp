@@ -20,29 +20,30 @@
 
 namespace {
 
-// What the last frame added to the recorder's tallies: log lines, sounds and ad requests.
-class FrameReport {
- public:
-  explicit FrameReport(const mk::Recorder& rec) : rec_(rec) {}
-  void print(long frame, const mk::World& world) {
-    for (std::size_t i = logs_; i < rec_.logLines.size(); ++i) std::cout << fmt::format("frame {:4}  log: {}\n", frame, rec_.logLines[i]);
-    logs_ = rec_.logLines.size();
-    for (auto& [clip, n] : rec_.sounds)
-      if (n != sounds_[clip]) std::cout << fmt::format("frame {:4}  sound {}\n", frame, clip);
-    sounds_ = rec_.sounds;
-    for (auto& [request, n] : rec_.ads)
-      if (n != ads_[request]) std::cout << fmt::format("frame {:4}  ad request {}\n", frame, request);
-    ads_ = rec_.ads;
-    if (world.activeSceneName() != scene_) std::cout << fmt::format("frame {:4}  scene {}\n", frame, world.activeSceneName());
-    scene_ = world.activeSceneName();
-  }
-
- private:
-  const mk::Recorder& rec_;
-  std::size_t logs_ = 0;
-  std::map<std::string, int, std::less<>> sounds_, ads_;
-  std::string scene_;
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
 };
+
+// What the frame did, from the list the world hands out after it: one line per event of the kinds a
+// game's own systems would act on (an engine plays the sound, shows the ad, writes the save game).
+void printEvents(long frame, const mk::FrameEvents& events) {
+  const auto line = [frame](const std::string& what) { std::cout << fmt::format("frame {:4}  {}\n", frame, what); };
+  for (const mk::FrameEvent& e : events)
+    std::visit(Overloaded{
+                   [&](const mk::SceneLoaded& s) { line(fmt::format("scene {} (build index {})", s.name, s.index)); },
+                   [&](const mk::Activated& a) { line("on:  " + a.id); },
+                   [&](const mk::Deactivated& d) { line("off: " + d.id); },
+                   [&](const mk::Destroyed& d) { line("removed " + d.id); },
+                   [&](const mk::TextChanged& t) { line(fmt::format("text of {}: \"{}\"", t.id, t.text)); },
+                   [&](const mk::SoundPlayed& s) { line("sound " + s.clip); },
+                   [&](const mk::StoreWritten& s) { line(fmt::format("stored {} = {}", s.key, s.value)); },
+                   [&](const mk::Logged& l) { line("log: " + l.line); },
+                   [&](const mk::AdRequested& a) { line("ad request " + a.request); },
+                   [](const auto&) {},  // GUI draws, animator parameters, cursor, ...
+               },
+               e);
+}
 
 }  // namespace
 
@@ -52,12 +53,11 @@ int main(int argc, char** argv) {
   try {
     const auto game = mk::loadGame(gameFile);  // reads and checks every scene; InputError names the fault
     mk::MemoryStore store;                     // the stored settings; SqliteStore keeps them in a file
-    mk::Recorder recorder;                     // what the frames did
+    mk::Recorder recorder;                     // the trace, when given a stream (setOutput)
     mk::World world(game, store, recorder, mk::WorldOptions{.fps = 60});
     std::cout << fmt::format("missionkit {}: {} from {}\n", mk::kVersion, game->name, gameFile);
     store.setInt("level", 1);  // the menu offers the first level, so finishing it counts
     world.start("defend");
-    FrameReport report(recorder);
 
     const mk::Vec3 exitAt{0, 1, 12};
     for (long f = 0; f < 60 * 30; ++f) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
           player->setPosition(glm::length(to) <= step ? exitAt : player->position() + glm::normalize(to) * step);
         }
       });
-      report.print(world.frame() - 1, world);
+      printEvents(world.frame() - 1, world.events());  // what this frame did, in the order it happened
       if (world.activeSceneName() != "defend") {
         std::cout << fmt::format("the level ended after {:.2f} s: scene {}, stored level {}\n", t,
                                  world.activeSceneName(), store.getInt("level", 0));

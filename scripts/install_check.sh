@@ -44,13 +44,8 @@ mk=$prefix/bin/missionkit
 [ "$("$mk" --version)" = "missionkit $want" ] || { step "missionkit --version does not say $want"; exit 1; }
 "$mk" --help | grep -q "$prefix/share/missionkit/scenarios/" || { step "--help does not name the installed data"; exit 1; }
 "$mk" check "$prefix/share/missionkit/games/demo/game.json" >/dev/null 2>&1
-for s in "$prefix"/share/missionkit/scenarios/*.json; do
-  if ! (cd / && "$mk" run "$s" >"$work/run.log" 2>&1); then
-    cat "$work/run.log" >&2
-    step "$s failed"
-    exit 1
-  fi
-done
+# Where there is no scenarios/ at hand, `missionkit test` runs the installed demo's.
+(cd "$work" && "$mk" test -q -j 4 --junit "$work/installed-scenarios.xml")
 
 step "Debian package"
 (cd build/release && cpack -G DEB >"$work/cpack.log")

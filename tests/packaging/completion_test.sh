@@ -32,6 +32,8 @@ run|missionkit r
 --store|missionkit run --s
 --frames|missionkit run --f
 --json|missionkit classes --j
+--jobs --junit|missionkit test --j
+|missionkit test -j _
 |missionkit run --frames _
 scenarios|missionkit run scen
 scenarios/campaign.json|missionkit run scenarios/camp

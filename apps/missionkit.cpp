@@ -13,6 +13,7 @@
 #include "host/world.h"
 #include "suite.h"
 #include "levelflow/progress.h"
+#include "platform/version.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -204,12 +205,26 @@ int playCommand(const std::vector<std::string>& args) {
   return 2;
 }
 
+// The installed demo game and scenarios: share/missionkit beside the program's bin directory.
+std::filesystem::path installedData() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto dir = (self.parent_path() / MK_DATA_FROM_BIN).lexically_normal();
+  return std::filesystem::is_directory(dir / "scenarios", ec) ? dir : std::filesystem::path();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
+  app.name("missionkit");  // as the help and the manual page show it, wherever the program lies
   app.require_subcommand(1);
+  app.set_version_flag("--version", fmt::format("missionkit {}", mk::kVersion));
+  if (const auto data = installedData(); !data.empty())
+    app.footer(fmt::format("The demo game and its scenarios: {}/games/demo/game.json, {}/scenarios/", data.string(),
+                           data.string()));
   std::string target;
   long frames = -1;
   RunArgs runArgs;
@@ -225,7 +240,8 @@ int main(int argc, char** argv) {
   run->add_flag("-v,--verbose", verbose, "every warning and error line logged, not just the first few")->excludes(quietFlag);
   mk::SuiteOptions suite;
   auto* test = app.add_subcommand("test", "run every scenario file under the paths, side by side, and sum them up");
-  test->add_option("PATH", suite.paths, "scenario files or folders to look in (default: scenarios/)");
+  test->add_option("PATH", suite.paths,
+                   "scenario files or folders to look in (default: scenarios/, or the installed demo's when there is none here)");
   test->add_option("-j,--jobs", suite.jobs, "scenarios run at once (default: the number of cores)")->check(CLI::Range(1, 1024));
   test->add_option("--junit", suite.junit, "write a JUnit XML report to FILE: one test case per run");
   test->add_option("--filter", suite.filter, "only the files whose path or name matches GLOB");
@@ -262,7 +278,13 @@ int main(int argc, char** argv) {
       runArgs.verbosity = quiet ? 0 : verbose ? 2 : 1;
       return runCommand(runArgs);
     }
-    if (*test) return mk::runSuite(suite);
+    if (*test) {
+      // An installed program with no scenarios/ at hand runs the installed demo's.
+      std::error_code ec;
+      if (const auto data = installedData(); suite.paths.empty() && !data.empty() && !std::filesystem::exists("scenarios", ec))
+        suite.paths.push_back((data / "scenarios").string());
+      return mk::runSuite(suite);
+    }
     if (*classes) return classesCommand(classNames, asJson, asMarkdown);
     if (*schema) return schemaCommand(schemaKind);
     if (*place) return placeCommand(target);

@@ -123,7 +123,7 @@ void finish(Job& j, int status) {
   std::size_t at = 0;
   while ((at = j.text.find("error: ", at)) != std::string::npos) {
     const std::size_t end = j.text.find('\n', at);
-    said += (said.empty() ? "" : "\n") + j.text.substr(at, end - at);
+    said += fmt::format("{}{}", said.empty() ? "" : "\n", j.text.substr(at, end - at));  // not a sum: gcc 12 warns falsely
     at = end;
   }
   if (said.empty())

@@ -1,6 +1,7 @@
 // missionkit-play: the viewer. `missionkit play ...` runs this program with the same arguments.
 #include "host/game.h"
 #include "platform/declare.h"
+#include "platform/version.h"
 #include "viewer/session.h"
 
 #include <CLI/CLI.hpp>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   mk::registerAllClasses();  // the program links the game and hands its classes to the host
   CLI::App app{"missionkit play: play a level in a window, inspect it live (F1), record the session as a scenario"};
   app.name("missionkit play");
+  app.set_version_flag("--version", "missionkit play " + std::string(mk::kVersion));
   mk::viewer::PlayOptions o;
   app.add_option("GAME_OR_SCENARIO", o.target, "game file, or a scenario whose setup (scene, store, ads) to start from")
       ->required();

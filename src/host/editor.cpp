@@ -563,10 +563,14 @@ std::map<std::string, std::vector<std::string>> notesByObject(const json& scene,
     std::size_t pos = 1;
     while (node && pos <= w.pointer.size() && !w.pointer.empty()) {
       const std::size_t next = std::min(w.pointer.find('/', pos), w.pointer.size());
-      std::string step = w.pointer.substr(pos, next - pos);
+      // One pass over the escapes, so that "~00" reads as "~0", not "~" (and gcc 12's release build, which
+      // warned falsely on the replacing loops, has nothing to say).
+      std::string step;
+      for (std::size_t i = pos; i < next; ++i) {
+        const bool escape = w.pointer[i] == '~' && i + 1 < next && (w.pointer[i + 1] == '0' || w.pointer[i + 1] == '1');
+        step += escape ? (w.pointer[++i] == '0' ? '~' : '/') : w.pointer[i];
+      }
       pos = next + 1;
-      for (std::size_t i; (i = step.find("~1")) != std::string::npos;) step.replace(i, 2, "/");
-      for (std::size_t i; (i = step.find("~0")) != std::string::npos;) step.replace(i, 2, "~");
       if (node->is_array()) {
         const std::size_t i = std::strtoul(step.c_str(), nullptr, 10);
         node = i < node->size() ? &(*node)[i] : nullptr;

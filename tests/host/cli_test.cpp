@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,7 +174,9 @@ struct Split {
 };
 Split runSplit(const std::string& args) {
   const std::string base = std::filesystem::path(::testing::TempDir()) /
-                           (std::string("mk_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                           // the process too: two checkouts' suites may run at once on one machine
+                           (std::string("mk_cli_") + std::to_string(::getpid()) + "_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
   const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " > " + base + ".out 2> " + base + ".err";
   const int status = std::system(cmd.c_str());
   Split r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, mk::testing::readAll(base + ".out"), mk::testing::readAll(base + ".err")};

@@ -3,11 +3,13 @@
 #include "host/game.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/output_file.h"
 #include "host/placing.h"
 #include "host/play_summary.h"
 #include "host/runner.h"
 #include "host/scene_writer.h"
 #include "host/sqlite_store.h"
+#include "host/terminal.h"
 #include "host/world.h"
 #include "levelflow/progress.h"
 
@@ -22,29 +24,35 @@
 
 namespace {
 
-int runCommand(const std::string& scenarioFile, std::string storeFile, bool userStore, const std::string& traceFile,
-               std::optional<long> frames) {
+// Every output is checked before the run starts: the store, then the trace, neither of them a file
+// the run reads, nor the trace the store.
+int runCommand(const std::string& scenarioFile, std::optional<std::string> storeFile, bool userStore,
+               std::optional<std::string> traceFile, std::optional<long> frames) {
   const mk::Scenario scenario = mk::loadScenario(scenarioFile);
-  std::ofstream traceOut;
+  std::vector<std::filesystem::path> inputs = mk::inputsOf(scenario);
   mk::RunOptions options;
   options.summary = &std::cerr;
   options.maxFrames = frames;
-  if (traceFile == "-") {
-    options.trace = &std::cout;
-  } else if (!traceFile.empty()) {
-    traceOut.open(traceFile, std::ios::trunc);
-    if (!traceOut) throw mk::InputError(traceFile, "", "the trace file cannot be written");
-    options.trace = &traceOut;
-  }
   if (userStore) {
     storeFile = mk::defaultStorePath().string();
-    std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(*storeFile).parent_path());
+  }
+  if (storeFile) {
+    if (storeFile->empty()) throw mk::InputError("--store", "", "needs a file name (without --store the run keeps its values in memory)");
+    mk::refuseIfInput(*storeFile, "the store", inputs);
+  }
+  std::optional<mk::OutputFile> trace;
+  if (traceFile) {
+    std::vector<std::filesystem::path> taken = inputs;
+    if (storeFile) taken.insert(taken.end(), {*storeFile, *storeFile + "-journal"});
+    trace.emplace(*traceFile, "the trace", taken);
+    options.trace = &trace->stream();
   }
   mk::MemoryStore memory;
   mk::SeedableStore* store = &memory;
   std::unique_ptr<mk::SqliteStore> sqlite;
-  if (!storeFile.empty()) {
-    sqlite = std::make_unique<mk::SqliteStore>(storeFile);  // refuses a foreign or corrupt file, untouched
+  if (storeFile) {
+    sqlite = std::make_unique<mk::SqliteStore>(*storeFile);  // refuses a busy, foreign, corrupt or unwritable file, untouched
     store = sqlite.get();
     options.consent = sqlite.get();
     options.beginFrame = [&] { sqlite->beginFrame(); };
@@ -58,8 +66,7 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
   options.runEnded = [&](mk::World& w, const mk::Run&) { played.runEnded(w, *store); };
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   // A trace that was cut short is no record of the run: bad output, like bad input.
-  if (options.trace && !options.trace->flush())
-    throw mk::InputError(traceFile == "-" ? "standard output" : traceFile, "", "the trace could not be written in full");
+  if (trace) trace->commit();
   for (auto& f : out.failures)
     std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
                              scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
@@ -84,14 +91,22 @@ int checkCommand(const std::string& file) {
   return 0;
 }
 
-// Every scene checked and placed before the first is written, so bad input leaves every file as it was.
+// Every scene checked and placed, then every changed scene written in full beside itself, before
+// the first replaces its file: bad input, a full device or a kill leaves each scene old or new.
 int placeCommand(const std::string& file) {
   const nlohmann::json doc = mk::readJsonFile(file);
-  const auto game = doc.is_object() && doc.contains("scenes") ? mk::loadGame(file) : mk::gameFromScene(doc, file);
+  const bool isGame = doc.is_object() && doc.contains("scenes");
+  const auto game = isGame ? mk::loadGame(file) : mk::gameFromScene(doc, file);
   const std::vector<mk::PlacedScene> placed = mk::placeScenes(game);
+  std::vector<mk::OutputFile> outputs;
   for (auto& p : placed) {
-    mk::replaceSceneFile(p.file, p.doc);
-    std::cerr << fmt::format("{}: written\n", p.file.string());
+    outputs.emplace_back(p.file, "the placed scene", isGame ? std::vector<std::filesystem::path>{file} : std::vector<std::filesystem::path>{});
+    outputs.back().write(p.doc.dump(2) + "\n");
+  }
+  for (auto& o : outputs) o.finish();
+  for (auto& o : outputs) {
+    o.replace();
+    std::cerr << fmt::format("{}: written\n", o.file().string());
   }
   std::cerr << fmt::format("{}: {} of {} scenes changed\n", file, placed.size(), game->scenes.size());
   return 0;
@@ -154,6 +169,8 @@ int playCommand(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mk::openStandardStreams();  // before any file is opened
+  mk::escapeStandardError();
   mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
   app.require_subcommand(1);
@@ -164,7 +181,7 @@ int main(int argc, char** argv) {
   bool userStore = false;
   auto* storeOpt = run->add_option("--store", store, "stored-settings file (SQLite), kept across runs");
   run->add_flag("--user-store", userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
-  run->add_option("--trace", trace, "write the trace (JSON lines) to FILE, or - for standard output");
+  auto* traceOpt = run->add_option("--trace", trace, "write the trace (JSON lines) to FILE, or - for standard output");
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
   auto* check = app.add_subcommand("check", "validate a game or scene file");
   check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
@@ -186,7 +203,9 @@ int main(int argc, char** argv) {
   }
   try {
     if (*play) return playCommand(play->remaining());
-    if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
+    if (*run)
+      return runCommand(scenario, storeOpt->count() ? std::optional(store) : std::nullopt, userStore,
+                        traceOpt->count() ? std::optional(trace) : std::nullopt, frames > 0 ? std::optional<long>(frames) : std::nullopt);
     if (*classes) return classesCommand(classNames, asJson);
     if (*place) return placeCommand(target);
     return checkCommand(target);

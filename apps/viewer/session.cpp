@@ -2,6 +2,7 @@
 
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/output_file.h"
 #include "host/runner.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
@@ -21,7 +22,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <streambuf>
 #include <thread>
@@ -91,8 +91,9 @@ class Session {
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
 
-  RunOptions hooks(TraceTap& tap) {
+  RunOptions hooks(TraceTap& tap, OutputFile* shot) {
     tap_ = &tap;
+    shot_ = shot;
     RunOptions r;
     r.liveSteps = [this](World& w) { return liveSteps(w); };
     r.afterFrame = [this](World& w) { return afterFrame(w); };
@@ -164,8 +165,8 @@ class Session {
 
   void shoot() {
     shotTaken_ = true;
-    if (!window_.screenshot(options_.screenshotFile))
-      throw InputError(options_.screenshotFile, "", "the screenshot cannot be written");
+    if (!window_.screenshot(shot_->stream()))
+      throw InputError(options_.screenshotFile, "", "the screenshot could not be made");
   }
 
  public:
@@ -334,6 +335,7 @@ class Session {
   SceneDraws draws_;
   Recording recording_;
   TraceTap* tap_ = nullptr;
+  OutputFile* shot_ = nullptr;
 
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
@@ -389,30 +391,45 @@ int play(const PlayOptions& o) {
   bool scripted = false;
   Scenario scenario = sessionScenario(o, scripted);
 
-  std::ofstream traceFile;
-  if (!o.trace.empty()) {
-    traceFile.open(o.trace, std::ios::trunc);
-    if (!traceFile) throw InputError(o.trace, "", "the trace file cannot be written");
-  }
-  TraceTap tap(o.trace.empty() ? nullptr : &traceFile);
-  std::ostream traceStream(&tap);
-
   std::string storeFile = o.storeFile;
   if (o.userStore) {
     storeFile = defaultStorePath().string();
     std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
   }
+  // Every output checked before the window opens: none of them a file the session reads (the
+  // store among them), nor one another.
+  std::vector<std::filesystem::path> taken = inputsOf(scenario);
+  taken.push_back(o.target);
+  if (o.storeGiven && storeFile.empty()) throw InputError("--store", "", "needs a file name (without --store the session keeps its values in memory)");
+  if (!storeFile.empty()) {
+    refuseIfInput(storeFile, "the store", taken);
+    taken.insert(taken.end(), {storeFile, storeFile + "-journal"});
+  }
+  std::optional<OutputFile> traceFile, recordFile, shotFile;
+  auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
+    if (file.empty()) return;
+    f.emplace(file, what, taken);
+    taken.push_back(f->target());
+  };
+  output(traceFile, o.trace, "the trace");
+  output(recordFile, o.record, "the recording");
+  if (o.screenshotAt) output(shotFile, o.screenshotFile, "the screenshot");
+  TraceTap tap(traceFile ? &traceFile->stream() : nullptr);
+  std::ostream traceStream(&tap);
   MemoryStore memory;
   SeedableStore* store = &memory;
   std::unique_ptr<SqliteStore> sqlite;
 
+  if (!storeFile.empty()) {
+    sqlite = std::make_unique<SqliteStore>(storeFile);  // refused before a window opens
+    store = sqlite.get();
+  }
+
   Session session(o, scenario, scripted);
-  RunOptions options = session.hooks(tap);
+  RunOptions options = session.hooks(tap, shotFile ? &*shotFile : nullptr);
   options.trace = &traceStream;
   options.summary = &std::cerr;
-  if (!storeFile.empty()) {
-    sqlite = std::make_unique<SqliteStore>(storeFile);
-    store = sqlite.get();
+  if (sqlite) {
     options.consent = sqlite.get();
     options.beginFrame = [&] { sqlite->beginFrame(); };
     options.endFrame = [&] { sqlite->endFrame(); };
@@ -424,8 +441,12 @@ int play(const PlayOptions& o) {
   }
   traceStream.flush();
   session.finish();
-  if (!o.record.empty()) {
-    session.recording().write(o.record);
+  // Each output in full on the device, or the command fails and says so.
+  if (traceFile) traceFile->commit();
+  if (shotFile) shotFile->commit();
+  if (recordFile) {
+    session.recording().write(recordFile->stream(), o.record);
+    recordFile->commit();
     std::cerr << fmt::format("play: the session is recorded in {}\n", o.record);
   }
   for (auto& f : out.failures)

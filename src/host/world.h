@@ -37,6 +37,8 @@ struct WorldOptions {
 class World final : public Host {
  public:
   static constexpr double kFixedStep = 0.02;
+  // The most objects a scene may hold once copies are made (copies past it are refused).
+  static constexpr std::size_t kMaxSceneObjects = 50000;
 
   // `consent` keeps the mediation layer's record of the user's consent across runs (in memory when null).
   World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options = {},
@@ -198,6 +200,7 @@ class World final : public Host {
   std::uint64_t removalsAsked_ = 0;
   std::optional<int> pendingLoad_;
   int copiesMade_ = 0;
+  bool objectBoundReported_ = false;  // in this scene
 
   // Time.
   long frame_ = 0;

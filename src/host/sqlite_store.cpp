@@ -78,22 +78,18 @@ struct Problem {
 
 bool busyCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-// How long a store in use by another run is waited for before it is refused as busy: far longer
-// than any frame holds its transaction.
-constexpr int kBusyTimeoutMs = 10000;
-
-Problem busyProblem() {
+Problem busyProblem(int ms) {
   return {Refusal::Busy,
-          fmt::format("another program kept it locked for more than {} s; try again when that program has finished",
-                      kBusyTimeoutMs / 1000),
+          fmt::format("another program kept it locked for more than {:g} s; try again when that program has finished",
+                      ms / 1000.0),
           SQLITE_BUSY};
 }
 
 // Checks that an open database is a sound store of ours; returns what is wrong, or nothing.
-std::optional<Problem> problemWith(sqlite3* db) {
+std::optional<Problem> problemWith(sqlite3* db, int ms) {
   auto fault = [&](std::string_view what) -> Problem {
     const int rc = sqlite3_extended_errcode(db);
-    if (busyCode(rc)) return busyProblem();
+    if (busyCode(rc)) return busyProblem(ms);
     return {Refusal::Corrupt, fmt::format("is corrupt ({}: {})", what, sqlite3_errmsg(db)), rc};
   };
   auto foreign = [](std::string text) { return Problem{Refusal::Foreign, std::move(text)}; };
@@ -117,11 +113,11 @@ std::optional<Problem> problemWith(sqlite3* db) {
   {
     Query q(db, "SELECT value FROM meta WHERE key = 'format'");
     if (q.rc != SQLITE_OK) {
-      if (busyCode(q.rc)) return busyProblem();
+      if (busyCode(q.rc)) return busyProblem(ms);
       return foreign(fmt::format("is not a missionkit store (no meta table: {})", sqlite3_errmsg(db)));
     }
     const int rc = sqlite3_step(q.stmt);
-    if (busyCode(rc)) return busyProblem();
+    if (busyCode(rc)) return busyProblem(ms);
     if (rc != SQLITE_ROW || columnText(q.stmt, 0) != kFormat)
       return foreign("is not a missionkit store (its meta table does not name the format)");
   }
@@ -130,7 +126,7 @@ std::optional<Problem> problemWith(sqlite3* db) {
             "SELECT key FROM settings WHERE typeof(key) <> 'text' OR typeof(value) <> 'integer' "
             "OR value < -2147483648 OR value > 2147483647 LIMIT 1");
     if (q.rc != SQLITE_OK) {
-      if (busyCode(q.rc)) return busyProblem();
+      if (busyCode(q.rc)) return busyProblem(ms);
       return foreign(fmt::format("is not a missionkit store (no settings table: {})", sqlite3_errmsg(db)));
     }
     const int rc = sqlite3_step(q.stmt);
@@ -142,7 +138,7 @@ std::optional<Problem> problemWith(sqlite3* db) {
   {
     Query q(db, "SELECT id FROM consent WHERE id <> 1 OR typeof(given) <> 'integer' OR given NOT IN (0, 1) LIMIT 1");
     if (q.rc != SQLITE_OK) {
-      if (busyCode(q.rc)) return busyProblem();
+      if (busyCode(q.rc)) return busyProblem(ms);
       return foreign(fmt::format("is not a missionkit store (no consent table: {})", sqlite3_errmsg(db)));
     }
     const int rc = sqlite3_step(q.stmt);
@@ -178,7 +174,7 @@ struct Look {
 
 // Looks through a read-only connection, which changes nothing. A journal that SQLite would roll
 // back into the file (one no running program is writing) shows as SQLITE_READONLY_ROLLBACK.
-Look lookReadOnly(const std::filesystem::path& file) {
+Look lookReadOnly(const std::filesystem::path& file, int ms) {
   Look look{readHeader(file), std::nullopt};
   if (look.header != Header::Ours) return look;
   Connection ro;
@@ -187,8 +183,8 @@ Look lookReadOnly(const std::filesystem::path& file) {
     return look;
   }
   sqlite3_extended_result_codes(ro.db, 1);
-  sqlite3_busy_timeout(ro.db, kBusyTimeoutMs);
-  look.problem = problemWith(ro.db);
+  sqlite3_busy_timeout(ro.db, ms);
+  look.problem = problemWith(ro.db, ms);
   return look;
 }
 
@@ -210,7 +206,7 @@ struct ScratchDir {
 // journal is. Done first on copies, it shows what the file would become, and a journal that would
 // make it anything but a sound store of ours leaves both files as they were.
 // Nothing when the journal went away while it was copied: a program that was using it finished.
-std::optional<Look> lookAfterRollback(const std::filesystem::path& file) {
+std::optional<Look> lookAfterRollback(const std::filesystem::path& file, int ms) {
   ScratchDir scratch;
   const auto copy = scratch.path / "store.db";
   std::error_code ec;
@@ -225,10 +221,11 @@ std::optional<Look> lookAfterRollback(const std::filesystem::path& file) {
                                         fmt::format("cannot be rolled back with the journal beside it ({}); both were left untouched",
                                                     rw.db ? sqlite3_errmsg(rw.db) : "out of memory")}};
   }
-  Look look = lookReadOnly(copy);
+  Look look = lookReadOnly(copy, ms);
   auto unsound = [&](std::string_view what) {
+    const bool foreign = look.header == Header::NotSqlite || look.header == Header::OtherApplication;
     look.problem = Problem{
-        Refusal::Corrupt,
+        foreign ? Refusal::Foreign : Refusal::Corrupt,
         fmt::format("has a journal beside it that is not its own: rolled back, it would leave a file that {}; both were left untouched",
                     what)};
   };
@@ -246,11 +243,11 @@ std::optional<Look> lookAfterRollback(const std::filesystem::path& file) {
 
 // What SQLite says at the first read of the file through a read-only connection: with a journal
 // beside it that no running program is writing (a hot one), SQLITE_READONLY_ROLLBACK.
-int firstRead(const std::filesystem::path& file) {
+int firstRead(const std::filesystem::path& file, int ms) {
   Connection ro;
   if (sqlite3_open_v2(file.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return SQLITE_CANTOPEN;
   sqlite3_extended_result_codes(ro.db, 1);
-  sqlite3_busy_timeout(ro.db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(ro.db, ms);
   sqlite3_exec(ro.db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
   return sqlite3_extended_errcode(ro.db);
 }
@@ -258,27 +255,29 @@ int firstRead(const std::filesystem::path& file) {
 // A look that changes nothing: through a read-only connection, or, when a journal beside the file
 // would be rolled back into it, at copies of both rolled back. The journal of a program writing
 // the store now is its own business: that program is waited for, then the file is looked at.
-Look lookAt(const std::filesystem::path& file) {
+Look lookAt(const std::filesystem::path& file, int ms) {
   for (int tries = 0; tries < 10; ++tries) {
     std::error_code ec;
     const auto journal = std::filesystem::file_size(journalOf(file), ec);
     if (!ec && journal > 0 && readHeader(file) != Header::Empty) {
-      const int rc = firstRead(file);
-      if (busyCode(rc)) return {Header::Ours, busyProblem()};
+      const int rc = firstRead(file, ms);
+      if (busyCode(rc)) return {Header::Ours, busyProblem(ms)};
       if (rc == SQLITE_READONLY_ROLLBACK) {
-        if (auto rolled = lookAfterRollback(file)) return *rolled;
+        if (auto rolled = lookAfterRollback(file, ms)) return *rolled;
         continue;  // the journal went while it was copied
       }
     }
-    Look look = lookReadOnly(file);
+    Look look = lookReadOnly(file, ms);
     if (!look.problem || look.problem->code != SQLITE_READONLY_ROLLBACK) return look;
   }
-  return {Header::Ours, busyProblem()};
+  return {Header::Ours, busyProblem(ms)};
 }
 
 }  // namespace
 
-SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
+SqliteStore::SqliteStore(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
+    : file_(std::move(file)), busyMs_(static_cast<int>(busyTimeout.count())) {
+  const int ms = busyMs_;
   const std::string name = file_.string();
   auto refuse = [&](Refusal kind, std::string reason) { fail(name, kind, std::move(reason)); };
   if (name.empty()) refuse(Refusal::Unwritable, "a store needs a file name");
@@ -301,7 +300,7 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
   // file would make of it. An absent or empty file becomes a new store (SQLite drops the journal
   // of an empty database unread).
   Look look{Header::Empty, std::nullopt};
-  if (exists) look = lookAt(path);
+  if (exists) look = lookAt(path, ms);
   if (look.problem) fail(name, *look.problem);
   switch (look.header) {
     case Header::NotSqlite:
@@ -325,13 +324,13 @@ SqliteStore::SqliteStore(std::filesystem::path file) : file_(std::move(file)) {
   }
   try {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db_, ms);
     exec("PRAGMA trusted_schema = OFF");
     // A rollback journal synced at each commit: a finished frame survives a kill or a power cut.
     exec("PRAGMA journal_mode = DELETE");
     exec("PRAGMA synchronous = FULL");
     if (!empty)
-      if (auto p = problemWith(db_)) fail(name, *p);
+      if (auto p = problemWith(db_, ms)) fail(name, *p);
     probeWrite();
     if (empty) createSchema();
     check(sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &get_, nullptr), "prepare");
@@ -364,7 +363,7 @@ SqliteStore::~SqliteStore() {
 void SqliteStore::check(int rc, const char* what) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   if (busyCode(rc))
-    throw std::runtime_error(fmt::format("{}: busy: store {} failed: {}", file_.string(), what, busyProblem().text));
+    throw std::runtime_error(fmt::format("{}: busy: store {} failed: {}", file_.string(), what, busyProblem(busyMs_).text));
   throw std::runtime_error(fmt::format("{}: store {} failed: {}", file_.string(), what, sqlite3_errmsg(db_)));
 }
 
@@ -380,11 +379,11 @@ void SqliteStore::probeWrite() {
     const std::string why = sqlite3_errmsg(db_);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return;
-    if (busyCode(rc)) fail(file_.string(), busyProblem());
+    if (busyCode(rc)) fail(file_.string(), busyProblem(busyMs_));
     fail(file_.string(), Refusal::Unwritable,
          fmt::format("cannot be written ({}); a store must be writable, with room for a journal beside it", why));
   }
-  if (busyCode(rc)) fail(file_.string(), busyProblem());
+  if (busyCode(rc)) fail(file_.string(), busyProblem(busyMs_));
   fail(file_.string(), Refusal::Unwritable,
        fmt::format("cannot be written ({}); a store must be writable, with room for a journal beside it", sqlite3_errmsg(db_)));
 }
@@ -393,7 +392,7 @@ void SqliteStore::createSchema() {
   // In one transaction: a second run that found the file empty too waits here, then finds the
   // schema made and checks it as any store of ours.
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (busyCode(rc)) fail(file_.string(), busyProblem());
+  if (busyCode(rc)) fail(file_.string(), busyProblem(busyMs_));
   check(rc, "create");
   bool made = false;
   {
@@ -404,7 +403,7 @@ void SqliteStore::createSchema() {
   }
   if (made) {
     exec("COMMIT");
-    if (auto p = problemWith(db_)) fail(file_.string(), *p);
+    if (auto p = problemWith(db_, busyMs_)) fail(file_.string(), *p);
     return;
   }
   exec(fmt::format("PRAGMA application_id = {}", kApplicationId).c_str());

@@ -183,7 +183,14 @@ void OutputFile::finish() {
   if (keepOwner_ && ::fchown(fd_, uid_, gid_) != 0) {
     // Only root may give a file away; the bytes are what matter.
   }
+  finished_ = true;
+}
+
+void OutputFile::replace() {
+  finish();
+  if (standardOutput_) return;
   if (unnamed_) {
+    // Named only now, and renamed at once: a kill leaves a temporary file behind only between the two.
     const std::string self = fmt::format("/proc/self/fd/{}", fd_);
     int rc = -1;
     for (int tries = 0; rc != 0 && tries < 100; ++tries) {
@@ -197,16 +204,9 @@ void OutputFile::finish() {
       fail(error);
     }
   }
-  const int rc = ::close(std::exchange(fd_, -1));
-  if (rc != 0) fail(errno);
-  finished_ = true;
-}
-
-void OutputFile::replace() {
-  finish();
-  if (standardOutput_) return;
   if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
   temp_.clear();
+  if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
   // The new name on the device too, not only the bytes.
   const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

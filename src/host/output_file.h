@@ -34,9 +34,9 @@ class OutputFile {
   std::ostream& stream();
   void write(std::string_view bytes) { stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
 
-  // Every byte on the device under the temporary name (InputError when one is not: a full device,
-  // a short write), then the final file replaced. A caller writing several files finishes them
-  // all before it replaces any.
+  // Every byte on the device in the temporary file (InputError when one is not: a full device, a
+  // short write), then the final file replaced by it in one step. A caller writing several files
+  // finishes them all before it replaces any.
   void finish();
   void replace();
   void commit() {

@@ -1,5 +1,6 @@
 #include "viewer/session.h"
 
+#include "host/due.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
 #include "host/output_file.h"
@@ -31,8 +32,6 @@ namespace mk::viewer {
 using nlohmann::json;
 
 namespace {
-
-constexpr double kEpsilon = 1e-9;
 
 // Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
 // opened addresses and the outside components' requests from it.
@@ -87,13 +86,15 @@ class Session {
         ui_(scenario_.runs.front().game->file.parent_path() / "assets", uiFont()),
         audio_(scenario_.runs.front().game->file.parent_path() / "assets") {
     overlay_.shown = o.overlay;
+    shotTaken_.assign(o.screenshots.size(), false);
     // The overlay's own text reads at the same size on a phone-sized or a desktop-sized screen.
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
 
-  RunOptions hooks(TraceTap& tap, OutputFile* shot) {
+  // `shots`: where each screenshot goes, as given.
+  RunOptions hooks(TraceTap& tap, std::vector<OutputFile>& shots) {
     tap_ = &tap;
-    shot_ = shot;
+    shots_ = &shots;
     RunOptions r;
     r.liveSteps = [this](World& w) { return liveSteps(w); };
     r.afterFrame = [this](World& w) { return afterFrame(w); };
@@ -120,9 +121,9 @@ class Session {
     const Run& r = run();
     if (runFrames_ == 0) beginRun(r);
     const long f = w.frame();
-    const double start = static_cast<double>(f) / r.fps;
+    const double start = frameStart(f, r.fps);
     // The scenario's own steps are the runner's; a recording writes them down in their frame.
-    while (nextScript_ < r.steps.size() && r.steps[nextScript_].at <= start + kEpsilon) {
+    while (nextScript_ < r.steps.size() && dueBy(r.steps[nextScript_].at, f, r.fps)) {
       const Step& s = r.steps[nextScript_++];
       if (s.action == "expect") continue;
       json d = s.data;
@@ -145,12 +146,13 @@ class Session {
   }
 
   bool afterFrame(World& w) {
-    const double frameStart = sessionTime_;
+    const double began = sessionTime_;
     sessionTime_ += 1.0 / run().fps;
     ++runFrames_;
     readTrace(w);
     render(w);
-    if (options_.screenshotAt && !shotTaken_ && frameStart + kEpsilon >= *options_.screenshotAt) shoot();
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+      if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
     events(w);
     pace(w);
     return !closed_;
@@ -163,20 +165,21 @@ class Session {
     if (closed_) throw SessionClosed{};
   }
 
-  void shoot() {
-    shotTaken_ = true;
-    if (!window_.screenshot(shot_->stream()))
-      throw InputError(options_.screenshotFile, "", "the screenshot could not be made");
+  void shoot(std::size_t i) {
+    shotTaken_[i] = true;
+    const std::string& file = options_.screenshots[i].file;
+    if (!window_.screenshot((*shots_)[i].stream())) throw InputError(file, "", "the screenshot could not be made");
   }
 
  public:
-  // The session ended before the screenshot's time: the last frame stands in for it.
+  // The session ended before a screenshot's time: the last frame stands in for it.
   void finish() {
-    if (options_.screenshotAt && !shotTaken_) {
-      std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot is of its last frame\n",
-                               *options_.screenshotAt);
-      shoot();
-    }
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+      if (!shotTaken_[i]) {
+        std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot {} is of its last frame\n",
+                                 options_.screenshots[i].at, options_.screenshots[i].file);
+        shoot(i);
+      }
   }
 
  private:
@@ -335,12 +338,13 @@ class Session {
   SceneDraws draws_;
   Recording recording_;
   TraceTap* tap_ = nullptr;
-  OutputFile* shot_ = nullptr;
+  std::vector<OutputFile>* shots_ = nullptr;
 
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
   double sessionTime_ = 0;
-  bool closed_ = false, shotTaken_ = false, started_ = false;
+  bool closed_ = false, started_ = false;
+  std::vector<bool> shotTaken_;  // by screenshot, as given
   std::chrono::steady_clock::time_point wall_;
   std::vector<json> pending_;  // the player's input since the last frame
   std::vector<UiButton> uiButtons_;
@@ -405,7 +409,8 @@ int play(const PlayOptions& o) {
     refuseIfInput(storeFile, "the store", taken);
     taken.insert(taken.end(), {storeFile, storeFile + "-journal"});
   }
-  std::optional<OutputFile> traceFile, recordFile, shotFile;
+  std::optional<OutputFile> traceFile, recordFile;
+  std::vector<OutputFile> shotFiles;
   auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
     if (file.empty()) return;
     f.emplace(file, what, taken);
@@ -413,7 +418,10 @@ int play(const PlayOptions& o) {
   };
   output(traceFile, o.trace, "the trace");
   output(recordFile, o.record, "the recording");
-  if (o.screenshotAt) output(shotFile, o.screenshotFile, "the screenshot");
+  for (auto& shot : o.screenshots) {
+    shotFiles.emplace_back(shot.file, "the screenshot", taken);
+    taken.push_back(shotFiles.back().target());
+  }
   TraceTap tap(traceFile ? &traceFile->stream() : nullptr);
   std::ostream traceStream(&tap);
   MemoryStore memory;
@@ -426,7 +434,7 @@ int play(const PlayOptions& o) {
   }
 
   Session session(o, scenario, scripted);
-  RunOptions options = session.hooks(tap, shotFile ? &*shotFile : nullptr);
+  RunOptions options = session.hooks(tap, shotFiles);
   options.trace = &traceStream;
   options.summary = &std::cerr;
   if (sqlite) {
@@ -443,7 +451,7 @@ int play(const PlayOptions& o) {
   session.finish();
   // Each output in full on the device, or the command fails and says so.
   if (traceFile) traceFile->commit();
-  if (shotFile) shotFile->commit();
+  for (auto& shot : shotFiles) shot.commit();
   if (recordFile) {
     session.recording().write(recordFile->stream(), o.record);
     recordFile->commit();

@@ -33,7 +33,9 @@ std::map<std::string, std::optional<int>> PlaySummary::snapshot(const Store& sto
 void PlaySummary::frame(const World& world, const Store& store) {
   if (stay_ && stay_->load == world.sceneLoads()) return;
   endStay(store);
-  stay_ = Stay{world.activeSceneName(), world.sceneLoads(), world.countWithTag("Player") > 0, snapshot(store)};
+  // A scene opened for editing is not a level played, however often the editor opens it again.
+  const bool level = !world.editing() && world.countWithTag("Player") > 0;
+  stay_ = Stay{world.activeSceneName(), world.sceneLoads(), level, snapshot(store)};
 }
 
 void PlaySummary::endStay(const Store& store) {

@@ -18,6 +18,7 @@
 namespace mk {
 
 class World;
+class Editor;
 
 struct Step {
   double at = 0;
@@ -76,6 +77,9 @@ struct RunOptions {
   std::function<std::vector<Step>(World&)> liveSteps;
   std::function<bool(World&)> afterFrame;
   std::function<void(World&, const Run&)> runEnded;
+  // The editor that the editor steps go through, attached to each run's world (one of the run's
+  // own when null): the viewer shows its selection and history.
+  Editor* editor = nullptr;
 };
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 

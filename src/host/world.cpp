@@ -1,5 +1,6 @@
 #include "host/world.h"
 
+#include "host/due.h"
 #include "host/loader.h"
 
 #include "platform/component.h"
@@ -10,10 +11,6 @@
 #include <algorithm>
 
 namespace mk {
-
-namespace {
-constexpr double kEpsilon = 1e-9;
-}  // namespace
 
 struct World::RunningSequence {
   Component* owner;
@@ -46,8 +43,10 @@ World::~World() {
 // The frame
 
 void World::runFrame(const std::function<void()>& input) {
+  inFrame_ = true;
   if (options_.editing) {
     runEditorFrame(input);
+    inFrame_ = false;
     return;
   }
   dt_ = timeScale_ / options_.fps;
@@ -60,11 +59,12 @@ void World::runFrame(const std::function<void()>& input) {
   endOfFrame();       // 6
   clock_ += dt_;
   ++frame_;
+  inFrame_ = false;
 }
 
 void World::physicsSteps() {
   accumulator_ += dt_;
-  while (accumulator_ + kEpsilon >= kFixedStep) {
+  while (reached(accumulator_, kFixedStep)) {
     accumulator_ -= kFixedStep;
     runFirstFrames();
     eachComponent(Scene::Pass::PhysicsStep, [](Component& c) { c.onPhysicsStep(); });
@@ -80,13 +80,13 @@ void World::frameHooks() {
 }
 
 void World::resumeSequences() {
-  // Sequences begun during this step are looked at too; a one-frame wait is never due in its own frame.
+  // Sequences begun during this step are looked at too; no wait, of seconds or of a frame, ends in
+  // the frame that began it (a wait of 0 resumes in the next frame).
   for (std::size_t i = 0; i < sequences_.size(); ++i) {
     RunningSequence& r = *sequences_[i];
     if (r.dead || r.running) continue;
     auto& p = r.handle.promise();
-    const bool due = (p.wait == WaitKind::Seconds && clock_ + kEpsilon >= p.until) ||
-                     (p.wait == WaitKind::Frame && frame_ > p.afterFrame);
+    const bool due = frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until)));
     if (due) resume(r);
   }
   std::erase_if(sequences_, [](const auto& r) { return r->dead; });
@@ -109,12 +109,14 @@ void World::guiPasses() {
 void World::endOfFrame() {
   std::vector<Removal> due;
   for (auto& [slot, r] : removals_)
-    if (clock_ + kEpsilon >= r.due) due.push_back(r);
+    if (reached(clock_, r.due)) due.push_back(r);
   std::sort(due.begin(), due.end(), [](const Removal& a, const Removal& b) { return a.order < b.order; });
   for (auto& r : due)
     if (SceneObject* o = r.object.get()) removeNow(*o);
   std::erase_if(removals_, [](const auto& kv) { return !kv.second.object; });
-  if (pendingLoad_) {
+  if (pendingReopen_) {
+    reopenNow(std::move(*pendingReopen_));
+  } else if (pendingLoad_) {
     const int index = *pendingLoad_;
     pendingLoad_.reset();
     loadNow(index);
@@ -375,6 +377,25 @@ void World::start(std::string_view sceneName) {
 }
 
 void World::start(int buildIndex) { loadNow(buildIndex, true); }
+
+void World::reopen(std::shared_ptr<const Game> game, int buildIndex, bool editing) {
+  Reopening r{std::move(game), buildIndex, editing};
+  if (inFrame_ && editing != options_.editing) {
+    pendingReopen_ = std::move(r);
+    return;
+  }
+  reopenNow(std::move(r));
+}
+
+void World::reopenNow(Reopening r) {
+  pendingLoad_.reset();
+  pendingReopen_.reset();
+  clearScene();  // the old scene leaves under the mode it was played in
+  game_ = std::move(r.game);
+  options_.editing = r.editing;
+  gizmos_.clear();
+  loadNow(r.buildIndex);
+}
 
 void World::loadScene(std::string_view name) {
   const int index = game_->indexOf(name);

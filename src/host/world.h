@@ -48,6 +48,11 @@ class World final : public Host {
   // Loads a scene at once (the program's start); later loads go through loadScene at the end of a frame.
   void start(std::string_view sceneName);
   void start(int buildIndex);
+  // The level editor's: the scene at `buildIndex` of `game` (edited level data, or files read
+  // again) replaces the current one, opened for editing or for play. The caller has checked that it
+  // loads. It takes effect at once, except that a change of mode asked for inside a frame waits for
+  // the frame's end, as a scene load does: a frame runs in one mode.
+  void reopen(std::shared_ptr<const Game> game, int buildIndex, bool editing);
   // One frame, in host.md's order (or its edit-mode frame). `input` runs in step 1: the runner
   // applies its due steps there.
   void runFrame(const std::function<void()>& input = {});
@@ -57,6 +62,7 @@ class World final : public Host {
   bool quitRequested() const { return quit_; }
 
   const Game& game() const { return *game_; }
+  const std::shared_ptr<const Game>& gameShared() const { return game_; }
   const WorldOptions& options() const { return options_; }
   Recorder& recorder() { return recorder_; }
   PhysicsWorld& physics() { return physics_; }
@@ -172,6 +178,12 @@ class World final : public Host {
   void removeNow(SceneObject& root);
   void clearScene();
   void loadNow(int buildIndex, bool programStart = false);
+  struct Reopening {
+    std::shared_ptr<const Game> game;
+    int buildIndex;
+    bool editing;
+  };
+  void reopenNow(Reopening r);
 
   std::shared_ptr<const Game> game_;
   Recorder& recorder_;
@@ -199,6 +211,8 @@ class World final : public Host {
   std::map<std::uint32_t, Removal> removals_;  // by slot
   std::uint64_t removalsAsked_ = 0;
   std::optional<int> pendingLoad_;
+  std::optional<Reopening> pendingReopen_;
+  bool inFrame_ = false;
   int copiesMade_ = 0;
   bool objectBoundReported_ = false;  // in this scene
 

@@ -281,10 +281,22 @@ TEST_F(PlaceOutputs, AKillAtAnyMomentLeavesEverySceneOldOrNew) {
       const std::string now = readAll(dir / n);
       EXPECT_TRUE(now == old[n] || now == placed[n]) << n << " is neither old nor placed: " << now.size() << " bytes";
     }
+    // Nothing else is written. A kill between naming a finished scene's temporary file and renaming
+    // it over the scene (two system calls) leaves that file: the placed scene, whole, under a name
+    // of ours.
     std::set<std::string> present, expected;
     for (auto& [n, f] : snapshot(dir)) present.insert(n);
     for (auto& [n, f] : files) expected.insert(n);
-    EXPECT_EQ(present, expected) << "a file was left beside the scenes";
+    for (const std::string& n : present) {
+      if (expected.count(n)) continue;
+      const std::string stem = n.substr(1, n.find(".json.") + 4);
+      EXPECT_TRUE(n.size() > 22 && n[0] == '.' && placed.count(stem) && n.substr(n.size() - 4) == ".tmp")
+          << n << " was left beside the scenes";
+      if (placed.count(stem)) {
+        EXPECT_EQ(readAll(dir / n), placed[stem]) << n;
+      }
+      fs::remove(dir / n);
+    }
   }
   EXPECT_GT(cut, 0) << "no run was killed: the test proves nothing";
 }

@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <streambuf>
 #include <thread>
 
 namespace mk::viewer {
@@ -33,34 +32,6 @@ using nlohmann::json;
 
 namespace {
 
-// Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
-// opened addresses and the outside components' requests from it.
-class TraceTap final : public std::streambuf {
- public:
-  explicit TraceTap(std::ostream* file) : file_(file) {}
-  std::vector<std::string> take() { return std::exchange(lines_, {}); }
-
- protected:
-  int overflow(int c) override {
-    if (c == traits_type::eof()) return 0;
-    put(static_cast<char>(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) put(s[i]);
-    return n;
-  }
-
- private:
-  void put(char c) {
-    if (file_) file_->put(c);
-    if (c == '\n') lines_.push_back(std::exchange(line_, {}));
-    else line_ += c;
-  }
-  std::ostream* file_;
-  std::string line_;
-  std::vector<std::string> lines_;
-};
 
 struct SessionClosed {};
 
@@ -92,8 +63,7 @@ class Session {
   }
 
   // `shots`: where each screenshot goes, as given.
-  RunOptions hooks(TraceTap& tap, std::vector<OutputFile>& shots) {
-    tap_ = &tap;
+  RunOptions hooks(std::vector<OutputFile>& shots) {
     shots_ = &shots;
     RunOptions r;
     r.liveSteps = [this](World& w) { return liveSteps(w); };
@@ -141,6 +111,7 @@ class Session {
   void beginRun(const Run& r) {
     looks_ = std::make_unique<Looks>(*r.game);
     recording_.beginRun(r);
+    seen_ = {};
     for (auto& [k, v] : r.store) storeKeys_.insert(k);
     nextScript_ = 0;
   }
@@ -149,7 +120,7 @@ class Session {
     const double began = sessionTime_;
     sessionTime_ += 1.0 / run().fps;
     ++runFrames_;
-    readTrace(w);
+    readEvents(w);
     render(w);
     for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
       if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
@@ -183,29 +154,27 @@ class Session {
   }
 
  private:
-  void readTrace(World& w) {
-    for (auto& line : tap_->take()) {
-      const json e = json::parse(line, nullptr, false);
-      if (!e.is_object() || !e.contains("ev")) continue;
-      const std::string ev = e["ev"];
-      if (ev == "sound") {
-        const std::string clip = e.value("clip", "");
-        const float volume = static_cast<float>(e.value("volume", 1.0) * w.volume());
-        if (!audio_.play(clip, volume)) ui_.caption(fmt::format("sound: {} (volume {:.2f})", clip, volume), now());
-      } else if (ev == "open") {
-        const std::string a = e.value("address", "");
-        opened_.push_back(a);
-        ui_.caption("opened: " + a, now());
-      } else if (ev == "store") {
-        storeKeys_.insert(e.value("key", ""));
-        recording_.storeKey(e.value("key", ""));
-      } else if (ev == "consent" && e.value("request", "") == "consent.show") {
-        dialogs_.push_back({e.value("terms", ""), e.value("privacy", "")});
-      } else if (ev == "ad" && e.value("request", "") == "network.show" && e.value("ready", false)) {
-        ads_.push_back(e.value("placement", ""));
-      } else if (ev == "ad" && e.value("request", "") == "mediation.showInterstitial" && e.value("shown", false)) {
-        ui_.caption("advertisement: an interstitial was shown", now());
-      } else if (ev == "quit") {
+  // What the frame did that the window shows or plays: sounds, opened addresses, the outside
+  // components' dialogs and advertisements, the stored keys written.
+  void readEvents(World& w) {
+    seen_.add(w.events());
+    for (const FrameEvent& event : w.events()) {
+      if (const auto* e = std::get_if<SoundPlayed>(&event)) {
+        const float volume = static_cast<float>(e->volume * w.volume());
+        if (!audio_.play(e->clip, volume)) ui_.caption(fmt::format("sound: {} (volume {:.2f})", e->clip, volume), now());
+      } else if (const auto* e = std::get_if<AddressOpened>(&event)) {
+        opened_.push_back(e->address);
+        ui_.caption("opened: " + e->address, now());
+      } else if (const auto* e = std::get_if<StoreWritten>(&event)) {
+        storeKeys_.insert(e->key);
+        recording_.storeKey(e->key);
+      } else if (const auto* e = std::get_if<ConsentRequested>(&event)) {
+        if (e->request == "consent.show") dialogs_.push_back({e->details.value("terms", ""), e->details.value("privacy", "")});
+      } else if (const auto* e = std::get_if<AdRequested>(&event)) {
+        if (e->request == "network.show" && e->details.value("ready", false)) ads_.push_back(e->details.value("placement", ""));
+        if (e->request == "mediation.showInterstitial" && e->details.value("shown", false))
+          ui_.caption("advertisement: an interstitial was shown", now());
+      } else if (std::holds_alternative<QuitAsked>(event)) {
         ui_.caption("the game quit", now());
       }
     }
@@ -224,11 +193,11 @@ class Session {
     sceneView_.draw(draws_, W, H);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     uiButtons_ = ui_.drawRetained(dl, w, *looks_, W);
-    ui_.drawGui(dl, w.recorder().lastGui);
+    ui_.drawGui(dl, w.lastGuiPass());
     ui_.drawCaptions(dl, now(), H);
     standIns();
     std::vector<json> asked;
-    overlay_.draw(w, storeKeys_, time_, asked);
+    overlay_.draw(w, seen_.logLines, storeKeys_, time_, asked);
     if (!scripted_) pending_.insert(pending_.end(), asked.begin(), asked.end());
     window_.endFrame();
     // The cursor as the game asks for it; the overlay needs a free one.
@@ -298,7 +267,8 @@ class Session {
       if (scripted_ || (key && io.WantCaptureKeyboard) || (mouse && io.WantCaptureMouse && e.type != SDL_MOUSEBUTTONUP)) continue;
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
-      input_.event(e, w, uiButtons_, [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); }, pending_);
+      input_.event(e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },
+                   pending_);
     }
     if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
   }
@@ -337,7 +307,7 @@ class Session {
   std::unique_ptr<Looks> looks_;
   SceneDraws draws_;
   Recording recording_;
-  TraceTap* tap_ = nullptr;
+  EventTally seen_;  // the run's frames so far
   std::vector<OutputFile>* shots_ = nullptr;
 
   std::size_t runIndex_ = 0, nextScript_ = 0;
@@ -422,8 +392,6 @@ int play(const PlayOptions& o) {
     shotFiles.emplace_back(shot.file, "the screenshot", taken);
     taken.push_back(shotFiles.back().target());
   }
-  TraceTap tap(traceFile ? &traceFile->stream() : nullptr);
-  std::ostream traceStream(&tap);
   MemoryStore memory;
   SeedableStore* store = &memory;
   std::unique_ptr<SqliteStore> sqlite;
@@ -434,8 +402,8 @@ int play(const PlayOptions& o) {
   }
 
   Session session(o, scenario, scripted);
-  RunOptions options = session.hooks(tap, shotFiles);
-  options.trace = &traceStream;
+  RunOptions options = session.hooks(shotFiles);
+  if (traceFile) options.trace = &traceFile->stream();
   options.summary = &std::cerr;
   if (sqlite) {
     options.consent = sqlite.get();
@@ -447,7 +415,6 @@ int play(const PlayOptions& o) {
     out = runScenario(scenario, *store, options);
   } catch (const SessionClosed&) {
   }
-  traceStream.flush();
   session.finish();
   // Each output in full on the device, or the command fails and says so.
   if (traceFile) traceFile->commit();

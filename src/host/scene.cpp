@@ -19,6 +19,7 @@ void Scene::clear() {
   objects_.clear();
   roots_.clear();
   byId_.clear();
+  stemOfCopy_.clear();
   activeByTag_.clear();
   orderDirty_ = true;
 }
@@ -48,7 +49,10 @@ void Scene::addRoot(SceneObject& root) {
 void Scene::erase(const std::vector<SceneObject*>& subtree) {
   if (subtree.empty()) return;
   std::erase(roots_, subtree.front());
-  for (SceneObject* s : subtree) byId_.erase(s->id());
+  for (SceneObject* s : subtree) {
+    byId_.erase(s->id());
+    stemOfCopy_.erase(s->id());
+  }
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase(*it);
   orderDirty_ = true;
 }
@@ -122,11 +126,25 @@ const std::vector<Component*>& Scene::ordered() const {
   return ordered_;
 }
 
-SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
+SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {
+  auto stem = [this](const SceneObject& o) -> std::string_view {
+    auto it = stemOfCopy_.find(o.id());
+    return it == stemOfCopy_.end() ? std::string_view(o.id()) : std::string_view(it->second);
+  };
+  const std::vector<SceneObject*> originals = subtreeOf(const_cast<SceneObject&>(original));
+  auto taken = [&](int n) {
+    return std::any_of(originals.begin(), originals.end(),
+                       [&](const SceneObject* o) { return findById(fmt::format("{}#{}", stem(*o), n)) != nullptr; });
+  };
+  do ++copiesMade;
+  while (taken(copiesMade));
+  const int number = copiesMade;
   std::map<const SceneObject*, SceneObject*> copies;
   std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
   std::function<SceneObject&(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* parent) -> SceneObject& {
-    SceneObject& o = createObject(fmt::format("{}{}", src.id(), suffix), parent);
+    const std::string from(stem(src));
+    SceneObject& o = createObject(fmt::format("{}#{}", from, number), parent);
+    stemOfCopy_.emplace(o.id(), from);
     o.setName(src.name());
     o.setTag(src.tag());
     o.setLayer(src.layer());

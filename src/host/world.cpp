@@ -375,7 +375,18 @@ void World::removeNow(SceneObject& root) {
 }
 
 SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat rotation) {
-  SceneObject& root = scene_.copy(original, fmt::format("#{}", ++copiesMade_));
+  // A template that copies itself whenever it is copied would fill the machine: past the bound a
+  // copy is refused, and the first refusal of a scene says so.
+  const std::size_t adding = subtreeOf(const_cast<SceneObject&>(original)).size();
+  if (scene_.objectCount() + adding > kMaxSceneObjects) {
+    if (!objectBoundReported_)
+      log(LogLevel::Error, fmt::format("Scene '{}' holds {} objects: a copy of '{}' would pass the {} a scene may hold, "
+                                       "so it was not made (nor any later one)",
+                                       sceneName_, scene_.objectCount(), original.id(), kMaxSceneObjects));
+    objectBoundReported_ = true;
+    return nullptr;
+  }
+  SceneObject& root = scene_.copy(original, copiesMade_);
   root.setPosition(position);
   root.setRotation(rotation);
   emit(Spawned{root.id(), original.id()});
@@ -438,6 +449,7 @@ void World::clearScene() {
   removals_.clear();
   awaitingFirstFrame_.clear();
   unstarted_ = 0;
+  objectBoundReported_ = false;
   physics_.clear();
 }
 

@@ -47,6 +47,8 @@ struct WorldOptions {
 class World final : public Host, private SceneKeeper {
  public:
   static constexpr double kFixedStep = 0.02;
+  // The most objects a scene may hold once copies are made (copies past it are refused).
+  static constexpr std::size_t kMaxSceneObjects = 50000;
 
   // `consent` keeps the mediation layer's record of the user's consent across runs (in memory when null).
   World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options = {},
@@ -238,6 +240,7 @@ class World final : public Host, private SceneKeeper {
   std::optional<Reopening> pendingReopen_;
   bool inFrame_ = false;
   int copiesMade_ = 0;
+  bool objectBoundReported_ = false;  // in this scene
 
   // Time.
   long frame_ = 0;

@@ -1,8 +1,8 @@
 #include "viewer/input.h"
 
+#include "host/walking.h"
 #include "host/world.h"
 #include "platform/player.h"
-#include "viewer/walking.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +86,7 @@ void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>&
   auto* mc = cam->get<MainCamera>();
   SceneObject* player = mc && mc->player ? mc->player.get() : cam;
   const Vec3 move = glm::normalize(f * ahead + right * side) * (kWalkSpeed / static_cast<float>(fps));
-  const Vec3 to = walkTo(w, *player, move);
+  const Vec3 to = walkStep(w, *player, {move.x, 0, move.z}).to;
   // A heading along an axis leaves rounding noise on the other: that is no step.
   if (glm::length(to - player->position()) > 1e-5f) out.push_back({{"move", player->id()}, {"to", {to.x, to.y, to.z}}});
 }

@@ -35,24 +35,25 @@ int main(int argc, char** argv) {
   app.add_option("--record", o.record, "write the session as a scenario that `missionkit run` replays");
   app.add_option("--script", o.script, "drive the window from this scenario's steps instead of the keyboard");
   app.add_option("--trace", o.trace, "write the trace (JSON lines) to FILE, as `missionkit run` does");
-  std::vector<std::string> shot;
-  app.add_option("--screenshot", shot, "write a PNG of the frame at SECONDS (real time into the session)")
+  std::vector<std::string> shots;
+  app.add_option("--screenshot", shots, "write a PNG of the frame at SECONDS (real time into the session); may be given again")
       ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("SECONDS FILE");
   app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1) shown");
   app.add_flag("--unpaced", o.unpaced, "draw frames as fast as possible instead of at the game's rate");
   try {
     app.parse(argc, argv);
-    if (!shot.empty()) {
+    for (std::size_t i = 0; i + 1 < shots.size(); i += 2) {
       std::size_t used = 0;
-      o.screenshotAt = std::stod(shot[0], &used);
-      if (used != shot[0].size() || *o.screenshotAt < 0) throw CLI::ValidationError("--screenshot", "SECONDS must be a number, 0 or more");
-      o.screenshotFile = shot[1];
+      const double at = std::stod(shots[i], &used);
+      if (used != shots[i].size() || !(at >= 0)) throw CLI::ValidationError("--screenshot", "SECONDS must be a number, 0 or more");
+      o.screenshots.push_back({at, shots[i + 1]});
     }
   } catch (const CLI::ParseError& e) {
     const int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
-  } catch (const std::invalid_argument&) {
+  } catch (const std::logic_error&) {  // std::stod: not a number, or out of range
     std::cerr << "error: --screenshot: SECONDS must be a number\n";
     return 2;
   }

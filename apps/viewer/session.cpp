@@ -1,5 +1,6 @@
 #include "viewer/session.h"
 
+#include "host/due.h"
 #include "host/editor.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
@@ -35,8 +36,6 @@ namespace mk::viewer {
 using nlohmann::json;
 
 namespace {
-
-constexpr double kEpsilon = 1e-9;
 
 // Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
 // opened addresses and the outside components' requests from it.
@@ -91,6 +90,7 @@ class Session {
         ui_(scenario_.runs.front().game->file.parent_path() / "assets", uiFont()),
         audio_(scenario_.runs.front().game->file.parent_path() / "assets") {
     overlay_.shown = o.overlay;
+    shotTaken_.assign(o.screenshots.size(), false);
     // The overlay's own text reads at the same size on a phone-sized or a desktop-sized screen.
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
@@ -124,9 +124,9 @@ class Session {
     const Run& r = run();
     if (runFrames_ == 0) beginRun(r);
     const long f = w.frame();
-    const double start = static_cast<double>(f) / r.fps;
+    const double start = frameStart(f, r.fps);
     // The scenario's own steps are the runner's; a recording writes them down in their frame.
-    while (nextScript_ < r.steps.size() && r.steps[nextScript_].at <= start + kEpsilon) {
+    while (nextScript_ < r.steps.size() && dueBy(r.steps[nextScript_].at, f, r.fps)) {
       const Step& s = r.steps[nextScript_++];
       if (s.action == "expect") continue;
       json d = s.data;
@@ -152,12 +152,13 @@ class Session {
   }
 
   bool afterFrame(World& w) {
-    const double frameStart = sessionTime_;
+    const double began = sessionTime_;
     sessionTime_ += 1.0 / run().fps;
     ++runFrames_;
     readTrace(w);
     render(w);
-    if (options_.screenshotAt && !shotTaken_ && frameStart + kEpsilon >= *options_.screenshotAt) shoot();
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+      if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
     events(w);
     readAgain(w);
     pace(w);
@@ -171,20 +172,21 @@ class Session {
     if (closed_) throw SessionClosed{};
   }
 
-  void shoot() {
-    shotTaken_ = true;
-    if (!window_.screenshot(options_.screenshotFile))
-      throw InputError(options_.screenshotFile, "", "the screenshot cannot be written");
+  void shoot(std::size_t i) {
+    shotTaken_[i] = true;
+    const std::string& file = options_.screenshots[i].file;
+    if (!window_.screenshot(file)) throw InputError(file, "", "the screenshot cannot be written");
   }
 
  public:
-  // The session ended before the screenshot's time: the last frame stands in for it.
+  // The session ended before a screenshot's time: the last frame stands in for it.
   void finish() {
-    if (options_.screenshotAt && !shotTaken_) {
-      std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot is of its last frame\n",
-                               *options_.screenshotAt);
-      shoot();
-    }
+    for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
+      if (!shotTaken_[i]) {
+        std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot {} is of its last frame\n",
+                                 options_.screenshots[i].at, options_.screenshots[i].file);
+        shoot(i);
+      }
   }
 
  private:
@@ -397,7 +399,8 @@ class Session {
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
   double sessionTime_ = 0;
-  bool closed_ = false, shotTaken_ = false, started_ = false;
+  bool closed_ = false, started_ = false;
+  std::vector<bool> shotTaken_;  // by screenshot, as given
   std::chrono::steady_clock::time_point wall_;
   std::vector<json> pending_;  // the player's input since the last frame
   std::vector<UiButton> uiButtons_;

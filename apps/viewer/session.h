@@ -3,8 +3,8 @@
 // keyboard and mouse (or a scenario's steps, with --script) become scenario steps applied at the
 // start of a frame, so rendering never changes what the game does and a session can be recorded.
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace mk::viewer {
 
@@ -16,8 +16,11 @@ struct PlayOptions {
   std::string record;  // write the session as a scenario
   std::string script;  // drive the session from this scenario's steps
   std::string trace;   // write the trace as `missionkit run --trace` does
-  std::optional<double> screenshotAt;
-  std::string screenshotFile;
+  struct Screenshot {
+    double at;  // real seconds into the session
+    std::string file;
+  };
+  std::vector<Screenshot> screenshots;  // in the order given; each is taken once
   bool unpaced = false;  // frames as fast as they draw, not at the game's rate
   bool overlay = false;  // start with the developer overlay shown
 };

@@ -16,6 +16,14 @@ namespace mk::viewer {
 Window::Window(const std::string& title, int screenWidth, int screenHeight) : width_(screenWidth), height_(screenHeight) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("no display for the viewer: ") + SDL_GetError());
+  // Without a display SDL falls back to drawing off screen, where nobody would see the window and
+  // nothing would close it; only a driver asked for by name (SDL_VIDEODRIVER) may be one of those.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_Quit();
+    throw std::runtime_error("no display for the viewer: set DISPLAY (or WAYLAND_DISPLAY), or run it under xvfb-run");
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

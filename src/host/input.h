@@ -5,11 +5,15 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace mk {
+
+// What the components read of the input: the virtual buttons, then the keys.
+inline constexpr std::string_view kInputNames[] = {"Use", "Fire", "Escape", "Tab"};
 
 class VirtualInput {
  public:

@@ -16,12 +16,13 @@
 
 namespace mk {
 
-// A place in a scenario file, for refusals.
+// A place in a scenario file, for refusals, with the game its run plays (null until it is read).
 struct Where {
   const std::string& file;
   std::string pointer;
+  const Game* game = nullptr;
   [[noreturn]] void fail(const std::string& reason) const { throw InputError(file, pointer, reason); }
-  Where at(const std::string& key) const { return {file, pointer + pointerStep(key)}; }
+  Where at(const std::string& key) const { return {file, pointer + pointerStep(key), game}; }
 };
 
 // One run being played: its world, what it recorded and the failures so far.
@@ -42,7 +43,13 @@ class Play {
   Store& store;
   Outcome& out;
   Editor* editor = nullptr;  // the editor steps' (attached to `world`)
-  std::map<std::string, std::pair<Vec3, float>> walks;  // by object id: where to, units per second
+  long frame = 0;  // the frame being played: its steps are applied in it, its expectations after it
+  struct Walk {
+    Vec3 to;
+    float speed;           // units per real second
+    bool stopped = false;  // held where it stands by a collider since the last frame
+  };
+  std::map<std::string, Walk> walks;  // by object id
 };
 
 struct ActionRow {
@@ -63,6 +70,30 @@ struct ExpectRow {
   void (*compare)(Play& play, const Step& step, const nlohmann::json& value);
 };
 const std::vector<ExpectRow>& expectRows();
+
+// The games a scenario's runs name, by canonical path: each is read and checked once however many runs play it.
+using Games = std::map<std::string, std::shared_ptr<const Game>>;
+
+// A run being read from its keys.
+struct RunReading {
+  Run& run;
+  const std::filesystem::path& file;
+  Games& games;
+  double lastStep = 0, until = 0;
+};
+
+struct RunKeyRow {
+  const char* name;
+  bool merges;  // a default at the top of a runs file is read first, then the run's own value over it
+  void (*read)(RunReading& reading, const nlohmann::json& value, const Where& where);
+};
+const std::vector<RunKeyRow>& runKeyRows();
+
+// A run's own keys, over the defaults of its runs file (null for a file of one run).
+Run readRun(const nlohmann::json& run, const nlohmann::json* defaults, const std::filesystem::path& file, const std::string& pointer,
+            Games& games);
+// The top of a runs file: "runs" and run keys only.
+void checkRunsFileKeys(const nlohmann::json& doc, const std::string& file);
 
 // The row of that name in a table, or null.
 template <class Row>

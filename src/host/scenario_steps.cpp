@@ -1,5 +1,9 @@
 // The step actions of a scenario, one row each.
 #include "host/scenario_rows.h"
+
+#include "host/due.h"
+#include "host/input.h"
+#include "host/walking.h"
 #include "platform/declare.h"
 #include "platform/player.h"
 #include "platform/ui.h"
@@ -27,8 +31,7 @@ SceneObject* Play::object(const Step& s, const json& id) {
 }
 
 void Play::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
-  Failure f{index, world.frame() - 1, world.realTime() - 1.0 / run.fps, what, expected, found};
-  if (f.frame < 0) f.frame = 0, f.time = 0;
+  Failure f{index, frame, frameStart(frame, run.fps), what, expected, found};
   rec.event("expect", {{"what", what}, {"expected", expected}, {"found", found}, {"step", s.pointer}});
   out.failures.push_back(std::move(f));
 }
@@ -37,24 +40,39 @@ void Play::compare(const Step& s, const std::string& what, const json& expected,
   if (expected != found) failure(s, what, expected.dump(), found.dump());
 }
 
-// Real-time motion, so a paused game does not stop the player's feet.
+// Real-time motion, so a paused game does not stop the player's feet; the feet are the player
+// framework's, stopped by walls and closed doors. The trace tells where a walk ended or was held.
 void Play::walk() {
+  auto traced = [this](const SceneObject& o, const char* how, nlohmann::ordered_json value) {
+    nlohmann::ordered_json e;
+    e["id"] = o.id();
+    e["position"] = {o.position().x, o.position().y, o.position().z};
+    e[how] = std::move(value);
+    rec.event("walk", std::move(e));
+  };
   for (auto it = walks.begin(); it != walks.end();) {
     SceneObject* o = world.findById(it->first);
     if (!o) {
       it = walks.erase(it);
       continue;
     }
-    const Vec3 pos = o->position();
-    const Vec3 delta = it->second.first - pos;
-    const float stepLen = it->second.second / static_cast<float>(run.fps);
-    if (glm::length(delta) <= stepLen) {
-      o->setPosition(it->second.first);
+    Walk& w = it->second;
+    const Vec3 from = o->position();
+    const Vec3 delta = w.to - from;
+    const float stepLen = w.speed / static_cast<float>(run.fps);
+    const bool arriving = glm::length(delta) <= stepLen;
+    const WalkStep step = walkStep(world, *o, arriving ? delta : glm::normalize(delta) * stepLen);
+    if (arriving && !step.stoppedBy) {
+      o->setPosition(w.to);
+      traced(*o, "arrived", true);
       it = walks.erase(it);
-    } else {
-      o->setPosition(pos + glm::normalize(delta) * stepLen);
-      ++it;
+      continue;
     }
+    o->setPosition(step.to);
+    const bool held = step.stoppedBy && glm::length(step.to - from) < 1e-6f;
+    if (held && !w.stopped) traced(*o, "stoppedBy", step.stoppedBy->id());
+    w.stopped = held;
+    ++it;
   }
 }
 
@@ -73,6 +91,45 @@ void button(Play& p, const Step& s) {
   } else {
     p.world.releaseButton(name);
   }
+}
+
+void knownInput(const json& s, const Where& w) {
+  for (const char* a : {"hold", "release", "press"})
+    if (s.contains(a)) {
+      const std::string name = s[std::string(a)];
+      if (std::find(std::begin(kInputNames), std::end(kInputNames), name) == std::end(kInputNames))
+        w.at(std::string(a)).fail(fmt::format("no button or key is named '{}': the buttons are Use and Fire, the keys Escape and Tab", name));
+    }
+}
+
+// The level data of every object that may stand under this id in the game's scenes; a copy
+// ("crate#1") stands for its template.
+void objectsNamed(const json& objects, const std::string& id, std::vector<const json*>& out) {
+  if (!objects.is_array()) return;
+  for (const json& o : objects) {
+    if (o.is_object() && o.value("id", "") == id) out.push_back(&o);
+    if (o.is_object() && o.contains("children")) objectsNamed(o["children"], id, out);
+  }
+}
+
+bool carries(const json& o, std::string_view type) {
+  if (!o.contains("components")) return false;
+  for (const json& c : o["components"])
+    if (c.is_object() && c.value("type", "") == type) return true;
+  return false;
+}
+
+// A step that works on a component refuses an object that carries it in no scene of the game.
+void needsComponent(const json& s, const char* key, std::string_view type, const Where& w, std::string_view why) {
+  if (!w.game) return;
+  std::string id = s[key];
+  if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
+  std::vector<const json*> found;
+  for (const SceneFile& f : w.game->scenes)
+    if (f.doc.is_object() && f.doc.contains("objects")) objectsNamed(f.doc["objects"], id, found);
+  if (found.empty()) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
+  if (std::none_of(found.begin(), found.end(), [&](const json* o) { return carries(*o, type); }))
+    w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));
 }
 
 void needsVec(const json& s, const char* key, const Where& w) {
@@ -106,9 +163,9 @@ using V = json::value_t;
 
 // clang-format off
 const std::vector<ActionRow> kActions = {
-  {"hold", V::string, {}, nullptr, button},
-  {"release", V::string, {}, nullptr, button},
-  {"press", V::string, {}, nullptr, button},
+  {"hold", V::string, {}, knownInput, button},
+  {"release", V::string, {}, knownInput, button},
+  {"press", V::string, {}, knownInput, button},
   {"move", V::string, {"to"}, [](const json& s, const Where& w) { needsVec(s, "to", w); },
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["move"])) {
@@ -131,7 +188,12 @@ const std::vector<ActionRow> kActions = {
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["walk"])) p.walks[o->id()] = {vec(s.data["to"]), s.data["speed"].get<float>()};
    }},
-  {"look", V::string, {"toward"}, [](const json& s, const Where& w) { needsVec(s, "toward", w); },
+  // The player's view: the use action and the interaction ray look through the main camera.
+  {"look", V::string, {"toward"},
+   [](const json& s, const Where& w) {
+     needsVec(s, "toward", w);
+     needsComponent(s, "look", "MainCamera", w, "look turns the player's view, the object with the MainCamera");
+   },
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["look"])) lookAt(*o, vec(s.data["toward"]));
    }},
@@ -142,6 +204,7 @@ const std::vector<ActionRow> kActions = {
   {"damage", V::string, {"amount"},
    [](const json& s, const Where& w) {
      if (!s.contains("amount") || !fitsFloat(s["amount"])) w.at("amount").fail("needs \"amount\": a number within a float's range");
+     needsComponent(s, "damage", "Enemy", w, "only an enemy takes damage");
    },
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["damage"])) {
@@ -162,7 +225,7 @@ const std::vector<ActionRow> kActions = {
    }},
   {"clickAt", V::array, {}, [](const json& s, const Where& w) { checkVec(s["clickAt"], 2, w.at("clickAt")); },
    [](Play& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
-  {"clickUI", V::string, {}, nullptr,
+  {"clickUI", V::string, {}, [](const json& s, const Where& w) { needsComponent(s, "clickUI", "Button", w, "clickUI clicks a retained UI button"); },
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["clickUI"])) {
        auto* b = o->get<Button>();
@@ -177,6 +240,7 @@ const std::vector<ActionRow> kActions = {
      const std::string op = s["operation"];
      const ClassInfo* info = Registry::instance().find(op.substr(0, op.find('.')));
      if (!info || !info->op(op.substr(op.find('.') + 1))) w.at("operation").fail(fmt::format("no operation '{}' is declared", op));
+     needsComponent(s, "call", info->name, w, fmt::format("it does not offer {}", op));
    },
    [](Play& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["call"])) {

@@ -1,5 +1,6 @@
 #include "host/world.h"
 
+#include "host/due.h"
 #include "host/loader.h"
 
 #include "platform/component.h"
@@ -10,10 +11,6 @@
 #include <algorithm>
 
 namespace mk {
-
-namespace {
-constexpr double kEpsilon = 1e-9;
-}  // namespace
 
 struct World::RunningSequence {
   Component* owner;
@@ -67,7 +64,7 @@ void World::runFrame(const std::function<void()>& input) {
 
 void World::physicsSteps() {
   accumulator_ += dt_;
-  while (accumulator_ + kEpsilon >= kFixedStep) {
+  while (reached(accumulator_, kFixedStep)) {
     accumulator_ -= kFixedStep;
     runFirstFrames();
     eachComponent(Scene::Pass::PhysicsStep, [](Component& c) { c.onPhysicsStep(); });
@@ -83,13 +80,13 @@ void World::frameHooks() {
 }
 
 void World::resumeSequences() {
-  // Sequences begun during this step are looked at too; a one-frame wait is never due in its own frame.
+  // Sequences begun during this step are looked at too; no wait, of seconds or of a frame, ends in
+  // the frame that began it (a wait of 0 resumes in the next frame).
   for (std::size_t i = 0; i < sequences_.size(); ++i) {
     RunningSequence& r = *sequences_[i];
     if (r.dead || r.running) continue;
     auto& p = r.handle.promise();
-    const bool due = (p.wait == WaitKind::Seconds && clock_ + kEpsilon >= p.until) ||
-                     (p.wait == WaitKind::Frame && frame_ > p.afterFrame);
+    const bool due = frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until)));
     if (due) resume(r);
   }
   std::erase_if(sequences_, [](const auto& r) { return r->dead; });
@@ -112,7 +109,7 @@ void World::guiPasses() {
 void World::endOfFrame() {
   std::vector<Removal> due;
   for (auto& [slot, r] : removals_)
-    if (clock_ + kEpsilon >= r.due) due.push_back(r);
+    if (reached(clock_, r.due)) due.push_back(r);
   std::sort(due.begin(), due.end(), [](const Removal& a, const Removal& b) { return a.order < b.order; });
   for (auto& r : due)
     if (SceneObject* o = r.object.get()) removeNow(*o);

@@ -18,6 +18,7 @@ void WaitSeconds::await_suspend(Sequence::Handle h) const noexcept {
   auto& p = h.promise();
   p.wait = WaitKind::Seconds;
   p.until = p.host->clock() + seconds;
+  p.afterFrame = p.host->frame();  // never ends in the frame that began it
 }
 
 void WaitFrame::await_suspend(Sequence::Handle h) const noexcept {

@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 #include "tests/support/harness.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace mk {
@@ -121,6 +122,27 @@ TEST(Frame, OneSecondWaitBegunAtFrameZeroEndsAtFrameSixty) {
   Harness h(kTwo);
   h.frames(61);
   EXPECT_EQ(h.get<Probe>("a").doneFrame, 60);
+}
+
+// No wait ends in the frame that began it: a wait of 0 begun at creation (frame 0) or in a frame
+// hook resumes in the next frame; a wait of 1/60 s begun in a frame ends one frame on, as before.
+TEST(Frame, AWaitOfZeroResumesInTheNextFrame) {
+  struct Case {
+    float wait;
+    bool onCreate;
+    long done;
+  };
+  for (const Case c : {Case{0, true, 1}, Case{0, false, 4}, Case{1.0f / 60, false, 4}, Case{0.5f, true, 30}}) {
+    SCOPED_TRACE(::testing::Message() << c.wait << (c.onCreate ? " at creation" : " in frame 3"));
+    Harness h(fmt::format(R"({{"name": "s", "objects": [{{"id": "a", "components": [{{"type": "Probe", "wait": {}, "waitOnCreate": {}}}]}}]}})",
+                          c.wait, c.onCreate));
+    if (!c.onCreate) {
+      h.frames(3);
+      h.world().runFrame([&] { h.get<Probe>("a").Wait(); });
+    }
+    h.frames(40);
+    EXPECT_EQ(h.get<Probe>("a").doneFrame, c.done);
+  }
 }
 
 TEST(Frame, WaitsStandStillAtTimeScaleZero) {

@@ -186,6 +186,21 @@ TEST(TriggerBox, ThePlayersEntryTakesEveryConfiguredStep) {
   EXPECT_NE(h.find("volume"), nullptr);
 }
 
+// A wait of 0 ends in the next frame, so a subtitle of textTime 0 is drawn in exactly one frame's
+// GUI passes: the frame whose physics step fired the box.
+TEST(TriggerBox, ASubtitleOfTextTimeZeroIsDrawnInExactlyOneFrame) {
+  Harness h(boxScene(fullBox({{"textTime", 0}, {"spawnTemplate", nullptr}})));
+  h.frames(1);
+  enter(h, "player");
+  int drawn = 0;
+  for (int i = 0; i < 30; ++i) {
+    h.frames(1);
+    drawn += fired(h).drawn;
+  }
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(h.rec().sounds["whisper.wav"], 1);
+}
+
 TEST(TriggerBox, ASpentBoxOrAnotherTagIsRemovedWithoutFiring) {
   struct Case {
     const char* name;

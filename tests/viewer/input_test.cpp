@@ -102,11 +102,17 @@ TEST_F(Input, TheMouseLooksAndWasdWalksAlongTheHeading) {
   EXPECT_NEAR(out[0]["toward"][0].get<double>(), 10, 1e-4) << out[0].dump();
   EXPECT_NEAR(out[0]["toward"][2].get<double>(), 0, 1e-4) << out[0].dump();
 
-  // Facing the wall 4.5 units off (after the turn is applied), D strafes away from it, W is stopped.
+  // Facing the wall 4.5 units off (after the turn is applied): W takes the player up to its face and
+  // no further, D strafes away from it.
   world->findById("view")->setRotation(eulerDegrees({0, 90, 0}));
   world->findById("player")->setPosition({4.0f - 0.05f, 1, 0});
   out.clear();
   keys[SDL_SCANCODE_W] = 1;
+  input.frame(*world, keys, 60, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NEAR(out[0]["to"][0].get<double>(), 4.0, 1e-5) << out[0].dump();
+  world->findById("player")->setPosition({4.0f, 1, 0});
+  out.clear();
   input.frame(*world, keys, 60, out);
   EXPECT_TRUE(out.empty()) << out.front().dump();
   keys[SDL_SCANCODE_W] = 0;

@@ -50,6 +50,12 @@ TEST(Recording, LiveStepsReplayHeadlessToTheSameEnd) {
 
   const fs::path file = fs::temp_directory_path() / ("mk_recording_" + std::to_string(::getpid()) + ".json");
   rec.write(file);
+  {
+    std::ifstream in(file);
+    const fs::path written = json::parse(in)["runs"][0]["game"].get<std::string>();
+    EXPECT_TRUE(written.is_relative()) << written;
+    EXPECT_TRUE(fs::equivalent(file.parent_path() / written, s.runs.front().game->file)) << written;
+  }
   const Scenario replay = loadScenario(file);
   ASSERT_EQ(replay.runs.size(), 1u);
   const mk::Run& r = replay.runs.front();

@@ -99,8 +99,8 @@ TEST(Viewer, LevelScreenshotsShowObjectsWhereTheCameraLooks) {
   // The camera looks along +z at a red box; a hidden box stands to its left; at 0.3 s it turns to a
   // green sphere on +x.
   const std::string script = "tests/viewer/fixtures/level.json --script tests/viewer/fixtures/level.json ";
-  ASSERT_EQ(play(script + "--screenshot 0.1 " + before.string()).code, 0);
-  ASSERT_EQ(play(script + "--screenshot 0.45 " + after.string()).code, 0);
+  // Both in one session.
+  ASSERT_EQ(play(script + "--screenshot 0.1 " + before.string() + " --screenshot 0.45 " + after.string()).code, 0);
   const Image a = readPng(before), b = readPng(after);
   ASSERT_EQ(a.w, 1920);
   ASSERT_EQ(b.w, 1920);
@@ -199,6 +199,17 @@ TEST(Viewer, BadInputIsRefusedWithExitTwo) {
   EXPECT_EQ(scene.code, 2) << scene.output;
   EXPECT_NE(scene.output.find("no scene named 'nowhere'"), std::string::npos) << scene.output;
   EXPECT_FALSE(fs::exists(fs::path(MK_SOURCE_DIR) / "x.json"));
+  const Result seconds = missionkit("play tests/viewer/fixtures/game.json --screenshot soon x.png");
+  EXPECT_EQ(seconds.code, 2) << seconds.output;
+  EXPECT_NE(seconds.output.find("SECONDS must be a number"), std::string::npos) << seconds.output;
+}
+
+// Without a display there is no window to play in: said so, not a window drawn where nobody sees it.
+TEST(Viewer, WithoutADisplayPlaySaysSoAndExitsTwo) {
+  const Result r = shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " + std::string(MK_MISSIONKIT) +
+                         " play tests/viewer/fixtures/game.json");
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "host/walking.h"
+
+#include "host/world.h"
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace mk {
+
+namespace {
+
+// A box in the world: centre, its three axes and its half sizes along them.
+struct Solid {
+  Vec3 centre;
+  glm::mat3 axes;
+  Vec3 half;
+  const SceneObject* object;
+};
+
+// A walker stopped at a face may stand a rounding's width into it: that is touching, not inside.
+constexpr float kTouch = 1e-4f;
+
+bool within(const SceneObject* o, const SceneObject& root) {
+  for (; o; o = o->parent())
+    if (o == &root) return true;
+  return false;
+}
+
+// The walker's own box, upright: its collider's bounds, or a standing player's size without one.
+// A little short at the feet, so that the floor it stands on does not hold it.
+Solid ownBox(const SceneObject& walker) {
+  Vec3 centre = walker.position(), half{0.3f, 0.9f, 0.3f};
+  if (const Collider* c = walker.collider()) {
+    const Bounds b = worldBounds(*c);
+    centre = b.center;
+    half = b.size * 0.5f;
+  }
+  half.y *= 0.9f;
+  return {centre, glm::mat3(1.0f), half, &walker};
+}
+
+// Every solid collider of the scene but the walker's own: a box as it is turned, a sphere or a
+// capsule as the upright box around it.
+std::vector<Solid> solids(World& w, SceneObject& walker) {
+  std::vector<Solid> out;
+  std::vector<SceneObject*> stack(w.roots().begin(), w.roots().end());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (!o->active()) continue;
+    for (auto* c : o->children()) stack.push_back(c);
+    const Collider* c = o->collider();
+    if (!c || !c->enabled || c->trigger || within(o, walker)) continue;
+    const SceneObject* owner = o->bodyOwner();
+    if (owner == &walker || (owner && owner->body() && !owner->body()->kinematic())) continue;
+    if (c->shape == Shape::Box) {
+      out.push_back({o->position() + o->rotation() * c->center, glm::mat3_cast(o->rotation()), c->size * 0.5f, o});
+    } else {
+      const Bounds b = worldBounds(*c);
+      out.push_back({b.center, glm::mat3(1.0f), b.size * 0.5f, o});
+    }
+  }
+  return out;
+}
+
+// The axes that separate two boxes if anything does: the faces of each, and their edges crossed.
+std::vector<Vec3> separatingAxes(const Solid& a, const Solid& b) {
+  std::vector<Vec3> out;
+  for (int i = 0; i < 3; ++i) out.push_back(a.axes[i]), out.push_back(b.axes[i]);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (const Vec3 x = glm::cross(a.axes[i], b.axes[j]); glm::length(x) > 1e-4f) out.push_back(glm::normalize(x));
+  return out;
+}
+
+float reach(const Solid& s, Vec3 axis) {
+  float r = 0;
+  for (int i = 0; i < 3; ++i) r += s.half[i] * std::abs(glm::dot(s.axes[i], axis));
+  return r;
+}
+
+// Moving `me` by `move`, the fraction of it covered before it meets `other` (1: never meets it).
+// A box it stands deep in already never holds it, so that it can walk out.
+float firstContact(const Solid& me, const Solid& other, Vec3 move) {
+  float enter = -std::numeric_limits<float>::infinity(), leave = std::numeric_limits<float>::infinity();
+  bool deepInside = true;
+  const float length = glm::length(move);
+  for (const Vec3 axis : separatingAxes(me, other)) {
+    const float r = reach(me, axis) + reach(other, axis);
+    const float gap = glm::dot(other.centre - me.centre, axis);  // from me to it, along the axis
+    if (std::abs(gap) >= r - kTouch) deepInside = false;
+    const float v = glm::dot(move, axis);
+    if (std::abs(v) < 1e-9f) {
+      if (std::abs(gap) >= r) return 1;  // apart along this axis for the whole move
+      continue;
+    }
+    const float t1 = (gap - r) / v, t2 = (gap + r) / v;
+    enter = std::max(enter, std::min(t1, t2));
+    leave = std::min(leave, std::max(t1, t2));
+  }
+  if (deepInside) return 1;
+  // Touching a face and moving away from it (or along it) is no contact.
+  const float tiny = 1e-5f / std::max(length, 1e-9f);
+  if (leave <= tiny || enter >= 1 || leave - enter <= tiny) return 1;
+  return std::max(enter, 0.0f);
+}
+
+}  // namespace
+
+WalkStep walkStep(World& world, SceneObject& walker, Vec3 step) {
+  const std::vector<Solid> solid = solids(world, walker);
+  Solid me = ownBox(walker);
+  WalkStep out{walker.position(), nullptr};
+  float nearestCut = 0;
+  for (const int axis : {0, 2}) {
+    Vec3 move{0};
+    move[axis] = step[axis];
+    if (move[axis] == 0) continue;
+    float go = 1;
+    const SceneObject* by = nullptr;
+    for (const Solid& s : solid)
+      if (const float t = firstContact(me, s, move); t < go) go = t, by = s.object;
+    out.to += move * go;
+    me.centre += move * go;
+    if (by && std::abs(move[axis]) * (1 - go) > nearestCut) nearestCut = std::abs(move[axis]) * (1 - go), out.stoppedBy = by;
+  }
+  out.to.y += step.y;
+  return out;
+}
+
+}  // namespace mk

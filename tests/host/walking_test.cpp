@@ -1,0 +1,76 @@
+// The player framework's feet, as `walk` and the viewer's keys move the player: stopped at the face
+// of a wall, a closed door or an enemy, sliding along a wall, never by a trigger or a pushed body.
+#include "host/walking.h"
+
+#include "host/game.h"
+#include "host/memory_store.h"
+#include "host/recorder.h"
+#include "host/world.h"
+#include "platform/declare.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace mk {
+namespace {
+
+// The player (a capsule of radius 0.5 at the origin) faces a wall whose near side is at z = 2; a
+// trigger, a dynamic body and an enemy stand in the way on x; the player already stands in a post.
+constexpr const char* kScene = R"({"name": "walk", "objects": [
+  {"id": "player", "position": [0, 1, 0], "collider": {"capsule": {"radius": 0.5, "height": 2}}, "components": [{"type": "Player"}]},
+  {"id": "wall", "position": [0, 1.5, 3], "collider": {"box": [10, 3, 2]}},
+  {"id": "floor", "position": [0, -0.5, 0], "collider": {"box": [40, 1, 40]}},
+  {"id": "post", "position": [0, 1, -0.2], "collider": {"box": [0.2, 2, 0.2]}},
+  {"id": "zone", "position": [-3, 1, 0], "collider": {"box": [2, 2, 2], "trigger": true}},
+  {"id": "crate", "position": [3, 1, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}},
+  {"id": "zombie", "position": [0, 1, -5], "collider": {"capsule": {"radius": 0.5, "height": 2}}, "components": [{"type": "Enemy"}]}]})";
+
+struct WalkCase {
+  const char* what;
+  Vec3 step, expected;
+  const char* stoppedBy;
+};
+
+class Walking : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walking, StopsAtTheFaceOfWhatIsSolid) {
+  registerAllClasses();
+  const WalkCase& c = GetParam();
+  auto game = gameFromScene(nlohmann::json::parse(kScene), "walk.json");
+  MemoryStore store;
+  Recorder rec;
+  World world(game, store, rec);
+  world.start("walk");
+  SceneObject& player = *world.findById("player");
+  const WalkStep step = walkStep(world, player, c.step);
+  EXPECT_NEAR(step.to.x, c.expected.x, 1e-5);
+  EXPECT_NEAR(step.to.y, c.expected.y, 1e-5);
+  EXPECT_NEAR(step.to.z, c.expected.z, 1e-5);
+  EXPECT_EQ(step.stoppedBy ? step.stoppedBy->id() : "", c.stoppedBy);
+  // Stopped at a face, it stays there: a further step into it goes nowhere.
+  if (!step.stoppedBy) return;
+  player.setPosition(step.to);
+  const WalkStep again = walkStep(world, player, c.step);
+  EXPECT_NEAR(again.to.z, step.to.z, 1e-5);
+  EXPECT_EQ(again.stoppedBy, step.stoppedBy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Walking,
+    ::testing::Values(WalkCase{"free ahead, over the floor", {0, 0, 1}, {0, 1, 1}, ""},
+                      WalkCase{"into the wall: up to its face", {0, 0, 1.6f}, {0, 1, 1.5f}, "wall"},
+                      WalkCase{"along the wall: slides", {0.5f, 0, 1.6f}, {0.5f, 1, 1.5f}, "wall"},
+                      WalkCase{"through a trigger volume", {-2.5f, 0, 0}, {-2.5f, 1, 0}, ""},
+                      WalkCase{"into a dynamic body: physics pushes it, not the walk", {2.5f, 0, 0}, {2.5f, 1, 0}, ""},
+                      WalkCase{"out of what it stands in, into an enemy", {0, 0, -4.5f}, {0, 1, -4}, "zombie"},
+                      WalkCase{"a step far longer than the player does not pass the wall", {0, 0, 50}, {0, 1, 1.5f}, "wall"}),
+    [](const auto& info) {
+      std::string name;
+      for (char ch : std::string(info.param.what))
+        if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+      return name;
+    });
+
+}  // namespace
+}  // namespace mk

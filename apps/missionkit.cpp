@@ -1,4 +1,5 @@
 // missionkit: runs scenarios headless, checks level data and starts the viewer.
+#include "host/class_reference.h"
 #include "host/fields.h"
 #include "host/game.h"
 #include "host/loader.h"
@@ -97,8 +98,13 @@ int placeCommand(const std::string& file) {
   return 0;
 }
 
-// Every component type with its fields (type and default), class-wide fields and operations.
-int classesCommand(const std::vector<std::string>& names, bool asJson) {
+// Every component type: one line each, or given names, each as a reference entry (what it is for,
+// its fields with type, default and line, operations, tags, an example); --json carries it all.
+int classesCommand(const std::vector<std::string>& names, bool asJson, bool asMarkdown) {
+  if (asMarkdown) {
+    std::cout << mk::referenceMarkdown();
+    return 0;
+  }
   std::vector<const mk::ClassInfo*> chosen;
   for (auto& n : names) {
     const mk::ClassInfo* info = mk::Registry::instance().find(n);
@@ -113,26 +119,9 @@ int classesCommand(const std::vector<std::string>& names, bool asJson) {
     std::cout << all.dump(2) << "\n";
     return 0;
   }
-  for (auto& c : all) {
-    std::cout << c["type"].get<std::string>() << (c["host"].get<bool>() ? "  (host)" : "")
-              << (c.contains("editor") ? "  (runs in the editor)" : "") << "\n";
-    for (auto& f : c["fields"]) {
-      std::cout << fmt::format("  {:<24} {:<14} {}{}{}\n", f["name"].get<std::string>(),
-                               f.contains("of") ? f["of"].get<std::string>() : f["type"].get<std::string>(),
-                               f["default"].dump(),
-                               f.contains("members") ? fmt::format("  of {}", fmt::join(f["members"].get<std::vector<std::string>>(), ", ")) : "",
-                               f.contains("private") ? "  (private)" : "");
-      if (f.contains("fields"))  // a list of records: each element's fields
-        for (auto& r : f["fields"])
-          std::cout << fmt::format("    {:<22} {}\n", r["name"].get<std::string>(), r["type"].get<std::string>());
-    }
-    for (auto& f : c["classFields"])
-      std::cout << fmt::format("  {:<24} {:<14} {}  (class-wide)\n", f["name"].get<std::string>(),
-                               f["type"].get<std::string>(), f["value"].dump());
-    for (auto& o : c["operations"])
-      std::cout << fmt::format("  {}({})\n", o["name"].get<std::string>(),
-                               o["arg"] == "none" ? "" : o["arg"].get<std::string>());
-  }
+  for (std::size_t i = 0; i < all.size(); ++i)
+    std::cout << (names.empty() ? mk::referenceLine(all[i]) : (i ? "\n" : "") + mk::referenceEntry(all[i]));
+  if (names.empty()) std::cout << "\n`missionkit classes NAME` shows one in full.\n";
   return 0;
 }
 
@@ -172,9 +161,11 @@ int main(int argc, char** argv) {
   place->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   std::vector<std::string> classNames;
   bool asJson = false;
-  auto* classes = app.add_subcommand("classes", "list component types: fields with their defaults, operations");
-  classes->add_option("TYPE", classNames, "only these types");
-  classes->add_flag("--json", asJson, "as JSON");
+  bool asMarkdown = false;
+  auto* classes = app.add_subcommand("classes", "the component types: what each is for, its fields, operations and tags");
+  classes->add_option("TYPE", classNames, "only these types, each in full");
+  auto* jsonFlag = classes->add_flag("--json", asJson, "as JSON, everything the declarations say");
+  classes->add_flag("--markdown", asMarkdown, "the whole reference as Markdown (docs/classes.md)")->excludes(jsonFlag);
   auto* play = app.add_subcommand("play", "the viewer: play a game or scenario in a window (see missionkit play --help)");
   play->prefix_command();
   play->set_help_flag();
@@ -187,7 +178,7 @@ int main(int argc, char** argv) {
   try {
     if (*play) return playCommand(play->remaining());
     if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
-    if (*classes) return classesCommand(classNames, asJson);
+    if (*classes) return classesCommand(classNames, asJson, asMarkdown);
     if (*place) return placeCommand(target);
     return checkCommand(target);
   } catch (const mk::InputError& e) {

@@ -15,6 +15,8 @@ void registerMenus(Registry& r);
 void registerAds(Registry& r);
 
 static void registerHostClasses(Registry& r) {
+  r.family("host", "The host's own components",
+           "What the host itself provides to level data: UI texts, buttons and images, audio sources, animators and clip animations, and the player framework (the player, the main camera, enemies, the object pool, decals, arrows). The game's classes find these on the objects their fields name.");
   r.add<Text>("Text", true);
   r.add<Button>("Button", true);
   r.add<Image>("Image", true);
@@ -42,6 +44,7 @@ void registerAllClasses() {
   registerLevelflow(r);
   registerMenus(r);
   registerAds(r);
+  r.family({}, {}, {});  // a class added later (a test's probe) is none of the game's
 }
 
 }  // namespace mk

@@ -53,19 +53,55 @@ class DoorScript final : public Door {
   void onFrame() override;
 
   static void declare(Declare<DoorScript>& d) {
-    d.field<bool>("open", &DoorScript::open)
+    d.about("A swinging door: turns its own object about its local vertical axis between doorCloseAngle and "
+            "doorOpenAngle, easing out. The player opens and closes it by looking at it (the interaction ray, "
+            "InteractionScript on the player's view, reaches 3 units) and pressing \"Use\". With isLocked it moves "
+            "only while the player carries a key whose name is exactly doorName (a KeyPickup's itemName, letter "
+            "case included; keys are never used up); without the key it stays put, plays lockedDoorSound and shows "
+            "lockedText for textDisplayTime seconds.")
+        .tag("Door", TagRole::Carries, "the interaction ray calls ChangeDoorState on a collider tagged \"Door\"")
+        .example(R"([
+  { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
+    "components": [ { "type": "Player" } ],
+    "children": [ { "id": "view", "position": [0, 0.7, 0],
+                    "components": [ { "type": "MainCamera", "player": "player" }, { "type": "InteractionScript" } ] } ] },
+  { "id": "redKey", "tag": "Usable", "position": [2, 1, 2], "collider": { "box": [0.3, 0.3, 0.3] },
+    "components": [ { "type": "KeyPickup", "itemName": "RedKey" } ] },
+  { "id": "lockedMsg", "active": false, "components": [ { "type": "Text", "text": "The door is locked" } ] },
+  { "id": "door", "tag": "Door", "position": [0, 1, 4], "collider": { "box": [1, 2, 0.1], "center": [0.5, 0, 0] },
+    "components": [ { "type": "AudioSource" },
+                    { "type": "DoorScript", "myFx": "door", "doorSound": "door_open.wav", "lockedDoorSound": "door_locked.wav",
+                      "isLocked": true, "doorName": "RedKey", "lockedText": "lockedMsg", "textDisplayTime": 2 } ] } ])")
+        .field<bool>("open", &DoorScript::open)
+        .doc("Whether the door is open or heading for open; level data may start it open. Each use flips it.")
         .field("doorOpenAngle", &DoorScript::doorOpenAngle)
+        .doc("The local rotation about the vertical axis when open.").unit("degrees")
         .field("doorCloseAngle", &DoorScript::doorCloseAngle)
+        .doc("The local rotation about the vertical axis when closed.").unit("degrees")
         .field("smooth", &DoorScript::smooth)
+        .doc("How fast the swing eases: the share of the remaining angle covered each second (2: about 3 % a "
+             "frame at 60 frames a second).").unit("1/s")
         .field<Ref<AudioSource>>("myFx", &DoorScript::myFx)
+        .doc("The audio source that plays the door's sounds, usually on the door's own object.")
+        .skipsIfEmpty("the door is silent")
         .field<Sound>("doorSound", &DoorScript::moveSound)
+        .doc("Played once on each open and each close.")
         .field<Sound>("lockedDoorSound", &DoorScript::lockedDoorSound)
+        .doc("Played once on each use without the key.")
         .field<bool>("isLocked", &DoorScript::isLocked)
+        .doc("The door needs the key named doorName. It stays locked: every use tests for the key again.")
         .field<std::string>("doorName", &DoorScript::doorName)
+        .doc("The name of the key that opens a locked door: a KeyPickup's itemName, matched exactly.")
         .field<ObjectRef>("lockedText", &DoorScript::lockedText)
+        .doc("The locked message (an object that starts inactive, with a Text): activated on a use without the "
+             "key, deactivated after textDisplayTime or at once by a use that opens the door.")
+        .skipsIfEmpty("a use without the key shows no message")
         .field("textDisplayTime", &DoorScript::textDisplayTime)
+        .doc("How long lockedText stays on screen after a use without the key (0: one frame).").unit("s")
         .field<Ref<Player>>("player", &DoorScript::player, Visibility::Private)
-        .op("ChangeDoorState", &DoorScript::ChangeDoorState);
+        .op("ChangeDoorState", &DoorScript::ChangeDoorState)
+        .doc("The use request that the interaction ray sends: opens or closes the door, or, locked without its "
+             "key, plays the locked sound and shows the message.");
   }
 
  private:

@@ -22,6 +22,24 @@ const OpInfo* ClassInfo::op(std::string_view n) const {
   return nullptr;
 }
 
+const char* tagRoleName(TagRole r) {
+  switch (r) {
+    case TagRole::Reacts: return "reacts";
+    case TagRole::Counts: return "counts";
+    case TagRole::Carries: return "carries";
+    case TagRole::ActsOn: return "acts on";
+  }
+  return "";
+}
+
+void Registry::family(std::string name, std::string title, std::string about) {
+  family_ = name;
+  if (name.empty()) return;  // the classes added from now on belong to none
+  for (auto& f : families_)
+    if (f.name == family_) return;
+  families_.push_back({std::move(name), std::move(title), std::move(about)});
+}
+
 Registry& Registry::instance() {
   static Registry r;
   return r;

@@ -6,6 +6,8 @@
 #include "platform/field_codec.h"
 #include "platform/types.h"
 
+#include <cassert>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +32,22 @@ struct OpInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Component&, const Arg&)> call;
+  std::string doc;  // what calling it does, and what its argument is
+};
+
+// How a class uses a tag, as data that `check` and the reference read.
+enum class TagRole : std::uint8_t {
+  Reacts,   // its trigger volume acts on colliders whose object carries the tag
+  Counts,   // it counts the active objects that carry the tag
+  Carries,  // its own object must carry the tag for it to work (the ray finds a door by "Door")
+  ActsOn,   // it finds and acts on objects that carry the tag (a ray that hits them, a search)
+};
+const char* tagRoleName(TagRole r);  // "reacts", "counts", "carries", "acts on"
+
+struct TagUse {
+  std::string tag;
+  TagRole role = TagRole::Reacts;
+  std::string doc;
 };
 
 struct ClassInfo {
@@ -47,10 +65,35 @@ struct ClassInfo {
   // Level data that loads but will not play as meant: one line per fault, for `missionkit check`.
   std::function<std::vector<std::string>(const Component&)> warnings;
 
+  // What the class is for, for level authors and their tools (`missionkit classes`, docs/classes.md,
+  // the schema, `check`). Written in its declaration with about(), doc(), tag() and the like.
+  std::string family;       // the folder of its family: "missions", ..., "host"
+  std::string about;        // a short description: what it is in a level and how it is used
+  std::vector<TagUse> tags;
+  bool needsVolume = false;  // its object needs a collider marked as a trigger
+  std::string volumeDoc;     // how the volume is used ("the player inside it holding \"Use\"")
+  std::vector<std::string> needs;  // host component types its own object must carry ("Text")
+  std::string example;       // a minimal level-data object (a JSON array of objects), when given
+
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
 };
+
+// A family of classes: the folder they live in, and what the family does.
+struct FamilyInfo {
+  std::string name;   // "missions"
+  std::string title;  // "Missions and objectives"
+  std::string about;
+};
+
+namespace declare_detail {
+// A field, class-wide field or operation of a ClassInfo, for the docs written after it.
+struct Last {
+  enum class Kind : std::uint8_t { None, Field, Static, Op } kind = Kind::None;
+  std::size_t index = 0;
+};
+}  // namespace declare_detail
 
 SceneObject* findObjectById(Component& c, const std::string& id);
 
@@ -79,6 +122,7 @@ class Declare {
     FieldInfo f = describeField<M>(std::move(name), v);
     f.at = [member](void* instance) -> void* { return &(self(instance).*member); };
     info_.fields.push_back(std::move(f));
+    last_ = {Last::Kind::Field, info_.fields.size() - 1};
     return *this;
   }
   template <class M>
@@ -95,6 +139,7 @@ class Declare {
     FieldInfo f = describeField<M>(std::move(name), v);
     f.at = [at](void* instance) -> void* { return at(self(instance)); };
     info_.fields.push_back(std::move(f));
+    last_ = {Last::Kind::Field, info_.fields.size() - 1};
     return *this;
   }
   Declare& privateField(auto name, auto member) { return field(std::string(name), member, Visibility::Private); }
@@ -104,41 +149,100 @@ class Declare {
     FieldInfo f = describeField<M>(name, Visibility::Public);
     f.at = [address](void*) -> void* { return address; };
     info_.statics.push_back({std::move(name), std::move(f), address, [address, start = *address] { *address = start; }});
+    last_ = {Last::Kind::Static, info_.statics.size() - 1};
     return *this;
   }
 
   Declare& op(std::string name, void (T::*f)()) {
-    info_.ops.push_back({std::move(name), ArgKind::None, [f](Component& c, const Arg&) { (static_cast<T&>(c).*f)(); }});
+    addOp(std::move(name), ArgKind::None, [f](Component& c, const Arg&) { (static_cast<T&>(c).*f)(); });
     return *this;
   }
   Declare& op(std::string name, void (T::*f)(std::string)) {
-    info_.ops.push_back({std::move(name), ArgKind::String, [f](Component& c, const Arg& a) {
-                           const auto* s = std::get_if<std::string>(&a);
-                           (static_cast<T&>(c).*f)(s ? *s : std::string());
-                         }});
+    addOp(std::move(name), ArgKind::String, [f](Component& c, const Arg& a) {
+      const auto* s = std::get_if<std::string>(&a);
+      (static_cast<T&>(c).*f)(s ? *s : std::string());
+    });
     return *this;
   }
   Declare& op(std::string name, void (T::*f)(int)) {
-    info_.ops.push_back({std::move(name), ArgKind::Number, [f](Component& c, const Arg& a) {
-                           const auto* d = std::get_if<double>(&a);
-                           (static_cast<T&>(c).*f)(d ? static_cast<int>(*d) : 0);
-                         }});
+    addOp(std::move(name), ArgKind::Number, [f](Component& c, const Arg& a) {
+      const auto* d = std::get_if<double>(&a);
+      (static_cast<T&>(c).*f)(d ? static_cast<int>(*d) : 0);
+    });
     return *this;
   }
   Declare& op(std::string name, void (T::*f)(float)) {
-    info_.ops.push_back({std::move(name), ArgKind::Number, [f](Component& c, const Arg& a) {
-                           const auto* d = std::get_if<double>(&a);
-                           (static_cast<T&>(c).*f)(d ? static_cast<float>(*d) : 0.0f);
-                         }});
+    addOp(std::move(name), ArgKind::Number, [f](Component& c, const Arg& a) {
+      const auto* d = std::get_if<double>(&a);
+      (static_cast<T&>(c).*f)(d ? static_cast<float>(*d) : 0.0f);
+    });
     return *this;
   }
   Declare& op(std::string name, void (T::*f)(bool)) {
-    info_.ops.push_back({std::move(name), ArgKind::Bool, [f](Component& c, const Arg& a) {
-                           const auto* b = std::get_if<bool>(&a);
-                           (static_cast<T&>(c).*f)(b ? *b : false);
-                         }});
+    addOp(std::move(name), ArgKind::Bool, [f](Component& c, const Arg& a) {
+      const auto* b = std::get_if<bool>(&a);
+      (static_cast<T&>(c).*f)(b ? *b : false);
+    });
     return *this;
   }
+  // What the class is for, for level authors and their tools: a short description of the class.
+  Declare& about(std::string text) {
+    info_.about = std::move(text);
+    return *this;
+  }
+  // A line for the field, class-wide field or operation declared (or named with fieldNamed) last:
+  // what it does; for an operation, also what its argument is.
+  Declare& doc(std::string text) {
+    if (last_.kind == Last::Kind::Op) info_.ops[last_.index].doc = std::move(text);
+    else if (FieldInfo* f = lastField()) f->doc = std::move(text);
+    return *this;
+  }
+  // The unit of the number declared last: "s", "units", "degrees", "units/s".
+  Declare& unit(std::string u) {
+    if (FieldInfo* f = lastField()) f->unit = std::move(u);
+    return *this;
+  }
+  // Left empty, the field declared last makes the component skip `what` (`check` reports it).
+  Declare& skipsIfEmpty(std::string what) {
+    if (FieldInfo* f = lastField()) f->ifEmpty = Empty::Skips, f->ifEmptyDoc = std::move(what);
+    return *this;
+  }
+  // Left empty, the field declared last is fine and means `what`.
+  Declare& emptyMeans(std::string what) {
+    if (FieldInfo* f = lastField()) f->ifEmpty = Empty::Fine, f->ifEmptyDoc = std::move(what);
+    return *this;
+  }
+  // Picks a field declared elsewhere (a row's switch targets, a base's fields) for doc() and the like.
+  Declare& fieldNamed(std::string_view name) {
+    last_ = {};
+    for (std::size_t i = 0; i < info_.fields.size(); ++i)
+      if (info_.fields[i].name == name) last_ = {Last::Kind::Field, i};
+    assert(last_.kind == Last::Kind::Field && "fieldNamed: no such field declared");
+    return *this;
+  }
+  // A tag the class relies on, and how (TagRole).
+  Declare& tag(std::string name, TagRole role, std::string text) {
+    info_.tags.push_back({std::move(name), role, std::move(text)});
+    return *this;
+  }
+  // Its object needs a trigger volume; `text` says what of it acts ("the player entering it").
+  Declare& volume(std::string text) {
+    info_.needsVolume = true;
+    info_.volumeDoc = std::move(text);
+    return *this;
+  }
+  // Its own object must also carry a component of the host's type `type` ("Text").
+  Declare& needs(std::string type) {
+    info_.needs.push_back(std::move(type));
+    return *this;
+  }
+  // A minimal piece of level data that uses the class: a JSON array of scene objects. Without one,
+  // tools make one from the tags, the volume and the needs.
+  Declare& example(std::string json) {
+    info_.example = std::move(json);
+    return *this;
+  }
+
   // The class also runs while its scene is open for editing.
   Declare& runsInEditor() {
     info_.runsInEditor = true;
@@ -151,15 +255,25 @@ class Declare {
 
   // An operation that receives a scene object (the use action's PickUpItem): the arg is its id.
   Declare& op(std::string name, void (T::*f)(SceneObject*)) {
-    info_.ops.push_back({std::move(name), ArgKind::Object, [f](Component& c, const Arg& a) {
-                           SceneObject* o = nullptr;
-                           if (const auto* s = std::get_if<std::string>(&a)) o = findObject(c, *s);
-                           (static_cast<T&>(c).*f)(o);
-                         }});
+    addOp(std::move(name), ArgKind::Object, [f](Component& c, const Arg& a) {
+      SceneObject* o = nullptr;
+      if (const auto* s = std::get_if<std::string>(&a)) o = findObject(c, *s);
+      (static_cast<T&>(c).*f)(o);
+    });
     return *this;
   }
 
  private:
+  using Last = declare_detail::Last;
+  void addOp(std::string name, ArgKind arg, std::function<void(Component&, const Arg&)> call) {
+    info_.ops.push_back({std::move(name), arg, std::move(call), {}});
+    last_ = {Last::Kind::Op, info_.ops.size() - 1};
+  }
+  FieldInfo* lastField() {
+    if (last_.kind == Last::Kind::Field) return &info_.fields[last_.index];
+    if (last_.kind == Last::Kind::Static) return &info_.statics[last_.index].info;
+    return nullptr;
+  }
   static SceneObject* findObject(Component& c, const std::string& id) { return findObjectById(c, id); }
   // An instance as the field's `at` receives it: a component by its base, a record by its own address.
   static T& self(void* instance) {
@@ -167,6 +281,7 @@ class Declare {
     else return *static_cast<T*>(instance);
   }
   ClassInfo& info_;
+  Last last_;
 };
 
 // A plain struct with its own declaration of fields, kept in a list field of a component.
@@ -230,6 +345,7 @@ class Registry {
     auto info = std::make_unique<ClassInfo>();
     info->name = std::move(name);
     info->hostOwned = hostOwned;
+    info->family = family_;
     info->type = typeid(T);
     info->make = [] { return std::unique_ptr<Component>(new T()); };
     // A hook the class (or a base between it and Component) overrides names that class's member.
@@ -243,6 +359,11 @@ class Registry {
     classes_.emplace(info->name, std::move(info));
   }
 
+  // The classes added from now on belong to this family (`about` says what the family does); an
+  // empty name ends the last family.
+  void family(std::string name, std::string title, std::string about);
+  const std::vector<FamilyInfo>& families() const { return families_; }
+
   const ClassInfo* find(std::string_view name) const;
   const ClassInfo* find(std::type_index t) const;
   const std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& all() const { return classes_; }
@@ -253,6 +374,8 @@ class Registry {
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
   std::map<std::type_index, const ClassInfo*> byType_;
+  std::vector<FamilyInfo> families_;
+  std::string family_;
 };
 
 // Calls an operation on the first component of that class on the object. When none has it, the

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ struct ListStorage {
 
 enum class Visibility { Public, Private };
 
+// What an empty reference (or empty text, sound, list) does to the component: unsaid; fine (it has
+// a meaning of its own); or a step of the component is skipped, which `check` reports.
+enum class Empty : std::uint8_t { Unsaid, Fine, Skips };
+
 struct FieldInfo {
   std::string name;
   const FieldType* type = nullptr;
@@ -69,6 +74,12 @@ struct FieldInfo {
   const ListStorage* list = nullptr;        // a list: its storage,
   std::shared_ptr<const FieldInfo> element;  // and what each element is
   std::shared_ptr<const ClassInfo> record;   // a record: its declared fields
+  // What the field is for, for level authors and their tools (`missionkit classes`, the schema,
+  // `check`): a line, the unit of a number, and for a reference what an empty one means.
+  std::string doc;
+  std::string unit;  // "s", "units", "degrees", "units/s"; empty for none
+  Empty ifEmpty = Empty::Unsaid;
+  std::string ifEmptyDoc;
 
   void* address(Component& c) const { return at(static_cast<void*>(&c)); }
   const void* address(const Component& c) const { return at(const_cast<void*>(static_cast<const void*>(&c))); }

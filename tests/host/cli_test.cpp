@@ -63,7 +63,7 @@ TEST(Cli, ExitCodes) {
 
   const Result door = run("classes DoorScript");
   EXPECT_EQ(door.code, 0);
-  EXPECT_NE(door.output.find("doorOpenAngle            number         90.0"), std::string::npos) << door.output;
+  EXPECT_NE(door.output.find("doorOpenAngle  number, degrees  = 90.0"), std::string::npos) << door.output;
   EXPECT_EQ(run("classes NoSuchType").code, 2);
 }
 

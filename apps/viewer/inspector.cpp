@@ -87,10 +87,14 @@ const ordered_json* objectIn(const ordered_json& list, const std::string& id) {
   return nullptr;
 }
 
-// A class as the catalogue and the headers describe it.
+// A class as the catalogue and the headers describe it: its declaration's own words.
 std::string describe(const ClassInfo& info) {
-  std::string out = info.hostOwned ? "The host's own component." : "A game component.";
-  if (info.runsInEditor) out += " Runs in the editor.";
+  std::string out = info.about.empty() ? (info.hostOwned ? "The host's own component." : "A game component.") : info.about;
+  if (!info.family.empty()) out += fmt::format("\n({})", info.family);
+  if (info.runsInEditor) out += "\nRuns in the editor.";
+  if (info.needsVolume) out += "\nNeeds a trigger volume" + (info.volumeDoc.empty() ? std::string(".") : ": " + info.volumeDoc);
+  for (auto& n : info.needs) out += "\nIts object needs a " + n + ".";
+  for (auto& t : info.tags) out += fmt::format("\nTag \"{}\" ({}){}", t.tag, tagRoleName(t.role), t.doc.empty() ? "" : ": " + t.doc);
   if (!info.fields.empty()) {
     out += "\nFields:";
     for (auto& f : info.fields)
@@ -435,6 +439,7 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
           json v = fieldValue(f, f.address(*c));
           const std::string key = info.name + "." + f.name;
           if (value(f, v, id + "." + key, world)) set(key, std::move(v));
+          if (!f.doc.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s (%s): %s", f.name.c_str(), f.typeName().c_str(), f.doc.c_str());
         }
         for (auto& f : info.statics)
           ImGui::TextDisabled("%s::%s = %s", info.name.c_str(), f.name.c_str(), fieldValue(f.info, f.address).dump().c_str());
@@ -460,6 +465,13 @@ void EditorUi::catalogue(const std::string& id, std::vector<json>& steps) {
       ImGui::CloseCurrentPopup();
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", describe(*info).c_str());
+    if (!info->about.empty()) {
+      ImGui::Indent();
+      ImGui::PushTextWrapPos(0);
+      ImGui::TextDisabled("%s", info->about.c_str());
+      ImGui::PopTextWrapPos();
+      ImGui::Unindent();
+    }
   }
   ImGui::EndChild();
   ImGui::EndPopup();

@@ -8,6 +8,7 @@
 #include "host/play_summary.h"
 #include "host/runner.h"
 #include "host/scene_writer.h"
+#include "host/schema.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
 #include "levelflow/progress.h"
@@ -125,6 +126,12 @@ int classesCommand(const std::vector<std::string>& names, bool asJson, bool asMa
   return 0;
 }
 
+// The JSON Schema of level data and scenarios, for editors: of one kind of file, or of any.
+int schemaCommand(const std::string& kind) {
+  std::cout << mk::levelDataSchema(kind).dump(2) << "\n";
+  return 0;
+}
+
 // The viewer is a program of its own beside this one, so that the headless commands never need a
 // display's libraries; `play` hands it every argument.
 int playCommand(const std::vector<std::string>& args) {
@@ -166,6 +173,10 @@ int main(int argc, char** argv) {
   classes->add_option("TYPE", classNames, "only these types, each in full");
   auto* jsonFlag = classes->add_flag("--json", asJson, "as JSON, everything the declarations say");
   classes->add_flag("--markdown", asMarkdown, "the whole reference as Markdown (docs/classes.md)")->excludes(jsonFlag);
+  std::string schemaKind;
+  auto* schema = app.add_subcommand("schema", "write the JSON Schema of game, scene and scenario files (for editors)");
+  schema->add_option("KIND", schemaKind, "only one kind of file: game, scene or scenario")
+      ->check(CLI::IsMember(mk::schemaKinds()));
   auto* play = app.add_subcommand("play", "the viewer: play a game or scenario in a window (see missionkit play --help)");
   play->prefix_command();
   play->set_help_flag();
@@ -179,6 +190,7 @@ int main(int argc, char** argv) {
     if (*play) return playCommand(play->remaining());
     if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
     if (*classes) return classesCommand(classNames, asJson, asMarkdown);
+    if (*schema) return schemaCommand(schemaKind);
     if (*place) return placeCommand(target);
     return checkCommand(target);
   } catch (const mk::InputError& e) {

@@ -84,6 +84,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
     Play play(run, i, world, store, out);
     const std::size_t failedBefore = out.failures.size();
+    const int expectedBefore = out.expectations;
     if (options.beginFrame) options.beginFrame();
     world.start(run.scene);  // the creation hooks' writes belong to the first frame
     Editor ownEditor;
@@ -136,8 +137,14 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       }
     }
     if (options.runEnded) options.runEnded(world, run);
+    static constexpr const char* levels[] = {"info", "warning", "error"};
+    for (const LoggedLine& l : world.notableLog())
+      out.logged.push_back({i, l.frame, l.scene, l.object, levels[static_cast<int>(l.level)], l.line});
+    out.loggedCount += world.notableLogCount();
     play.editor->detach();
     out.frames += frames;
+    out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
+                        static_cast<int>(out.failures.size() - failedBefore)});
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,
                                       world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,

@@ -2,6 +2,7 @@
 // the system, the settings, physics queries and the player framework's objects. Each change is listed
 // among the frame's events.
 #include "host/world.h"
+#include "platform/component.h"
 #include "platform/player.h"
 
 namespace mk {
@@ -70,6 +71,8 @@ void World::playPositional(const PositionalSound& s) {
 }
 
 void World::log(LogLevel level, std::string_view line) {
+  if (level != LogLevel::Info && notableLogCount_++ < static_cast<long>(kMaxLogged))
+    notableLog_.push_back({frame_, sceneName_, actingNow_ ? actingNow_->object().id() : std::string(), level, std::string(line)});
   emit(Logged{level, std::string(line)});
 }
 

@@ -9,8 +9,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace mk {
+
+namespace {
+// The component whose hook or sequence runs, for the log's lines, restored when it returns.
+struct Acting {
+  Acting(Component*& now, Component* c) : now(now), before(std::exchange(now, c)) {}
+  ~Acting() { now = before; }
+  Component*& now;
+  Component* before;
+};
+}  // namespace
 
 struct World::RunningSequence {
   Component* owner;
@@ -177,7 +188,10 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   for (std::size_t i = 0; i < n; ++i) {
     if (pass && unstarted_ == 0 && (i = passNext_[i]) >= n) break;
     Component* c = passList_[i];
-    if (ready(*c)) f(*c);
+    if (ready(*c)) {
+      const Acting acting(actingNow_, c);
+      f(*c);
+    }
   }
 }
 
@@ -186,6 +200,7 @@ bool World::ready(Component& c) {
   if (!c.firstFrameDone) {
     c.firstFrameDone = true;
     --unstarted_;
+    const Acting acting(actingNow_, &c);
     c.onFirstFrame();
   }
   return c.object().active();
@@ -206,6 +221,7 @@ void World::deliverTriggerReport(const TriggerReport& r) {
     for (auto& c : target.components()) comps.push_back(c.get());
     for (Component* c : comps) {
       if (!ready(*c)) continue;
+      const Acting acting(actingNow_, c);
       switch (r.kind) {
         case TriggerReport::Kind::Enter: c->onTriggerEnter(other); break;
         case TriggerReport::Kind::Stay: c->onTriggerStay(other); break;
@@ -239,7 +255,10 @@ void World::beginSequence(Component& owner, Sequence s, std::string name) {
 void World::resume(RunningSequence& r) {
   r.running = true;
   r.handle.promise().wait = WaitKind::None;
-  r.handle.resume();
+  {
+    const Acting acting(actingNow_, r.owner);
+    r.handle.resume();
+  }
   r.running = false;
   if (r.dead || r.handle.done()) {
     r.handle.destroy();
@@ -304,6 +323,7 @@ void World::runCreationHooks(SceneObject& o) {
     c->created = true;
     ++unstarted_;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
+    const Acting acting(actingNow_, c);
     c->onCreate();
   }
 }
@@ -329,7 +349,10 @@ void World::removeNow(SceneObject& root) {
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree)
     for (auto& c : s->components())
-      if (c->created) c->onRemove();
+      if (c->created) {
+        const Acting acting(actingNow_, c.get());
+        c->onRemove();
+      }
   // The tree leaves its parent with its own flag off, so the detach can only deactivate it: an
   // object under an inactive parent must not become active, indexed and created on its way out.
   root.initActiveSelf(false);

@@ -26,6 +26,15 @@ namespace mk {
 
 class Component;
 
+// A warning or error line of the log, with where it was written: the frame, the scene and the
+// object whose component was running (empty when none was: the runner's steps, a scene load).
+struct LoggedLine {
+  long frame = 0;
+  std::string scene, object;
+  LogLevel level = LogLevel::Warning;
+  std::string line;
+};
+
 struct WorldOptions {
   int fps = 60;
   int screenWidth = 1920, screenHeight = 1080;
@@ -67,6 +76,10 @@ class World final : public Host {
   // The last GUI pass of the last frame that drew something new.
   const std::vector<GuiDraw>& lastGuiPass() const { return gui_.taken(); }
   bool quitRequested() const { return quit_; }
+  // The warning and error lines logged so far (the first kMaxLogged of them) and how many there were.
+  static constexpr std::size_t kMaxLogged = 1000;
+  const std::vector<LoggedLine>& notableLog() const { return notableLog_; }
+  long notableLogCount() const { return notableLogCount_; }
 
   const Game& game() const { return *game_; }
   const std::shared_ptr<const Game>& gameShared() const { return game_; }
@@ -228,6 +241,9 @@ class World final : public Host {
   long frame_ = 0;
   double clock_ = 0, dt_ = 0, accumulator_ = 0, timeScale_ = 1, volume_ = 1;
   bool quit_ = false;
+  Component* actingNow_ = nullptr;  // whose hook or sequence runs
+  std::vector<LoggedLine> notableLog_;
+  long notableLogCount_ = 0;
 
   // Sequences, in the order they were begun.
   std::vector<std::unique_ptr<RunningSequence>> sequences_;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,7 +174,8 @@ struct Split {
 };
 Split runSplit(const std::string& args) {
   const std::string base = std::filesystem::path(::testing::TempDir()) /
-                           (std::string("mk_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                           (std::string("mk_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                            std::to_string(getpid()));
   const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " > " + base + ".out 2> " + base + ".err";
   const int status = std::system(cmd.c_str());
   Split r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, mk::testing::readAll(base + ".out"), mk::testing::readAll(base + ".err")};
@@ -225,7 +227,7 @@ int count(const std::string& text, const std::string& what) {
 bool validXml(const std::string& file) { return std::system(("xmllint --noout " + file).c_str()) == 0; }
 
 TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithTheSummary) {
-  const std::string junit = std::filesystem::path(::testing::TempDir()) / "mk_cli_scenarios_junit.xml";
+  const std::string junit = std::filesystem::path(::testing::TempDir()) / ("mk_cli_scenarios_junit_" + std::to_string(getpid()) + ".xml");
   const Split r = runSplit("test scenarios/ -j 4 --junit " + junit);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   const std::string xml = mk::testing::readAll(junit);
@@ -247,9 +249,9 @@ TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithThe
 class Place : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder a test: ctest runs them side by side.
+    // One folder a test and a process: ctest runs them side by side, and other checkouts' suites too.
     dir = std::filesystem::path(::testing::TempDir()) /
-          (std::string("mk_cli_place_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("mk_cli_place_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

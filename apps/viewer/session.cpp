@@ -4,6 +4,7 @@
 #include "host/editor.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/output_file.h"
 #include "host/runner.h"
 #include "host/scenario_rows.h"
 #include "host/sqlite_store.h"
@@ -26,7 +27,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -66,7 +66,9 @@ class Session {
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
 
-  RunOptions hooks() {
+  // `shots`: where each screenshot goes, as given.
+  RunOptions hooks(std::vector<OutputFile>& shots) {
+    shots_ = &shots;
     RunOptions r;
     r.liveSteps = [this](World& w) { return liveSteps(w); };
     r.afterFrame = [this](World& w) { return afterFrame(w); };
@@ -146,7 +148,7 @@ class Session {
   void shoot(std::size_t i) {
     shotTaken_[i] = true;
     const std::string& file = options_.screenshots[i].file;
-    if (!window_.screenshot(file)) throw InputError(file, "", "the screenshot cannot be written");
+    if (!window_.screenshot((*shots_)[i].stream())) throw InputError(file, "", "the screenshot could not be made");
   }
 
  public:
@@ -369,6 +371,7 @@ class Session {
   SceneDraws draws_;
   Recording recording_;
   EventTally seen_;  // the run's frames so far
+  std::vector<OutputFile>* shots_ = nullptr;
 
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
@@ -425,28 +428,47 @@ int play(const PlayOptions& o) {
   bool scripted = false;
   Scenario scenario = sessionScenario(o, scripted);
 
-  std::ofstream traceFile;
-  if (!o.trace.empty()) {
-    traceFile.open(o.trace, std::ios::trunc);
-    if (!traceFile) throw InputError(o.trace, "", "the trace file cannot be written");
-  }
-
   std::string storeFile = o.storeFile;
   if (o.userStore) {
     storeFile = defaultStorePath().string();
     std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
   }
+  // Every output checked before the window opens: none of them a file the session reads (the
+  // store among them), nor one another.
+  std::vector<std::filesystem::path> taken = inputsOf(scenario);
+  taken.push_back(o.target);
+  if (o.storeGiven && storeFile.empty()) throw InputError("--store", "", "needs a file name (without --store the session keeps its values in memory)");
+  if (!storeFile.empty()) {
+    refuseIfInput(storeFile, "the store", taken);
+    taken.insert(taken.end(), {storeFile, storeFile + "-journal"});
+  }
+  std::optional<OutputFile> traceFile, recordFile;
+  std::vector<OutputFile> shotFiles;
+  auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
+    if (file.empty()) return;
+    f.emplace(file, what, taken);
+    taken.push_back(f->target());
+  };
+  output(traceFile, o.trace, "the trace");
+  output(recordFile, o.record, "the recording");
+  for (auto& shot : o.screenshots) {
+    shotFiles.emplace_back(shot.file, "the screenshot", taken);
+    taken.push_back(shotFiles.back().target());
+  }
   MemoryStore memory;
   SeedableStore* store = &memory;
   std::unique_ptr<SqliteStore> sqlite;
 
-  Session session(o, scenario, scripted);
-  RunOptions options = session.hooks();
-  if (traceFile.is_open()) options.trace = &traceFile;
-  options.summary = &std::cerr;
   if (!storeFile.empty()) {
-    sqlite = std::make_unique<SqliteStore>(storeFile);
+    sqlite = std::make_unique<SqliteStore>(storeFile);  // refused before a window opens
     store = sqlite.get();
+  }
+
+  Session session(o, scenario, scripted);
+  RunOptions options = session.hooks(shotFiles);
+  if (traceFile) options.trace = &traceFile->stream();
+  options.summary = &std::cerr;
+  if (sqlite) {
     options.consent = sqlite.get();
     options.beginFrame = [&] { sqlite->beginFrame(); };
     options.endFrame = [&] { sqlite->endFrame(); };
@@ -456,10 +478,13 @@ int play(const PlayOptions& o) {
     out = runScenario(scenario, *store, options);
   } catch (const SessionClosed&) {
   }
-  traceFile.flush();
   session.finish();
-  if (!o.record.empty()) {
-    session.recording().write(o.record);
+  // Each output in full on the device, or the command fails and says so.
+  if (traceFile) traceFile->commit();
+  for (auto& shot : shotFiles) shot.commit();
+  if (recordFile) {
+    session.recording().write(recordFile->stream(), o.record);
+    recordFile->commit();
     std::cerr << fmt::format("play: the session is recorded in {}\n", o.record);
   }
   for (auto& f : out.failures)

@@ -117,6 +117,9 @@ class Session {
     looks_ = std::make_unique<Looks>(*r.game);
     looksOf_ = r.game.get();
     watch_.watch(*r.game);
+    if (runIndex_ == 0)
+      std::cerr << fmt::format("play: {} and its {} scene files are read again when they change\n", r.game->file.filename().string(),
+                               r.game->scenes.size());
     savesSeen_ = editor_.saves();
     recording_.beginRun(r);
     seen_ = {};

@@ -2,6 +2,7 @@
 #include "host/class_reference.h"
 #include "host/fields.h"
 #include "host/game.h"
+#include "host/lint.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
 #include "host/output_file.h"
@@ -146,14 +147,19 @@ int runCommand(RunArgs a) {
 int checkCommand(const std::string& file) {
   nlohmann::json doc = mk::readJsonFile(file);
   std::vector<mk::LevelWarning> warnings;
+  std::vector<mk::LintWarning> lint;
   if (doc.is_object() && doc.contains("scenes")) {
     auto game = mk::loadGame(file, &warnings);
     std::cerr << fmt::format("{}: game '{}' with {} scenes is valid\n", file, game->name, game->scenes.size());
+    lint = mk::lintGame(*game);
   } else {
-    mk::checkScene(std::move(doc), file, &warnings);
+    const std::string name = doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "scene";
+    mk::checkScene(doc, file, &warnings);
     std::cerr << fmt::format("{}: scene is valid\n", file);
+    lint = mk::lintScene(doc, file, name);
   }
   for (auto& w : warnings) std::cerr << fmt::format("warning: {} at {}: {}\n", w.file, w.pointer, w.reason);
+  for (auto& w : lint) std::cerr << "warning: " << mk::describe(w) << "\n";
   return 0;
 }
 

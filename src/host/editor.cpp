@@ -23,7 +23,7 @@ namespace {
 
 // The object keys the host holds on a live object; the others are changed through the level data.
 const std::set<std::string, std::less<>> kLiveKeys = {"name", "tag", "layer", "active", "position", "rotation"};
-const std::set<std::string, std::less<>> kDataKeys = {"collider", "body", "look", "rect"};
+const std::set<std::string, std::less<>> kDataKeys = {"collider", "body", "look", "rect", "lint"};
 
 // Where an object lies in level data: the array that holds it and its place there.
 struct Place {

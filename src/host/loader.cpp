@@ -1,6 +1,7 @@
 #include "host/loader.h"
 
 #include "host/bookkeeping.h"
+#include "host/lint.h"
 #include "host/scene.h"
 #include "platform/address.h"
 #include "platform/null_host.h"
@@ -98,9 +99,23 @@ class SceneReader final : public FieldSource {
     }
   }
 
+  // {"ignore": ["no-volume", ...]}: the warnings of `check` the object means to have.
+  void checkLint(const json& v, const std::string& ptr) const {
+    if (!v.is_object()) fail(ptr, "must be {\"ignore\": [rule names]}");
+    for (auto& [k, x] : v.items()) {
+      if (k != "ignore") fail(ptr + pointerStep(k), fmt::format("unknown lint key '{}' (ignore)", k));
+      if (!x.is_array()) fail(ptr + "/ignore", "must be an array of rule names");
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const auto& rules = lintRules();
+        if (!x[i].is_string() || std::none_of(rules.begin(), rules.end(), [&](const LintRule& r) { return x[i] == r.name; }))
+          fail(fmt::format("{}/ignore/{}", ptr, i), "not a rule of `missionkit check` (docs/level-data.md lists them)");
+      }
+    }
+  }
+
   SceneObject& makeObject(const json& o, const std::string& ptr, SceneObject* parent) {
     static constexpr std::string_view keys[] = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                                "collider", "body", "components", "children", "look", "rect"};
+                                                "collider", "body", "components", "children", "look", "rect", "lint"};
     if (!o.is_object()) fail(ptr, "a scene object must be a JSON object");
     for (auto& [k, v] : o.items())
       if (std::find(std::begin(keys), std::end(keys), k) == std::end(keys)) fail(ptr + pointerStep(k), fmt::format("unknown object key '{}'", k));
@@ -128,6 +143,7 @@ class SceneReader final : public FieldSource {
     if (o.contains("rotation")) obj.setLocalRotation(eulerDegrees(vec3(o["rotation"], ptr + "/rotation")));
     if (o.contains("collider")) obj.setCollider(collider(o["collider"], ptr + "/collider"));
     if (o.contains("look")) checkLook(o["look"], ptr + "/look");
+    if (o.contains("lint")) checkLint(o["lint"], ptr + "/lint");
     if (o.contains("rect")) checkNumbers(o["rect"], 4, ptr + "/rect", "[x, y, width, height] in screen pixels");
     if (o.contains("body")) {
       const std::string b = str(o["body"], ptr + "/body");

@@ -122,6 +122,10 @@ Json objectSchema() {
                    {"description", "for the viewer only: the solid's (or a retained UI element's) colour, hidden, a label over the object"},
                    {"properties", {{"color", defRef("colour")}, {"hidden", {{"type", "boolean"}}}, {"label", {{"type", "string"}}}}},
                    {"additionalProperties", false}};
+  props["lint"] = {{"type", "object"},
+                   {"description", "for `missionkit check`: the warnings this object means to have, by rule name"},
+                   {"properties", {{"ignore", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
+                   {"additionalProperties", false}};
   props["rect"] = numbers(4, "for the viewer only: [x, y, width, height] of a retained UI element or a coloured panel, screen pixels from the top-left");
   return {{"type", "object"}, {"required", {"id"}}, {"properties", std::move(props)}, {"additionalProperties", false}};
 }

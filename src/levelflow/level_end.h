@@ -54,6 +54,7 @@ class LevelEndTrigger : public Reachable<Component> {
   }
 
   static void declare(Declare<Self>& d) {
+    declareReach(d, Row.reach);
     d.template field<int>("nextLevel", &Self::nextLevel, Visibility::Private);
     d.template field<int>("loadNewLevel", &Self::loadNewLevel);
     d.template field<bool>("triggerActive", &Self::triggerActive, Visibility::Private);

@@ -109,6 +109,8 @@ class CounterOf : public MissionCounter {
 
   CounterOf() : MissionCounter(Row, kFields, classCount) {}
   static void declare(Declare<Self>& d) {
+    d.tag(std::string(Row.tag), TagRole::Counts, "it counts the active objects that carry this tag; none left completes it")
+        .needs("Text");
     d.template field<int>(std::string(Row.remaining), &Self::remaining, Visibility::Private);
     declareTargets(d, kFields);
     d.template field<Ref<Text>>("text", &Self::text, Visibility::Private);

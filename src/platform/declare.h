@@ -78,6 +78,7 @@ struct ClassInfo {
   std::string volumeDoc;     // how the volume is used ("the player inside it holding \"Use\"")
   std::vector<std::string> needs;  // host component types its own object must carry ("Text")
   std::string example;       // a minimal level-data object (a JSON array of objects), when given
+  std::vector<std::string> switchTargets;  // the object fields it switches (all empty: it does nothing)
 
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
@@ -243,6 +244,11 @@ class Declare {
   Declare& volume(std::string text) {
     info_.needsVolume = true;
     info_.volumeDoc = std::move(text);
+    return *this;
+  }
+  // The field just declared names an object the class switches on or off.
+  Declare& switchTarget() {
+    if (last_.kind == Last::Kind::Field) info_.switchTargets.push_back(info_.fields[last_.index].name);
     return *this;
   }
   // Its own object must also carry a component of the host's type `type` ("Text").

@@ -124,7 +124,8 @@ class SwitchTargets {
   static void declareTargets(Declare<Self>& d, const SwitchFields& fields) {
     for (int i = 0; i < fields.count; ++i)
       d.template fieldAt<ObjectRef>(std::string(fields.names[i]),
-                                    [i](Self& s) { return &static_cast<SwitchTargets&>(s).slots_[i]; });
+                                    [i](Self& s) { return &static_cast<SwitchTargets&>(s).slots_[i]; })
+          .switchTarget();
   }
 
  private:
@@ -166,6 +167,13 @@ class ReachGate {
 inline constexpr Reach kPlayerUseHeld{.hook = Hook::Stay, .use = Use::Held, .tag = "Player"};
 inline constexpr Reach kPlayerEnters{.hook = Hook::Enter, .tag = "Player"};
 inline constexpr Reach kPlayerLeaves{.hook = Hook::Leave, .tag = "Player"};
+
+// What a reach rule asks of level data: a trigger volume, and a tag on what enters it.
+template <class Self>
+void declareReach(Declare<Self>& d, const Reach& r) {
+  d.volume(r.use == Use::Ignored ? "a collider entering it" : "the player inside it, with \"Use\"");
+  if (!r.tag.empty()) d.tag(std::string(r.tag), TagRole::Reacts, "it acts only on colliders whose object carries this tag");
+}
 
 // A component reached through its trigger volume: every report that passes its rule calls
 // `reached`. `Base` is Component or a base of the family's own that derives from it.
@@ -218,7 +226,10 @@ class SwitchVolume : public Reachable<Component>, public SwitchTargets {
   static constexpr SwitchFields kFields = Row.steps.fields();
 
   SwitchVolume() : Reachable(Row.reach) {}
-  static void declare(Declare<Self>& d) { declareTargets(d, kFields); }
+  static void declare(Declare<Self>& d) {
+    declareReach(d, Row.reach);
+    declareTargets(d, kFields);
+  }
 
  protected:
   void reached(Collider&) override { apply(kFields, Row.steps, *this); }

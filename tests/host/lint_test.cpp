@@ -1,0 +1,74 @@
+// The linter behind `missionkit check`: each broken fixture scene gets exactly one warning, naming
+// the object, class and field at fault; the demo game gets none; an object may silence a rule.
+#include "host/game.h"
+#include "host/json_file.h"
+#include "host/lint.h"
+#include "host/loader.h"
+
+#include <gtest/gtest.h>
+
+namespace mk {
+namespace {
+
+std::string path(const std::string& p) { return std::string(MK_SOURCE_DIR) + "/" + p; }
+
+std::vector<LintWarning> lintFixture(const std::string& name) {
+  const std::string file = path("tests/host/lint/" + name + ".json");
+  auto game = gameFromScene(readJsonFile(file), file);  // checks it: every fixture loads
+  return lintGame(*game);
+}
+
+struct Case {
+  const char* fixture;
+  const char* rule;
+  const char* object;
+  const char* className;
+  const char* field;
+};
+
+TEST(Lint, EachBrokenFixtureGetsOneWarningNamingTheObject) {
+  const Case cases[] = {
+      {"level_end_past", "level-end-past-scenes", "exit", "EndLevel", "loadNewLevel"},
+      {"no_player", "no-player", "lever", "LeverSwitch", ""},
+      {"no_camera", "no-main-camera", "player", "Player", ""},
+      {"lever_not_trigger", "no-volume", "lever", "LeverSwitch", ""},
+      {"pickup_tag_typo", "nothing-to-count", "ammoCount", "AmmoMission", ""},
+      {"key_without_door", "key-without-door", "blueKey", "KeyPickup", "itemName"},
+      {"counter_without_text", "missing-component", "ammoCount", "AmmoMission", ""},
+      {"lever_switches_nothing", "switches-nothing", "lever", "LeverSwitch", "ObjTrigger"},
+      {"pickup_without_volume", "no-volume", "ammo2", "LeverPickUp", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const auto warnings = lintFixture(c.fixture);
+    ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : describe(warnings[0]));
+    const LintWarning& w = warnings[0];
+    EXPECT_EQ(w.rule, c.rule);
+    EXPECT_EQ(w.scene, c.fixture);
+    EXPECT_EQ(w.object, c.object);
+    EXPECT_EQ(w.className, c.className);
+    EXPECT_EQ(w.field, c.field);
+    EXPECT_FALSE(w.message.empty());
+    EXPECT_NE(describe(w).find(std::string("object '") + c.object + "'"), std::string::npos) << describe(w);
+  }
+}
+
+TEST(Lint, TheDemoGameHasNoWarnings) {
+  auto game = loadGame(path("games/demo/game.json"));
+  for (const LintWarning& w : lintGame(*game)) ADD_FAILURE() << describe(w);
+}
+
+TEST(Lint, AnObjectSilencesARuleByName) {
+  EXPECT_TRUE(lintFixture("silenced").empty());
+  auto scene = readJsonFile(path("tests/host/lint/silenced.json"));
+  scene["objects"][1]["lint"]["ignore"][0] = "no-such-rule";
+  try {
+    checkScene(scene, "silenced.json");
+    FAIL() << "an unknown rule name was accepted";
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.pointer, "/objects/1/lint/ignore/0");
+  }
+}
+
+}  // namespace
+}  // namespace mk

@@ -185,16 +185,25 @@ class Declare {
     });
     return *this;
   }
+  const std::string& name() const { return info_.name; }
+
   // What the class is for, for level authors and their tools: a short description of the class.
   Declare& about(std::string text) {
     info_.about = std::move(text);
     return *this;
   }
   // A line for the field, class-wide field or operation declared (or named with fieldNamed) last:
-  // what it does; for an operation, also what its argument is.
+  // what it does; for an operation, also what its argument is. A second line adds to the first (a
+  // switch target that two lists name).
   Declare& doc(std::string text) {
-    if (last_.kind == Last::Kind::Op) info_.ops[last_.index].doc = std::move(text);
-    else if (FieldInfo* f = lastField()) f->doc = std::move(text);
+    std::string* to = last_.kind == Last::Kind::Op ? &info_.ops[last_.index].doc : nullptr;
+    if (FieldInfo* f = lastField()) to = &f->doc;
+    if (to) *to += (to->empty() ? "" : " ") + text;
+    return *this;
+  }
+  // The field declared last is one of the objects the class switches on or off.
+  Declare& switchTarget() {
+    if (FieldInfo* f = lastField()) f->switchTarget = true;
     return *this;
   }
   // The unit of the number declared last: "s", "units", "degrees", "units/s".

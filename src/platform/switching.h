@@ -15,6 +15,8 @@
 #include "platform/component.h"
 #include "platform/declare.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -124,7 +126,9 @@ class SwitchTargets {
   static void declareTargets(Declare<Self>& d, const SwitchFields& fields) {
     for (int i = 0; i < fields.count; ++i)
       d.template fieldAt<ObjectRef>(std::string(fields.names[i]),
-                                    [i](Self& s) { return &static_cast<SwitchTargets&>(s).slots_[i]; });
+                                    [i](Self& s) { return &static_cast<SwitchTargets&>(s).slots_[i]; })
+          .switchTarget()
+          .emptyMeans("that step is left out");
   }
 
  private:
@@ -203,6 +207,29 @@ class PlayerCrossing : public Base {
   virtual void entered() = 0;
   virtual void left() = 0;
 };
+
+// What a rule lets act, in a level author's words: "the player is inside it holding \"Use\"".
+std::string reachWords(const Reach& r);
+// What a switch step does to its field's object, as that field's line: "Activated when `when`."
+std::string switchWords(const SwitchStep& s, std::string_view when);
+
+// A whole list in words: "activates ObjTrigger, deactivates ObjTrigger1 and removes its own object".
+std::string switchListWords(const SwitchList& list);
+
+// Declares what a class reached by `r` needs: its trigger volume, and the tag its rule tests.
+template <class Self>
+void declareReach(Declare<Self>& d, const Reach& r) {
+  d.volume("acts when " + reachWords(r));
+  if (!r.tag.empty())
+    d.tag(std::string(r.tag), TagRole::Reacts, fmt::format("only colliders of objects tagged \"{}\" reach it", r.tag));
+}
+
+// A line for each target of a switch list, saying what the list does to it and when.
+template <class Self>
+void docSwitches(Declare<Self>& d, const SwitchList& list, std::string_view when) {
+  for (auto& s : list)
+    if (s.kind != SwitchStep::Kind::RemoveSelf) d.fieldNamed(s.field).doc(switchWords(s, when));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Both at once: a volume that takes its row's switch list whenever its rule passes.

@@ -245,7 +245,12 @@ class SwitchVolume : public Reachable<Component>, public SwitchTargets {
   static constexpr SwitchFields kFields = Row.steps.fields();
 
   SwitchVolume() : Reachable(Row.reach) {}
-  static void declare(Declare<Self>& d) { declareTargets(d, kFields); }
+  static void declare(Declare<Self>& d) {
+    d.about(fmt::format("A trigger volume that, when {}, {}.", reachWords(Row.reach), switchListWords(Row.steps)));
+    declareReach(d, Row.reach);
+    declareTargets(d, kFields);
+    docSwitches(d, Row.steps, "when " + reachWords(Row.reach));
+  }
 
  protected:
   void reached(Collider&) override { apply(kFields, Row.steps, *this); }

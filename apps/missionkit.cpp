@@ -11,6 +11,7 @@
 #include "host/schema.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
+#include "suite.h"
 #include "levelflow/progress.h"
 
 #include <CLI/CLI.hpp>
@@ -24,29 +25,82 @@
 
 namespace {
 
-int runCommand(const std::string& scenarioFile, std::string storeFile, bool userStore, const std::string& traceFile,
-               std::optional<long> frames) {
-  const mk::Scenario scenario = mk::loadScenario(scenarioFile);
+struct RunArgs {
+  std::string scenario, store, trace, report;
+  bool userStore = false;
+  std::optional<long> frames;
+  int verbosity = 1;  // 0 with -q, 2 with -v
+};
+
+// The warning and error lines components logged, summed up after the run: how many, then the first
+// few (every one kept with -v) with their run, frame, scene and object.
+void printLogged(std::ostream& o, const mk::Outcome& out, bool severalRuns, int verbosity) {
+  if (out.loggedCount == 0) return;
+  long warnings = 0;
+  for (const mk::LogLine& l : out.logged) warnings += l.level == "warning";
+  const bool allKept = out.loggedCount == static_cast<long>(out.logged.size());
+  o << fmt::format("{} warning and error line{} logged during the run{}{}\n", out.loggedCount, out.loggedCount == 1 ? "" : "s",
+                   allKept ? fmt::format(" ({} warning{}, {} error{})", warnings, warnings == 1 ? "" : "s", out.loggedCount - warnings,
+                                         out.loggedCount - warnings == 1 ? "" : "s")
+                           : std::string(),
+                   verbosity == 0 ? "" : verbosity == 1 && out.logged.size() > 5 ? "; the first 5 (-v shows more):" : ":");
+  if (verbosity == 0) return;
+  const std::size_t shown = verbosity == 1 ? std::min<std::size_t>(5, out.logged.size()) : out.logged.size();
+  for (std::size_t i = 0; i < shown; ++i) {
+    const mk::LogLine& l = out.logged[i];
+    o << fmt::format("  {}frame {}, scene {}{}: {}: {}\n", severalRuns ? fmt::format("run {} ", l.run + 1) : "", l.frame, l.scene,
+                     l.object.empty() ? "" : ", object " + l.object, l.level, l.line);
+  }
+}
+
+// The outcome as JSON, for tools (`missionkit test` reads it).
+void writeReport(const std::string& file, const mk::Scenario& scenario, const mk::Outcome& out) {
+  nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < out.runs.size(); ++i) {
+    const mk::RunResult& r = out.runs[i];
+    nlohmann::ordered_json failures = nlohmann::ordered_json::array();
+    for (const mk::Failure& f : out.failures)
+      if (f.run == i)
+        failures.push_back({{"frame", f.frame}, {"time", f.time}, {"what", f.what}, {"expected", f.expected}, {"found", f.found}});
+    runs.push_back({{"run", i + 1}, {"source", r.source}, {"scene", r.scene}, {"endScene", r.endScene}, {"fps", r.fps},
+                    {"frames", r.frames}, {"expectations", r.expectations}, {"failures", failures}});
+  }
+  nlohmann::ordered_json logged = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < out.logged.size() && i < 20; ++i) {
+    const mk::LogLine& l = out.logged[i];
+    logged.push_back({{"run", l.run + 1}, {"frame", l.frame}, {"scene", l.scene}, {"object", l.object}, {"level", l.level}, {"line", l.line}});
+  }
+  const nlohmann::ordered_json doc = {{"scenario", scenario.file}, {"expectations", out.expectations}, {"failed", out.failures.size()},
+                                      {"frames", out.frames}, {"runs", runs}, {"loggedCount", out.loggedCount}, {"logged", logged}};
+  std::ofstream o(file, std::ios::trunc);
+  o << doc.dump(2) << "\n";
+  if (!o.flush()) throw mk::InputError(file, "", "the report could not be written");
+}
+
+int runCommand(RunArgs a) {
+  const mk::Scenario scenario = mk::loadScenario(a.scenario);
   std::ofstream traceOut;
   mk::RunOptions options;
-  options.summary = &std::cerr;
-  options.maxFrames = frames;
-  if (traceFile == "-") {
+  // Results to standard output, unless the trace takes it; diagnostics to standard error.
+  std::ostream& results = a.trace == "-" ? std::cerr : std::cout;
+  if (a.verbosity > 0) options.summary = &results;
+  options.maxFrames = a.frames;
+  if (a.trace == "-") {
     options.trace = &std::cout;
-  } else if (!traceFile.empty()) {
-    traceOut.open(traceFile, std::ios::trunc);
-    if (!traceOut) throw mk::InputError(traceFile, "", "the trace file cannot be written");
+  } else if (!a.trace.empty()) {
+    traceOut.open(a.trace, std::ios::trunc);
+    if (!traceOut) throw mk::InputError(a.trace, "", "the trace file cannot be written");
     options.trace = &traceOut;
   }
-  if (userStore) {
-    storeFile = mk::defaultStorePath().string();
-    std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
+  if (a.userStore) {
+    a.store = mk::defaultStorePath().string();
+    std::filesystem::create_directories(std::filesystem::path(a.store).parent_path());
   }
   mk::MemoryStore memory;
   mk::SeedableStore* store = &memory;
   std::unique_ptr<mk::SqliteStore> sqlite;
-  if (!storeFile.empty()) {
-    sqlite = std::make_unique<mk::SqliteStore>(storeFile);  // refuses a foreign or corrupt file, untouched
+  if (!a.store.empty()) {
+    sqlite = std::make_unique<mk::SqliteStore>(a.store);  // refuses a foreign or corrupt file, untouched
     store = sqlite.get();
     options.consent = sqlite.get();
     options.beginFrame = [&] { sqlite->beginFrame(); };
@@ -61,14 +115,17 @@ int runCommand(const std::string& scenarioFile, std::string storeFile, bool user
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   // A trace that was cut short is no record of the run: bad output, like bad input.
   if (options.trace && !options.trace->flush())
-    throw mk::InputError(traceFile == "-" ? "standard output" : traceFile, "", "the trace could not be written in full");
+    throw mk::InputError(a.trace == "-" ? "standard output" : a.trace, "", "the trace could not be written in full");
   for (auto& f : out.failures)
-    std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
-                             scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
-                             f.expected, f.found);
-  std::cerr << fmt::format("{}: {} expectations, {} failed, {} frames\n", scenarioFile, out.expectations,
-                           out.failures.size(), out.frames);
-  played.write(std::cerr, *store);
+    results << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
+                           scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
+                           f.expected, f.found);
+  results << fmt::format("{}: {} expectations, {} failed, {} frames\n", a.scenario, out.expectations,
+                         out.failures.size(), out.frames);
+  if (a.verbosity > 0) played.write(results, *store);
+  results.flush();
+  printLogged(std::cerr, out, scenario.runs.size() > 1, a.verbosity);
+  if (!a.report.empty()) writeReport(a.report, scenario, out);
   return out.failures.empty() ? 0 : 1;
 }
 
@@ -153,15 +210,27 @@ int main(int argc, char** argv) {
   mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
   app.require_subcommand(1);
-  std::string scenario, store, trace, target;
+  std::string target;
   long frames = -1;
+  RunArgs runArgs;
   auto* run = app.add_subcommand("run", "play a scenario and check its expectations");
-  run->add_option("SCENARIO", scenario, "scenario file")->required();
-  bool userStore = false;
-  auto* storeOpt = run->add_option("--store", store, "stored-settings file (SQLite), kept across runs");
-  run->add_flag("--user-store", userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
-  run->add_option("--trace", trace, "write the trace (JSON lines) to FILE, or - for standard output");
+  run->add_option("SCENARIO", runArgs.scenario, "scenario file")->required();
+  auto* storeOpt = run->add_option("--store", runArgs.store, "stored-settings file (SQLite), kept across runs");
+  run->add_flag("--user-store", runArgs.userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
+  run->add_option("--trace", runArgs.trace, "write the trace (JSON lines) to FILE, or - for standard output");
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
+  run->add_option("--report", runArgs.report, "write the outcome as JSON to FILE (each run, its failures, the log's warnings and errors)");
+  bool quiet = false, verbose = false;
+  auto* quietFlag = run->add_flag("-q,--quiet", quiet, "only the failures, the totals and how many warnings and errors were logged");
+  run->add_flag("-v,--verbose", verbose, "every warning and error line logged, not just the first few")->excludes(quietFlag);
+  mk::SuiteOptions suite;
+  auto* test = app.add_subcommand("test", "run every scenario file under the paths, side by side, and sum them up");
+  test->add_option("PATH", suite.paths, "scenario files or folders to look in (default: scenarios/)");
+  test->add_option("-j,--jobs", suite.jobs, "scenarios run at once (default: the number of cores)")->check(CLI::Range(1, 1024));
+  test->add_option("--junit", suite.junit, "write a JUnit XML report to FILE: one test case per run");
+  test->add_option("--filter", suite.filter, "only the files whose path or name matches GLOB");
+  auto* quietTest = test->add_flag("-q,--quiet", suite.quiet, "no progress, only failures and the summary");
+  test->add_flag("-v,--verbose", suite.verbose, "each scenario's output, passed or not")->excludes(quietTest);
   auto* check = app.add_subcommand("check", "validate a game or scene file");
   check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");
@@ -188,7 +257,12 @@ int main(int argc, char** argv) {
   }
   try {
     if (*play) return playCommand(play->remaining());
-    if (*run) return runCommand(scenario, store, userStore, trace, frames > 0 ? std::optional<long>(frames) : std::nullopt);
+    if (*run) {
+      runArgs.frames = frames > 0 ? std::optional<long>(frames) : std::nullopt;
+      runArgs.verbosity = quiet ? 0 : verbose ? 2 : 1;
+      return runCommand(runArgs);
+    }
+    if (*test) return mk::runSuite(suite);
     if (*classes) return classesCommand(classNames, asJson, asMarkdown);
     if (*schema) return schemaCommand(schemaKind);
     if (*place) return placeCommand(target);

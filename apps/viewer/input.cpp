@@ -16,8 +16,8 @@ constexpr float kWalkSpeed = 4;         // units per real second
 constexpr float kMouseDegrees = 0.15f;  // per pixel of mouse motion
 }  // namespace
 
-void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const ToScreen& toScreen,
-                        std::vector<json>& out) {
+void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+                        const ToScreen& toScreen, std::vector<json>& out) {
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
     const SDL_Keycode k = e.key.keysym.sym;
     if (k == SDLK_ESCAPE) out.push_back({{"press", "Escape"}});
@@ -28,7 +28,7 @@ void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
     float x = 0, y = 0;
     toScreen(e.button.x, e.button.y, x, y);
-    click(w, x, y, uiButtons, out);
+    click(w, x, y, uiButtons, gui, out);
   }
   if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && fireHeld_) {
     fireHeld_ = false;
@@ -42,20 +42,18 @@ void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton
 }
 
 // A click lands on a retained button, else on a button of the last GUI pass, else it is "Fire".
-void PlayerInput::click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, std::vector<json>& out) {
+void PlayerInput::click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+                        std::vector<json>& out) {
   if (w.cursorLock() != CursorLock::Locked) {
     for (auto it = uiButtons.rbegin(); it != uiButtons.rend(); ++it)
       if (it->rect.contains(x, y)) {
         out.push_back({{"clickUI", it->id}});
         return;
       }
-    for (auto& d : w.recorder().lastGui)
-      if (d["kind"] == "button") {
-        const auto& r = d["rect"];
-        if (Rect{r[0], r[1], r[2], r[3]}.contains(x, y)) {
-          out.push_back({{"clickAt", {x, y}}});
-          return;
-        }
+    for (const GuiDraw& d : gui)
+      if (d.kind == GuiDraw::Kind::Button && d.rect.contains(x, y)) {
+        out.push_back({{"clickAt", {x, y}}});
+        return;
       }
   }
   fireHeld_ = true;

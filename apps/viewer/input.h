@@ -2,6 +2,7 @@
 // What the player's keyboard and mouse mean to the game, as scenario steps applied at the start of
 // the next frame: E holds "Use", the left button holds "Fire" (or clicks the retained or GUI button
 // under an unlocked cursor), Escape and Tab are pressed, the mouse looks and WASD walks.
+#include "host/frame_events.h"
 #include "viewer/screen_ui.h"
 
 #include <SDL2/SDL.h>
@@ -20,14 +21,15 @@ class PlayerInput {
  public:
   using ToScreen = std::function<void(int wx, int wy, float& x, float& y)>;
 
-  // One window event; the steps it stands for are appended to `out`.
-  void event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const ToScreen& toScreen,
-             std::vector<nlohmann::json>& out);
+  // One window event; the steps it stands for are appended to `out`. `gui` is the last GUI pass.
+  void event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+             const ToScreen& toScreen, std::vector<nlohmann::json>& out);
   // Once a frame, after the events: the mouse's look and the keys held for walking.
   void frame(World& w, const Uint8* keys, int fps, std::vector<nlohmann::json>& out);
 
  private:
-  void click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, std::vector<nlohmann::json>& out);
+  void click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+             std::vector<nlohmann::json>& out);
   bool fireHeld_ = false;
   float lookX_ = 0, lookY_ = 0;
 };

@@ -11,7 +11,8 @@
 
 namespace mk::viewer {
 
-void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time, std::vector<nlohmann::json>& steps) {
+void Overlay::draw(World& world, const std::vector<std::string>& log, const std::set<std::string>& storeKeys, TimeControls& time,
+                   std::vector<nlohmann::json>& steps) {
   if (!shown) return;
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.12f), ImGuiCond_FirstUseEver);
@@ -27,7 +28,7 @@ void Overlay::draw(World& world, const std::set<std::string>& storeKeys, TimeCon
   ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.72f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(size.x * 0.4f, size.y * 0.26f), ImGuiCond_FirstUseEver);
   if (ImGui::Begin("Log")) {
-    for (auto& line : world.recorder().logLines) ImGui::TextUnformatted(line.c_str());
+    for (auto& line : log) ImGui::TextUnformatted(line.c_str());
     if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
   }
   ImGui::End();

@@ -25,8 +25,10 @@ class Overlay {
   bool shown = false;
   bool triggers = true;  // trigger volumes drawn
 
-  // `steps` receives what the player asks of the game from the overlay (a placement made ready).
-  void draw(World& world, const std::set<std::string>& storeKeys, TimeControls& time, std::vector<nlohmann::json>& steps);
+  // `log`: the run's log lines so far. `steps` receives what the player asks of the game from the
+  // overlay (a placement made ready).
+  void draw(World& world, const std::vector<std::string>& log, const std::set<std::string>& storeKeys, TimeControls& time,
+            std::vector<nlohmann::json>& steps);
 
  private:
   void hierarchy(World& world);

@@ -22,9 +22,6 @@ ImU32 rgba(Color c, Color tint = {}) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r * tint.r, c.g * tint.g, c.b * tint.b, c.a * tint.a));
 }
 
-Rect rectOf(const nlohmann::json& r) { return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()}; }
-Color colorOf(const nlohmann::json& c) { return {c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), c[3].get<float>()}; }
-
 constexpr float kDefaultSize = 16;
 
 }  // namespace
@@ -93,27 +90,25 @@ void ScreenUi::button(ImDrawList& dl, Rect r, const std::string& label, float si
        "MiddleCenter");
 }
 
-void ScreenUi::drawGui(ImDrawList& dl, const nlohmann::json& draws) {
-  for (auto& d : draws) {
-    const std::string kind = d["kind"];
-    const Rect r = rectOf(d["rect"]);
-    const Color tint = d.contains("color") ? colorOf(d["color"]) : Color{};
-    if (kind == "texture") {
-      picture(dl, r, d["picture"], tint);
+void ScreenUi::drawGui(ImDrawList& dl, const std::vector<GuiDraw>& draws) {
+  for (const GuiDraw& d : draws) {
+    const Rect r = d.rect;
+    const Color tint = d.tint;
+    if (d.kind == GuiDraw::Kind::Texture) {
+      picture(dl, r, d.text, tint);
       continue;
     }
-    const std::string label = d["text"];
-    const bool styled = d.contains("style");
-    const float size = styled && d["style"]["fontSize"].get<int>() > 0 ? d["style"]["fontSize"].get<float>() : kDefaultSize;
-    const Color given = styled ? colorOf(d["style"]["color"]) : Color{};
+    const bool styled = d.styled;
+    const float size = styled && d.fontSize > 0 ? static_cast<float>(d.fontSize) : kDefaultSize;
+    const Color given = styled ? d.styleColor : Color{};
     const Color textColor{given.r * tint.r, given.g * tint.g, given.b * tint.b, given.a * tint.a};
-    if (kind == "button") {
-      button(dl, r, label, size, styled ? given : Color{}, tint);
-    } else if (kind == "box") {
+    if (d.kind == GuiDraw::Kind::Button) {
+      button(dl, r, d.text, size, styled ? given : Color{}, tint);
+    } else if (d.kind == GuiDraw::Kind::Box) {
       dl.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), rgba({0.1f, 0.1f, 0.12f, 0.6f}, tint), 3);
-      text(dl, r, label, size, styled ? textColor : tint, styled ? d["style"]["alignment"].get<std::string>() : "UpperCenter");
+      text(dl, r, d.text, size, styled ? textColor : tint, styled ? d.alignment : "UpperCenter");
     } else {
-      text(dl, r, label, size, styled ? textColor : tint, styled ? d["style"]["alignment"].get<std::string>() : "UpperLeft");
+      text(dl, r, d.text, size, styled ? textColor : tint, styled ? d.alignment : "UpperLeft");
     }
   }
 }

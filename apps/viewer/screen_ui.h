@@ -2,9 +2,8 @@
 // The screen over the 3D pass: the GUI pass's last draw list at its exact rectangles, the retained
 // UI (at the objects' `rect`, else stacked in a HUD), pictures from the game's assets/ folder and
 // captions. Drawn through ImGui's background list, in the game's screen pixels.
+#include "host/frame_events.h"
 #include "platform/types.h"
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <map>
@@ -44,8 +43,8 @@ class ScreenUi {
  public:
   ScreenUi(std::filesystem::path assets, ImFont* font);
 
-  // The GUI pass's draw list (as the trace writes it).
-  void drawGui(ImDrawList& dl, const nlohmann::json& draws);
+  // The last GUI pass's draw list.
+  void drawGui(ImDrawList& dl, const std::vector<GuiDraw>& draws);
   // The retained UI of the scene; returns its buttons' rectangles.
   std::vector<UiButton> drawRetained(ImDrawList& dl, World& world, const Looks& looks, int width);
   // A line at the bottom of the screen for a few seconds: a clip without a file, an opened address.

@@ -24,7 +24,6 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
-#include <streambuf>
 #include <thread>
 
 namespace mk::viewer {
@@ -33,34 +32,6 @@ using nlohmann::json;
 
 namespace {
 
-// Tees the trace: every line to the file asked for (if any) and to the viewer, which reads sounds,
-// opened addresses and the outside components' requests from it.
-class TraceTap final : public std::streambuf {
- public:
-  explicit TraceTap(std::ostream* file) : file_(file) {}
-  std::vector<std::string> take() { return std::exchange(lines_, {}); }
-
- protected:
-  int overflow(int c) override {
-    if (c == traits_type::eof()) return 0;
-    put(static_cast<char>(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) put(s[i]);
-    return n;
-  }
-
- private:
-  void put(char c) {
-    if (file_) file_->put(c);
-    if (c == '\n') lines_.push_back(std::exchange(line_, {}));
-    else line_ += c;
-  }
-  std::ostream* file_;
-  std::string line_;
-  std::vector<std::string> lines_;
-};
 
 struct SessionClosed {};
 
@@ -91,8 +62,7 @@ class Session {
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
 
-  RunOptions hooks(TraceTap& tap) {
-    tap_ = &tap;
+  RunOptions hooks() {
     RunOptions r;
     r.liveSteps = [this](World& w) { return liveSteps(w); };
     r.afterFrame = [this](World& w) { return afterFrame(w); };
@@ -139,6 +109,7 @@ class Session {
   void beginRun(const Run& r) {
     looks_ = std::make_unique<Looks>(*r.game);
     recording_.beginRun(r);
+    seen_ = {};
     for (auto& [k, v] : r.store) storeKeys_.insert(k);
     nextScript_ = 0;
   }
@@ -147,7 +118,7 @@ class Session {
     const double began = sessionTime_;
     sessionTime_ += 1.0 / run().fps;
     ++runFrames_;
-    readTrace(w);
+    readEvents(w);
     render(w);
     for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
       if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
@@ -181,29 +152,27 @@ class Session {
   }
 
  private:
-  void readTrace(World& w) {
-    for (auto& line : tap_->take()) {
-      const json e = json::parse(line, nullptr, false);
-      if (!e.is_object() || !e.contains("ev")) continue;
-      const std::string ev = e["ev"];
-      if (ev == "sound") {
-        const std::string clip = e.value("clip", "");
-        const float volume = static_cast<float>(e.value("volume", 1.0) * w.volume());
-        if (!audio_.play(clip, volume)) ui_.caption(fmt::format("sound: {} (volume {:.2f})", clip, volume), now());
-      } else if (ev == "open") {
-        const std::string a = e.value("address", "");
-        opened_.push_back(a);
-        ui_.caption("opened: " + a, now());
-      } else if (ev == "store") {
-        storeKeys_.insert(e.value("key", ""));
-        recording_.storeKey(e.value("key", ""));
-      } else if (ev == "consent" && e.value("request", "") == "consent.show") {
-        dialogs_.push_back({e.value("terms", ""), e.value("privacy", "")});
-      } else if (ev == "ad" && e.value("request", "") == "network.show" && e.value("ready", false)) {
-        ads_.push_back(e.value("placement", ""));
-      } else if (ev == "ad" && e.value("request", "") == "mediation.showInterstitial" && e.value("shown", false)) {
-        ui_.caption("advertisement: an interstitial was shown", now());
-      } else if (ev == "quit") {
+  // What the frame did that the window shows or plays: sounds, opened addresses, the outside
+  // components' dialogs and advertisements, the stored keys written.
+  void readEvents(World& w) {
+    seen_.add(w.events());
+    for (const FrameEvent& event : w.events()) {
+      if (const auto* e = std::get_if<SoundPlayed>(&event)) {
+        const float volume = static_cast<float>(e->volume * w.volume());
+        if (!audio_.play(e->clip, volume)) ui_.caption(fmt::format("sound: {} (volume {:.2f})", e->clip, volume), now());
+      } else if (const auto* e = std::get_if<AddressOpened>(&event)) {
+        opened_.push_back(e->address);
+        ui_.caption("opened: " + e->address, now());
+      } else if (const auto* e = std::get_if<StoreWritten>(&event)) {
+        storeKeys_.insert(e->key);
+        recording_.storeKey(e->key);
+      } else if (const auto* e = std::get_if<ConsentRequested>(&event)) {
+        if (e->request == "consent.show") dialogs_.push_back({e->details.value("terms", ""), e->details.value("privacy", "")});
+      } else if (const auto* e = std::get_if<AdRequested>(&event)) {
+        if (e->request == "network.show" && e->details.value("ready", false)) ads_.push_back(e->details.value("placement", ""));
+        if (e->request == "mediation.showInterstitial" && e->details.value("shown", false))
+          ui_.caption("advertisement: an interstitial was shown", now());
+      } else if (std::holds_alternative<QuitAsked>(event)) {
         ui_.caption("the game quit", now());
       }
     }
@@ -222,11 +191,11 @@ class Session {
     sceneView_.draw(draws_, W, H);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     uiButtons_ = ui_.drawRetained(dl, w, *looks_, W);
-    ui_.drawGui(dl, w.recorder().lastGui);
+    ui_.drawGui(dl, w.lastGuiPass());
     ui_.drawCaptions(dl, now(), H);
     standIns();
     std::vector<json> asked;
-    overlay_.draw(w, storeKeys_, time_, asked);
+    overlay_.draw(w, seen_.logLines, storeKeys_, time_, asked);
     if (!scripted_) pending_.insert(pending_.end(), asked.begin(), asked.end());
     window_.endFrame();
     // The cursor as the game asks for it; the overlay needs a free one.
@@ -296,7 +265,8 @@ class Session {
       if (scripted_ || (key && io.WantCaptureKeyboard) || (mouse && io.WantCaptureMouse && e.type != SDL_MOUSEBUTTONUP)) continue;
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
-      input_.event(e, w, uiButtons_, [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); }, pending_);
+      input_.event(e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },
+                   pending_);
     }
     if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
   }
@@ -335,7 +305,7 @@ class Session {
   std::unique_ptr<Looks> looks_;
   SceneDraws draws_;
   Recording recording_;
-  TraceTap* tap_ = nullptr;
+  EventTally seen_;  // the run's frames so far
 
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
@@ -397,8 +367,6 @@ int play(const PlayOptions& o) {
     traceFile.open(o.trace, std::ios::trunc);
     if (!traceFile) throw InputError(o.trace, "", "the trace file cannot be written");
   }
-  TraceTap tap(o.trace.empty() ? nullptr : &traceFile);
-  std::ostream traceStream(&tap);
 
   std::string storeFile = o.storeFile;
   if (o.userStore) {
@@ -410,8 +378,8 @@ int play(const PlayOptions& o) {
   std::unique_ptr<SqliteStore> sqlite;
 
   Session session(o, scenario, scripted);
-  RunOptions options = session.hooks(tap);
-  options.trace = &traceStream;
+  RunOptions options = session.hooks();
+  if (traceFile.is_open()) options.trace = &traceFile;
   options.summary = &std::cerr;
   if (!storeFile.empty()) {
     sqlite = std::make_unique<SqliteStore>(storeFile);
@@ -425,7 +393,7 @@ int play(const PlayOptions& o) {
     out = runScenario(scenario, *store, options);
   } catch (const SessionClosed&) {
   }
-  traceStream.flush();
+  traceFile.flush();
   session.finish();
   if (!o.record.empty()) {
     session.recording().write(o.record);

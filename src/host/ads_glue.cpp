@@ -1,4 +1,4 @@
-// The outside advertising components as the world offers them: scripted, and every request traced.
+// The outside advertising components as the world offers them: scripted, and every request listed.
 #include "host/world.h"
 
 namespace mk {
@@ -18,11 +18,8 @@ void World::setInterstitialAvailable(bool on) {
 }
 
 void World::recordAd(std::string request, nlohmann::json details) {
-  ++recorder_.ads[request];
-  nlohmann::ordered_json e;
-  e["request"] = request;
-  for (auto& [k, v] : details.items()) e[k] = v;
-  recorder_.event(request.rfind("consent.", 0) == 0 ? "consent" : "ad", std::move(e));
+  if (request.rfind("consent.", 0) == 0) emit(ConsentRequested{std::move(request), std::move(details)});
+  else emit(AdRequested{std::move(request), std::move(details)});
 }
 
 }  // namespace mk

@@ -411,7 +411,7 @@ class ReadingHost final : public Host {
   void activationChanged(SceneObject&, bool) override {}
   void tagChanged(SceneObject&, const std::string&) override {}
   void hierarchyChanged(SceneObject&) override {}
-  void trace(std::string_view, std::initializer_list<TraceField>) override {}
+  void report(StateReport) override {}
 
  private:
   [[noreturn]] static void notPlayed() { throw std::logic_error("a scene that is only read runs no component"); }

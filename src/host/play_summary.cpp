@@ -31,11 +31,15 @@ std::map<std::string, std::optional<int>> PlaySummary::snapshot(const Store& sto
 }
 
 void PlaySummary::frame(const World& world, const Store& store) {
-  if (stay_ && stay_->load == world.sceneLoads()) return;
+  // Of two loads in one frame (the start's and one at the frame's end) the scene played is the last.
+  const SceneLoaded* load = nullptr;
+  for (const FrameEvent& e : world.events())
+    if (const auto* l = std::get_if<SceneLoaded>(&e)) load = l;
+  if (stay_ && !load) return;
   endStay(store);
   // A scene opened for editing is not a level played, however often the editor opens it again.
   const bool level = !world.editing() && world.countWithTag("Player") > 0;
-  stay_ = Stay{world.activeSceneName(), world.sceneLoads(), level, snapshot(store)};
+  stay_ = Stay{load ? load->name : world.activeSceneName(), level, snapshot(store)};
 }
 
 void PlaySummary::endStay(const Store& store) {

@@ -19,7 +19,8 @@ class PlaySummary {
   // `keys`: the stored keys the game owns, reported in this order.
   explicit PlaySummary(std::vector<std::string> keys) : keys_(std::move(keys)) {}
 
-  // After every frame. A stay in a scene begins with each load of it (a replay is a new stay).
+  // After every frame, from the frame's events. A stay in a scene begins with each load of it (a
+  // replay is a new stay).
   void frame(const World& world, const Store& store);
   void runEnded(const World& world, const Store& store);
   void write(std::ostream& out, const Store& store) const;
@@ -32,7 +33,6 @@ class PlaySummary {
  private:
   struct Stay {
     std::string scene;
-    long load = 0;
     bool level = false;
     std::map<std::string, std::optional<int>> before;
   };

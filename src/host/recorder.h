@@ -1,38 +1,35 @@
 #pragma once
-// What a run did: the trace (JSON lines, when asked for) and the tallies the expectations read.
-#include "platform/host.h"
+// The trace: one writer of the frames' events (frame_events.h), a JSON line each when asked for,
+// and the tallies tests read.
+#include "host/frame_events.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <string>
-#include <vector>
 
 namespace mk {
 
-class Recorder {
+class Recorder : public EventTally {
  public:
   void setOutput(std::ostream* out) { out_ = out; }
+  // The frame the events that follow belong to.
   void setFrame(long frame, double time, double clock) {
     frame_ = frame;
     time_ = time;
     clock_ = clock;
   }
-  void event(std::string_view ev, std::initializer_list<TraceField> fields);
-  void event(std::string_view ev, nlohmann::ordered_json fields);
+  // Writes the event's line (with an output) and counts it.
+  void record(const FrameEvent& e);
 
-  std::vector<std::string> logLines;
-  std::map<std::string, int, std::less<>> sounds;  // plays by clip name
-  std::map<std::string, int, std::less<>> ads;     // requests by name ("network.show", ...)
-  std::vector<std::string> opened;
-  bool quit = false;
-  nlohmann::json lastGui = nlohmann::json::array();  // the last GUI pass's draw list
-  nlohmann::json lastGizmos = nlohmann::json::array();  // the last edit-mode frame's gizmo draws
+  nlohmann::json lastGui = nlohmann::json::array();  // the last GUI pass's draw list, as the trace writes it
 
  private:
   std::ostream* out_ = nullptr;
   long frame_ = 0;
   double time_ = 0, clock_ = 0;
 };
+
+// Draw lists as the trace writes them (and as expectations give them).
+nlohmann::json guiDrawsJson(const std::vector<GuiDraw>& draws);
+nlohmann::json gizmoDrawsJson(const std::vector<GizmoDraw>& draws);
 
 }  // namespace mk

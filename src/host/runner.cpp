@@ -82,8 +82,9 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     world.setInterstitialAvailable(run.ads.value("interstitial", false));
     if (run.ads.contains("ready"))
       for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
-    Play play(run, i, world, rec, store, out);
+    Play play(run, i, world, store, out);
     const std::size_t failedBefore = out.failures.size();
+    const int expectedBefore = out.expectations;
     if (options.beginFrame) options.beginFrame();
     world.start(run.scene);  // the creation hooks' writes belong to the first frame
     Editor ownEditor;
@@ -108,6 +109,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
         play.walk();
       });
       if (options.endFrame) options.endFrame();
+      play.seen.add(world.events());
       // Expectations look at the frame once it has run.
       for (std::size_t k = first; k < next; ++k) {
         const Step& step = run.steps[k];
@@ -130,13 +132,19 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
         ++out.expectations;
         const std::string expected = fmt::format("to be looked at {:.3f} s in ({})", step.at, step.pointer);
         const std::string found = fmt::format("the run ended first, after {} frames", frames);
-        rec.event("expect", {{"what", kind}, {"expected", expected}, {"found", found}, {"step", step.pointer}});
+        world.recorder().record(ExpectFailed{kind, expected, found, step.pointer});
         out.failures.push_back({i, frames, static_cast<double>(frames) / run.fps, kind, expected, found});
       }
     }
     if (options.runEnded) options.runEnded(world, run);
+    static constexpr const char* levels[] = {"info", "warning", "error"};
+    for (const LoggedLine& l : world.notableLog())
+      out.logged.push_back({i, l.frame, l.scene, l.object, levels[static_cast<int>(l.level)], l.line});
+    out.loggedCount += world.notableLogCount();
     play.editor->detach();
     out.frames += frames;
+    out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
+                        static_cast<int>(out.failures.size() - failedBefore)});
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,
                                       world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,

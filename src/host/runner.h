@@ -51,10 +51,28 @@ struct Failure {
   std::string what, expected, found;
 };
 
+// One run as it ended.
+struct RunResult {
+  std::string source, scene, endScene;
+  int fps = 60;
+  long frames = 0;
+  int expectations = 0, failures = 0;
+};
+
+// A warning or error line a component logged during a run.
+struct LogLine {
+  std::size_t run = 0;
+  long frame = 0;
+  std::string scene, object, level, line;
+};
+
 struct Outcome {
   std::vector<Failure> failures;
   int expectations = 0;
   long frames = 0;
+  std::vector<RunResult> runs;
+  std::vector<LogLine> logged;  // the first few thousand of them
+  long loggedCount = 0;        // all of them
 };
 
 // Reads and checks a scenario and the games it names; throws InputError.

@@ -1,5 +1,6 @@
 // The expectation kinds of a scenario, one row each.
 #include "host/fields.h"
+#include "host/recorder.h"
 #include "host/scenario_rows.h"
 #include "platform/declare.h"
 #include "platform/ui.h"
@@ -140,7 +141,7 @@ void checkFields(const json& v, const Where& w) {
 
 // Lines of the log in this order, others between them allowed.
 void logLines(Play& p, const Step& s, const json& v) {
-  const auto& lines = p.rec.logLines;
+  const auto& lines = p.seen.logLines;
   std::size_t at = 0;
   for (auto& line : v) {
     while (at < lines.size() && lines[at] != line.get<std::string>()) ++at;
@@ -209,24 +210,25 @@ const std::vector<ExpectRow> kExpectations = {
   {"logCount", counts,
    [](Play& p, const Step& s, const json& v) {
      for (auto& [line, want] : v.items())
-       p.compare(s, "logCount." + line, want, std::count(p.rec.logLines.begin(), p.rec.logLines.end(), line));
+       p.compare(s, "logCount." + line, want, std::count(p.seen.logLines.begin(), p.seen.logLines.end(), line));
    }},
-  {"sounds", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "sounds", p.rec.sounds); }},
+  {"sounds", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "sounds", p.seen.sounds); }},
   {"gui", stringArray,
    [](Play& p, const Step& s, const json& v) {
      json texts = json::array();
-     for (auto& d : p.rec.lastGui)
-       if (d.contains("text") && !d["text"].get<std::string>().empty()) texts.push_back(d["text"]);
+     for (const GuiDraw& d : p.world.lastGuiPass())
+       if (d.kind != GuiDraw::Kind::Texture && !d.text.empty()) texts.push_back(d.text);
      p.compare(s, "gui", v, texts);
    }},
-  {"ads", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "ads", p.rec.ads); }},
+  {"ads", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "ads", p.seen.ads); }},
   {"gizmos", gizmoDraws,
    [](Play& p, const Step& s, const json& v) {
-     if (!fieldMatches(v, p.rec.lastGizmos, 1e-4)) p.failure(s, "gizmos", v.dump(), p.rec.lastGizmos.dump());
+     const json drawn = gizmoDrawsJson(p.world.gizmos());
+     if (!fieldMatches(v, drawn, 1e-4)) p.failure(s, "gizmos", v.dump(), drawn.dump());
    }},
-  {"opened", stringArray, [](Play& p, const Step& s, const json& v) { p.compare(s, "opened", v, p.rec.opened); }},
+  {"opened", stringArray, [](Play& p, const Step& s, const json& v) { p.compare(s, "opened", v, p.seen.opened); }},
   {"quit", [](const json& v, const Where& w) { if (!v.is_boolean()) w.fail("must be true or false"); },
-   [](Play& p, const Step& s, const json& v) { p.compare(s, "quit", v, p.rec.quit); }},
+   [](Play& p, const Step& s, const json& v) { p.compare(s, "quit", v, p.seen.quit); }},
 };
 // clang-format on
 

@@ -2,7 +2,7 @@
 // The runner's two tables: every step action and every expectation kind, each listed once with how
 // it is checked when the scenario is read and what it does when the run reaches it.
 #include "host/editor.h"
-#include "host/recorder.h"
+#include "host/frame_events.h"
 #include "host/runner.h"
 #include "host/world.h"
 #include "platform/field_codec.h"
@@ -25,11 +25,11 @@ struct Where {
   Where at(const std::string& key) const { return {file, pointer + pointerStep(key), game}; }
 };
 
-// One run being played: its world, what it recorded and the failures so far.
+// One run being played: its world, what its frames did so far and the failures so far.
 class Play {
  public:
-  Play(const Run& run, std::size_t index, World& world, Recorder& rec, Store& store, Outcome& out)
-      : run(run), index(index), world(world), rec(rec), store(store), out(out) {}
+  Play(const Run& run, std::size_t index, World& world, Store& store, Outcome& out)
+      : run(run), index(index), world(world), store(store), out(out) {}
 
   SceneObject* object(const Step& s, const nlohmann::json& id);  // a failure when absent
   void failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found);
@@ -39,7 +39,7 @@ class Play {
   const Run& run;
   std::size_t index;
   World& world;
-  Recorder& rec;
+  EventTally seen;  // the run's frames' events, added after each frame
   Store& store;
   Outcome& out;
   Editor* editor = nullptr;  // the editor steps' (attached to `world`)

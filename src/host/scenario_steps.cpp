@@ -32,7 +32,9 @@ SceneObject* Play::object(const Step& s, const json& id) {
 
 void Play::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
   Failure f{index, frame, frameStart(frame, run.fps), what, expected, found};
-  rec.event("expect", {{"what", what}, {"expected", expected}, {"found", found}, {"step", s.pointer}});
+  // Straight to the trace: an expectation's failure comes after the frame it looked at, and is
+  // no event of the next.
+  world.recorder().record(ExpectFailed{what, expected, found, s.pointer});
   out.failures.push_back(std::move(f));
 }
 
@@ -41,15 +43,9 @@ void Play::compare(const Step& s, const std::string& what, const json& expected,
 }
 
 // Real-time motion, so a paused game does not stop the player's feet; the feet are the player
-// framework's, stopped by walls and closed doors. The trace tells where a walk ended or was held.
+// framework's, stopped by walls and closed doors. The frame's events tell where a walk ended or was held.
 void Play::walk() {
-  auto traced = [this](const SceneObject& o, const char* how, nlohmann::ordered_json value) {
-    nlohmann::ordered_json e;
-    e["id"] = o.id();
-    e["position"] = {o.position().x, o.position().y, o.position().z};
-    e[how] = std::move(value);
-    rec.event("walk", std::move(e));
-  };
+  auto listed = [this](const SceneObject& o, std::string stoppedBy) { world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)}); };
   for (auto it = walks.begin(); it != walks.end();) {
     SceneObject* o = world.findById(it->first);
     if (!o) {
@@ -64,13 +60,13 @@ void Play::walk() {
     const WalkStep step = walkStep(world, *o, arriving ? delta : glm::normalize(delta) * stepLen);
     if (arriving && !step.stoppedBy) {
       o->setPosition(w.to);
-      traced(*o, "arrived", true);
+      listed(*o, {});
       it = walks.erase(it);
       continue;
     }
     o->setPosition(step.to);
     const bool held = step.stoppedBy && glm::length(step.to - from) < 1e-6f;
-    if (held && !w.stopped) traced(*o, "stoppedBy", step.stoppedBy->id());
+    if (held && !w.stopped) listed(*o, step.stoppedBy->id());
     w.stopped = held;
     ++it;
   }
@@ -216,12 +212,11 @@ const std::vector<ActionRow> kActions = {
   {"click", V::string, {}, nullptr,
    [](Play& p, const Step& s) {
      const std::string text = s.data["click"];
-     const json* hit = nullptr;
-     for (auto& draw : p.rec.lastGui)
-       if (draw["kind"] == "button" && draw["text"] == text) hit = &draw;
+     const GuiDraw* hit = nullptr;
+     for (const GuiDraw& draw : p.world.lastGuiPass())
+       if (draw.kind == GuiDraw::Kind::Button && draw.text == text) hit = &draw;
      if (!hit) return p.failure(s, "click", fmt::format("a GUI button \"{}\" drawn", text), "none in the last GUI pass");
-     const json& r = (*hit)["rect"];
-     p.world.clickAt(r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2);
+     p.world.clickAt(hit->rect.x + hit->rect.w / 2, hit->rect.y + hit->rect.h / 2);
    }},
   {"clickAt", V::array, {}, [](const json& s, const Where& w) { checkVec(s["clickAt"], 2, w.at("clickAt")); },
    [](Play& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
@@ -230,7 +225,7 @@ const std::vector<ActionRow> kActions = {
      if (SceneObject* o = p.object(s, s.data["clickUI"])) {
        auto* b = o->get<Button>();
        if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
-       else if (!b->click()) p.rec.event("click", {{"id", o->id()}, {"ignored", true}});
+       else if (!b->click()) p.world.emit(ClickIgnored{o->id()});
      }
    }},
   {"call", V::string, {"operation", "arg"},

@@ -1,6 +1,8 @@
 // The services components see besides the scene: time scale, volume, input, cursor, sounds, the log,
-// the system, the settings, physics queries and the player framework's objects. Each change is traced.
+// the system, the settings, physics queries and the player framework's objects. Each change is listed
+// among the frame's events.
 #include "host/world.h"
+#include "platform/component.h"
 #include "platform/player.h"
 
 namespace mk {
@@ -8,13 +10,13 @@ namespace mk {
 void World::setTimeScale(double s) {
   if (s == timeScale_) return;
   timeScale_ = s;
-  recorder_.event("timeScale", {{"value", s}});
+  emit(TimeScaleSet{s});
 }
 
 void World::setVolume(double v) {
   if (v == volume_) return;
   volume_ = v;
-  recorder_.event("volume", {{"value", v}});
+  emit(VolumeSet{v});
 }
 
 void World::pressButton(const std::string& name) { input_.press(name); }
@@ -30,54 +32,58 @@ void World::setCursor(bool visible, CursorLock lock) {
   if (visible == cursorVisible_ && lock == cursorLock_) return;
   cursorVisible_ = visible;
   cursorLock_ = lock;
-  static constexpr const char* names[] = {"None", "Locked", "Confined"};
-  recorder_.event("cursor", {{"visible", visible}, {"lock", std::string(names[static_cast<int>(lock)])}});
+  emit(CursorSet{visible, lock});
 }
 
-// Every way of playing a clip is counted and traced alike: the clip, then how it was played.
-void World::recordSound(const Sound& clip, nlohmann::ordered_json how) {
-  if (clip.empty()) return;
-  ++recorder_.sounds[clip.name];
-  nlohmann::ordered_json e;
-  e["clip"] = clip.name;
-  for (auto& [k, v] : how.items()) e[k] = v;
-  recorder_.event("sound", std::move(e));
+// Every way of playing a clip is listed alike: the clip, then how it was played. No clip, no sound.
+void World::recordSound(SoundPlayed played) {
+  if (!played.clip.empty()) emit(std::move(played));
 }
 
 void World::playSound(const SceneObject* source, const Sound& clip, float volumeScale) {
-  recordSound(clip, {{"source", source ? source->id() : std::string()}, {"volume", static_cast<double>(volumeScale)}});
+  SoundPlayed e;
+  e.clip = clip.name;
+  e.source = source ? source->id() : std::string();
+  e.volume = volumeScale;
+  recordSound(std::move(e));
 }
 
 void World::playAtPoint(const Sound& clip, Vec3 p, float volume) {
-  recordSound(clip, {{"at", {p.x, p.y, p.z}}, {"volume", volume}});
+  SoundPlayed e;
+  e.clip = clip.name;
+  e.from = SoundPlayed::From::Point;
+  e.at = p;
+  e.volume = volume;
+  recordSound(std::move(e));
 }
 
 void World::playPositional(const PositionalSound& s) {
-  recordSound(s.clip, {{"at", {s.position.x, s.position.y, s.position.z}},
-                       {"volume", s.volume},
-                       {"spatialBlend", s.spatialBlend},
-                       {"pitch", s.pitch},
-                       {"minDistance", s.minDistance},
-                       {"maxDistance", s.maxDistance},
-                       {"pooled", true}});
+  SoundPlayed e;
+  e.clip = s.clip.name;
+  e.from = SoundPlayed::From::Pool;
+  e.at = s.position;
+  e.volume = s.volume;
+  e.spatialBlend = s.spatialBlend;
+  e.pitch = s.pitch;
+  e.minDistance = s.minDistance;
+  e.maxDistance = s.maxDistance;
+  recordSound(std::move(e));
 }
 
 void World::log(LogLevel level, std::string_view line) {
-  static constexpr const char* names[] = {"info", "warning", "error"};
-  recorder_.logLines.emplace_back(line);
-  recorder_.event("log", {{"level", std::string(names[static_cast<int>(level)])}, {"line", std::string(line)}});
+  if (level != LogLevel::Info && notableLogCount_++ < static_cast<long>(kMaxLogged))
+    notableLog_.push_back({frame_, sceneName_, actingNow_ ? actingNow_->object().id() : std::string(), level, std::string(line)});
+  emit(Logged{level, std::string(line)});
 }
 
 void World::openAddress(std::string_view address) {
-  recorder_.opened.emplace_back(address);
-  recorder_.event("open", {{"address", std::string(address)}});
+  emit(AddressOpened{std::string(address)});
 }
 
 void World::quit() {
   if (quit_) return;
   quit_ = true;
-  recorder_.quit = true;
-  recorder_.event("quit", {});
+  emit(QuitAsked{});
 }
 
 std::string World::setting(std::string_view key) const { return game_->setting(key); }
@@ -100,12 +106,10 @@ SceneObject* World::poolRoot() {
   return nullptr;
 }
 
-void World::TracedStore::setInt(std::string_view key, int value) {
+void World::ListedStore::setInt(std::string_view key, int value) {
   const bool changed = !inner_.has(key) || inner_.getInt(key, 0) != value;
   inner_.setInt(key, value);
-  if (changed) rec_.event("store", {{"key", std::string(key)}, {"value", static_cast<std::int64_t>(value)}});
+  if (changed) world_.emit(StoreWritten{std::string(key), value});
 }
-
-void World::trace(std::string_view ev, std::initializer_list<TraceField> fields) { recorder_.event(ev, fields); }
 
 }  // namespace mk

@@ -10,7 +10,7 @@ void World::useAction() {
   SceneObject* cam = mainCamera();
   if (!cam) return;
   auto hit = raycast(cam->position(), cam->forward(), 3.0f);
-  recorder_.event("use", {{"hit", hit ? hit->object->id() : std::string()}});
+  emit(UseActed{hit ? hit->object->id() : std::string()});
   if (!hit) return;
   SceneObject* usable = hit->object;
   while (usable && usable->tag() != "Usable") usable = usable->parent();

@@ -9,8 +9,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace mk {
+
+namespace {
+// The component whose hook or sequence runs, for the log's lines, restored when it returns.
+struct Acting {
+  Acting(Component*& now, Component* c) : now(now), before(std::exchange(now, c)) {}
+  ~Acting() { now = before; }
+  Component*& now;
+  Component* before;
+};
+}  // namespace
 
 struct World::RunningSequence {
   Component* owner;
@@ -25,7 +36,7 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
     : game_(std::move(game)),
       recorder_(recorder),
       options_(options),
-      storeView_(store, recorder),
+      storeView_(store, *this),
       gui_(input_, options.screenWidth, options.screenHeight),
       consentKeeper_(consent ? *consent : ownConsent_),
       adNetwork_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
@@ -44,21 +55,21 @@ World::~World() {
 
 void World::runFrame(const std::function<void()>& input) {
   inFrame_ = true;
+  beginEvents();
   if (options_.editing) {
     runEditorFrame(input);
-    inFrame_ = false;
-    return;
+  } else {
+    dt_ = timeScale_ / options_.fps;
+    input_.beginFrame(input);  // 1
+    physicsSteps();     // 2
+    frameHooks();       // 3
+    resumeSequences();  // 4
+    guiPasses();        // 5
+    endOfFrame();       // 6
+    clock_ += dt_;
+    ++frame_;
   }
-  dt_ = timeScale_ / options_.fps;
-  recorder_.setFrame(frame_, realTime(), clock_);
-  input_.beginFrame(input);  // 1
-  physicsSteps();     // 2
-  frameHooks();       // 3
-  resumeSequences();  // 4
-  guiPasses();        // 5
-  endOfFrame();       // 6
-  clock_ += dt_;
-  ++frame_;
+  lastFrameListed_ = events_.size();
   inFrame_ = false;
 }
 
@@ -98,12 +109,7 @@ void World::guiPasses() {
     gui_.beginPass();
     eachComponent(Scene::Pass::Gui, [](Component& c) { c.onGui(); });
   }
-  if (!gui_.drewAsBefore(recorder_.lastGui)) {
-    recorder_.lastGui = gui_.takeDraws();
-    nlohmann::ordered_json e;
-    e["draws"] = recorder_.lastGui;
-    recorder_.event("gui", std::move(e));
-  }
+  if (gui_.takeChanged()) emit(GuiDrawn{gui_.taken()});
 }
 
 void World::endOfFrame() {
@@ -127,7 +133,6 @@ void World::endOfFrame() {
 // stands still, so that what the author sees is the level as it is stored.
 void World::runEditorFrame(const std::function<void()>& input) {
   dt_ = 0;
-  recorder_.setFrame(frame_, realTime(), clock_);
   input_.beginFrame(input);
   editorFrameHooks();
   editorDrawing();
@@ -145,18 +150,27 @@ void World::editorFrameHooks() {
 void World::editorDrawing() {
   gizmos_.clear();
   eachComponent(std::nullopt, [this](Component& c) { c.onEditorDraw(gizmos_); });
-  nlohmann::json draws = nlohmann::json::array();
-  for (const GizmoDraw& d : gizmos_.draws())
-    draws.push_back({{"kind", "wireBox"},
-                     {"center", {d.center.x, d.center.y, d.center.z}},
-                     {"size", {d.size.x, d.size.y, d.size.z}},
-                     {"color", {d.color.r, d.color.g, d.color.b, d.color.a}}});
-  if (draws != recorder_.lastGizmos) {
-    recorder_.lastGizmos = std::move(draws);
-    nlohmann::ordered_json e;
-    e["draws"] = recorder_.lastGizmos;
-    recorder_.event("gizmos", std::move(e));
+  if (gizmos_.draws() != gizmosListed_) {
+    gizmosListed_ = gizmos_.draws();
+    emit(GizmosDrawn{gizmosListed_});
   }
+}
+
+// What was listed between two frames (the program's start, a scene the editor opened again) belongs
+// to the frame that follows.
+void World::beginEvents() {
+  events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(lastFrameListed_));
+  lastFrameListed_ = 0;
+  recorder_.setFrame(frame_, realTime(), clock_);
+}
+
+void World::emit(FrameEvent e) {
+  recorder_.record(e);
+  events_.push_back(std::move(e));
+}
+
+void World::report(StateReport r) {
+  std::visit([this](auto& x) { emit(std::move(x)); }, r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +188,10 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   for (std::size_t i = 0; i < n; ++i) {
     if (pass && unstarted_ == 0 && (i = passNext_[i]) >= n) break;
     Component* c = passList_[i];
-    if (ready(*c)) f(*c);
+    if (ready(*c)) {
+      const Acting acting(actingNow_, c);
+      f(*c);
+    }
   }
 }
 
@@ -183,6 +200,7 @@ bool World::ready(Component& c) {
   if (!c.firstFrameDone) {
     c.firstFrameDone = true;
     --unstarted_;
+    const Acting acting(actingNow_, &c);
     c.onFirstFrame();
   }
   return c.object().active();
@@ -203,6 +221,7 @@ void World::deliverTriggerReport(const TriggerReport& r) {
     for (auto& c : target.components()) comps.push_back(c.get());
     for (Component* c : comps) {
       if (!ready(*c)) continue;
+      const Acting acting(actingNow_, c);
       switch (r.kind) {
         case TriggerReport::Kind::Enter: c->onTriggerEnter(other); break;
         case TriggerReport::Kind::Stay: c->onTriggerStay(other); break;
@@ -236,7 +255,10 @@ void World::beginSequence(Component& owner, Sequence s, std::string name) {
 void World::resume(RunningSequence& r) {
   r.running = true;
   r.handle.promise().wait = WaitKind::None;
-  r.handle.resume();
+  {
+    const Acting acting(actingNow_, r.owner);
+    r.handle.resume();
+  }
   r.running = false;
   if (r.dead || r.handle.done()) {
     r.handle.destroy();
@@ -301,6 +323,7 @@ void World::runCreationHooks(SceneObject& o) {
     c->created = true;
     ++unstarted_;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
+    const Acting acting(actingNow_, c);
     c->onCreate();
   }
 }
@@ -321,12 +344,15 @@ void World::destroy(SceneObject& o, double delay) {
 
 void World::removeNow(SceneObject& root) {
   std::vector<SceneObject*> subtree = subtreeOf(root);
-  recorder_.event("destroy", {{"id", root.id()}});
+  emit(Destroyed{root.id()});
   for (SceneObject* s : subtree)
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree)
     for (auto& c : s->components())
-      if (c->created) c->onRemove();
+      if (c->created) {
+        const Acting acting(actingNow_, c.get());
+        c->onRemove();
+      }
   // The tree leaves its parent with its own flag off, so the detach can only deactivate it: an
   // object under an inactive parent must not become active, indexed and created on its way out.
   root.initActiveSelf(false);
@@ -351,7 +377,7 @@ SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat
   SceneObject& root = scene_.copy(original, fmt::format("#{}", ++copiesMade_));
   root.setPosition(position);
   root.setRotation(rotation);
-  recorder_.event("spawn", {{"id", root.id()}, {"of", original.id()}});
+  emit(Spawned{root.id(), original.id()});
   place(root);
   return &root;
 }
@@ -419,8 +445,7 @@ void World::loadNow(int buildIndex, bool programStart) {
   const SceneFile& f = game_->scenes.at(buildIndex);
   sceneIndex_ = buildIndex;
   sceneName_ = f.name;
-  ++sceneLoads_;
-  recorder_.event("scene", {{"name", f.name}, {"index", static_cast<std::int64_t>(buildIndex)}});
+  emit(SceneLoaded{f.name, buildIndex});
   // At the program's start the scene checking built is taken as it stands, so it is built once.
   std::vector<SceneObject*> built;
   if (programStart) built = takeCheckedScene(*game_, buildIndex, scene_);

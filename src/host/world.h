@@ -2,6 +2,7 @@
 // The host: one scene at a time and the frame loop of host.md, with the sequences it resumes. The
 // scene itself is scene.h; the services components see are input.h, recording_gui.h, services.cpp,
 // ads_glue.cpp and use_action.cpp; physics is physics_world.h.
+#include "host/frame_events.h"
 #include "host/game.h"
 #include "host/physics_world.h"
 #include "host/input.h"
@@ -24,6 +25,15 @@
 namespace mk {
 
 class Component;
+
+// A warning or error line of the log, with where it was written: the frame, the scene and the
+// object whose component was running (empty when none was: the runner's steps, a scene load).
+struct LoggedLine {
+  long frame = 0;
+  std::string scene, object;
+  LogLevel level = LogLevel::Warning;
+  std::string line;
+};
 
 struct WorldOptions {
   int fps = 60;
@@ -54,10 +64,22 @@ class World final : public Host {
   // One frame, in host.md's order (or its edit-mode frame). `input` runs in step 1: the runner
   // applies its due steps there.
   void runFrame(const std::function<void()>& input = {});
+  // What the last frame did, in order (frame_events.h). What happens between two frames (the
+  // program's start, the editor opening a scene again) is listed with the frame that follows.
+  const FrameEvents& events() const { return events_; }
+  // Lists an event among this frame's and writes it to the trace. The world lists its own; the
+  // runner lists what its steps met.
+  void emit(FrameEvent e);
   bool editing() const { return options_.editing; }
   // What the editor drawing hooks drew in the last edit-mode frame.
   const std::vector<GizmoDraw>& gizmos() const { return gizmos_.draws(); }
+  // The last GUI pass of the last frame that drew something new.
+  const std::vector<GuiDraw>& lastGuiPass() const { return gui_.taken(); }
   bool quitRequested() const { return quit_; }
+  // The warning and error lines logged so far (the first kMaxLogged of them) and how many there were.
+  static constexpr std::size_t kMaxLogged = 1000;
+  const std::vector<LoggedLine>& notableLog() const { return notableLog_; }
+  long notableLogCount() const { return notableLogCount_; }
 
   const Game& game() const { return *game_; }
   const std::shared_ptr<const Game>& gameShared() const { return game_; }
@@ -98,7 +120,6 @@ class World final : public Host {
   void loadScene(int buildIndex) override;
   int activeSceneIndex() const override { return sceneIndex_; }
   std::string activeSceneName() const override { return sceneName_; }
-  long sceneLoads() const { return sceneLoads_; }  // a replay loads the same scene again
   int countWithTag(std::string_view tag) const override;
   std::vector<SceneObject*> findWithTag(std::string_view tag) const override;
   SceneObject* findById(std::string_view id) const override;
@@ -131,7 +152,7 @@ class World final : public Host {
   void activationChanged(SceneObject& o, bool wasActive) override;
   void tagChanged(SceneObject& o, const std::string& oldTag) override;
   void hierarchyChanged(SceneObject& o) override;
-  void trace(std::string_view ev, std::initializer_list<TraceField> fields) override;
+  void report(StateReport r) override;
 
   // The outside components as the runner drives them. The mediation layer is made on first use.
   ScriptedMediation& scriptedMediation();
@@ -140,20 +161,21 @@ class World final : public Host {
 
  private:
   struct RunningSequence;
-  // The stored settings as components see them: every write is traced.
-  class TracedStore final : public Store {
+  // The stored settings as components see them: every change is listed.
+  class ListedStore final : public Store {
    public:
-    TracedStore(Store& inner, Recorder& rec) : inner_(inner), rec_(rec) {}
+    ListedStore(Store& inner, World& world) : inner_(inner), world_(world) {}
     bool has(std::string_view key) const override { return inner_.has(key); }
     int getInt(std::string_view key, int fallback) const override { return inner_.getInt(key, fallback); }
     void setInt(std::string_view key, int value) override;
 
    private:
     Store& inner_;
-    Recorder& rec_;
+    World& world_;
   };
 
   // The steps of one frame.
+  void beginEvents();
   void physicsSteps();
   void frameHooks();
   void resumeSequences();
@@ -187,15 +209,17 @@ class World final : public Host {
   Recorder& recorder_;
   WorldOptions options_;
   PhysicsWorld physics_;
-  TracedStore storeView_;
+  ListedStore storeView_;
   VirtualInput input_;
   RecordingGui gui_;
   Gizmos gizmos_;
+  std::vector<GizmoDraw> gizmosListed_;  // the draws the last gizmo event listed
+  FrameEvents events_;
+  std::size_t lastFrameListed_ = 0;  // how many of them the last frame listed (the rest came after it)
 
   // Scene.
   std::string sceneName_;
   int sceneIndex_ = -1;
-  long sceneLoads_ = 0;
   Scene scene_{*this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
@@ -217,6 +241,9 @@ class World final : public Host {
   long frame_ = 0;
   double clock_ = 0, dt_ = 0, accumulator_ = 0, timeScale_ = 1, volume_ = 1;
   bool quit_ = false;
+  Component* actingNow_ = nullptr;  // whose hook or sequence runs
+  std::vector<LoggedLine> notableLog_;
+  long notableLogCount_ = 0;
 
   // Sequences, in the order they were begun.
   std::vector<std::unique_ptr<RunningSequence>> sequences_;
@@ -227,7 +254,7 @@ class World final : public Host {
   std::vector<TriggerReport> triggerReports_;  // of one physics step, delivered after it
 
   // Recording of what components ask of the outside.
-  void recordSound(const Sound& clip, nlohmann::ordered_json how);
+  void recordSound(SoundPlayed played);
   void recordAd(std::string request, nlohmann::json details);
 
   // The outside advertising components.

@@ -13,6 +13,7 @@ struct GizmoDraw {
   Vec3 center{0};
   Vec3 size{0};
   Color color{};
+  bool operator==(const GizmoDraw&) const = default;
 };
 
 class Gizmos {

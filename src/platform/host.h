@@ -4,6 +4,7 @@
 #include "platform/gui.h"
 #include "platform/object.h"
 #include "platform/physics.h"
+#include "platform/reports.h"
 #include "platform/sequence.h"
 #include "platform/store.h"
 #include "platform/types.h"
@@ -26,13 +27,6 @@ struct PositionalSound {
   Sound clip;
   Vec3 position{0};
   float volume = 1, spatialBlend = 1, pitch = 1, minDistance = 1, maxDistance = 500;
-};
-
-// A value written to the trace.
-using TraceValue = std::variant<std::int64_t, double, bool, std::string>;
-struct TraceField {
-  std::string_view key;
-  TraceValue value;
 };
 
 class Host {
@@ -106,7 +100,7 @@ class Host {
   virtual void activationChanged(SceneObject& o, bool wasActive) = 0;
   virtual void tagChanged(SceneObject& o, const std::string& oldTag) = 0;
   virtual void hierarchyChanged(SceneObject& o) = 0;
-  virtual void trace(std::string_view ev, std::initializer_list<TraceField> fields) = 0;
+  virtual void report(StateReport r) = 0;
 };
 
 }  // namespace mk

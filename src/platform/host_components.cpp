@@ -13,14 +13,14 @@ namespace mk {
 void Text::setText(std::string s) {
   if (s == text_) return;
   text_ = std::move(s);
-  host().trace("text", {{"id", object().id()}, {"text", text_}});
+  host().report(TextChanged{object().id(), text_});
 }
 
 
 void Button::setInteractable(bool on) {
   if (on == interactable) return;
   interactable = on;
-  host().trace("button", {{"id", object().id()}, {"interactable", on}});
+  host().report(ButtonChanged{object().id(), on});
 }
 
 bool Button::click() {
@@ -32,7 +32,7 @@ bool Button::click() {
 void Image::setEnabled(bool on) {
   if (on == enabled) return;
   enabled = on;
-  host().trace("image", {{"id", object().id()}, {"enabled", on}});
+  host().report(ImageChanged{object().id(), on});
 }
 
 void AudioSource::play() { host().playSound(&object(), clip, 1); }
@@ -40,7 +40,7 @@ void AudioSource::playOneShot(const Sound& s, float volumeScale) { host().playSo
 
 void Animator::setTrigger(const std::string& name) {
   ++triggers_[name];
-  host().trace("anim", {{"id", object().id()}, {"trigger", name}});
+  host().report(AnimTriggered{object().id(), name});
   for (auto& e : events)
     if (e.trigger == name) begin(callAfter(e), "animator event");
 }
@@ -55,7 +55,7 @@ void Animator::setBool(const std::string& name, bool value) {
   auto [it, fresh] = bools_.try_emplace(name, !value);
   if (!fresh && it->second == value) return;
   it->second = value;
-  host().trace("anim", {{"id", object().id()}, {"bool", name}, {"value", value}});
+  host().report(AnimBoolSet{object().id(), name, value});
 }
 
 bool Animator::getBool(const std::string& name) const {
@@ -71,7 +71,7 @@ int Animator::triggerCount(const std::string& name) const {
 void Animation::crossFade(const std::string& clip, double seconds) {
   playing = clip;
   fadeSeconds = seconds;
-  host().trace("anim", {{"id", object().id()}, {"crossFade", clip}, {"seconds", seconds}});
+  host().report(AnimCrossFaded{object().id(), clip, seconds});
 }
 
 void Player::addKey(const std::string& name) {

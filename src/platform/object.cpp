@@ -66,7 +66,8 @@ void SceneObject::setTag(std::string tag) {
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;
-  host_->trace(on ? "activate" : "deactivate", {{"id", id_}});
+  if (on) host_->report(Activated{id_});
+  else host_->report(Deactivated{id_});
   refreshActive();
 }
 

@@ -3,6 +3,8 @@
 #include "platform/ui.h"
 #include "tests/support/harness.h"
 
+#include "tests/support/param_names.h"
+
 #include <gtest/gtest.h>
 
 namespace mk {
@@ -57,7 +59,8 @@ TEST_P(DemoLevel, EveryReplayIsANewStartThatAsksForOneMoreInterstitial) {
   EXPECT_EQ(interstitials(*h), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DemoLevel, ::testing::Values("defend", "kill", "missions", "interactables", "story"));
+INSTANTIATE_TEST_SUITE_P(Levels, DemoLevel, ::testing::Values("defend", "kill", "missions", "interactables", "story"),
+                         [](const auto& info) { return testing::wordsOf(info.param); });
 
 }  // namespace
 }  // namespace mk

@@ -3,9 +3,14 @@
 #include "platform/field_codec.h"
 #include "tests/support/store_files.h"
 
+#include "tests/support/param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -159,6 +164,83 @@ TEST(Cli, RunEndsWithWhatThePlayerDidAndWhatIsStored) {
                            "Stored: nothing; absent: Level, LevelNew, LevelNew2, level, policy\n";
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
+}
+
+// Standard output and standard error apart.
+struct Split {
+  int code;
+  std::string out, err;
+};
+Split runSplit(const std::string& args) {
+  const std::string base = std::filesystem::path(::testing::TempDir()) /
+                           (std::string("mk_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " > " + base + ".out 2> " + base + ".err";
+  const int status = std::system(cmd.c_str());
+  Split r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, mk::testing::readAll(base + ".out"), mk::testing::readAll(base + ".err")};
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return r;
+}
+
+// The results are standard output, so that `run x.json | tee log` keeps them; what components
+// logged as warnings and errors is summed up on standard error after the run.
+TEST(Cli, ResultsGoToStandardOutputAndLoggedLinesAreSummedUpAfterTheRun) {
+  const Split failed = runSplit("run tests/fixtures/false_expectation.json");
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_NE(failed.out.find("FAIL frame 30"), std::string::npos) << failed.out;
+  EXPECT_NE(failed.out.find("1 expectations, 1 failed"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.err, "");
+
+  const Split logged = runSplit("run tests/fixtures/hostile/hook_calls_itself.json");
+  EXPECT_EQ(logged.code, 0);
+  EXPECT_EQ(logged.err, "1 warning and error line logged during the run (0 warnings, 1 error):\n"
+                        "  frame 6, scene hookLoop: error: Event hook onDie_1 of 'pickup' cut: hooks called each other more than 32 deep\n");
+  const Split quiet = runSplit("run tests/fixtures/hostile/hook_calls_itself.json -q");
+  EXPECT_EQ(quiet.out, "tests/fixtures/hostile/hook_calls_itself.json: 1 expectations, 0 failed, 13 frames\n");
+  EXPECT_EQ(quiet.err, "1 warning and error line logged during the run (0 warnings, 1 error)\n");
+
+  // With the trace on standard output, the results make way for it.
+  const Split traced = runSplit("run tests/fixtures/false_expectation.json --trace -");
+  EXPECT_EQ(traced.out.find("FAIL"), std::string::npos);
+  EXPECT_NE(traced.err.find("FAIL frame 30"), std::string::npos) << traced.err;
+
+  const Split bad = runSplit("run tests/fixtures/bad_step.json");
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_NE(bad.err.find("bad_step.json at /steps/0/to"), std::string::npos) << bad.err;
+}
+
+// The number after `key="` in the first place it stands.
+int attribute(const std::string& xml, const std::string& key) {
+  const auto at = xml.find(key + "=\"");
+  return at == std::string::npos ? -1 : std::stoi(xml.substr(at + key.size() + 2));
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+bool validXml(const std::string& file) { return std::system(("xmllint --noout " + file).c_str()) == 0; }
+
+TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithTheSummary) {
+  const std::string junit = std::filesystem::path(::testing::TempDir()) / "mk_cli_scenarios_junit.xml";
+  const Split r = runSplit("test scenarios/ -j 4 --junit " + junit);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  const std::string xml = mk::testing::readAll(junit);
+  EXPECT_TRUE(validXml(junit)) << xml;
+  const int files = static_cast<int>(std::distance(std::filesystem::directory_iterator(std::string(MK_SOURCE_DIR) + "/scenarios"),
+                                                   std::filesystem::directory_iterator()));
+  const int runs = attribute(xml, "tests");
+  EXPECT_NE(r.out.find(fmt::format("{} scenario files, {} runs in", files, runs)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(fmt::format("(4 at once): {} passed, 0 failed, 0 errors", runs)), std::string::npos) << r.out;
+  EXPECT_EQ(count(xml, "<testcase "), runs);
+  EXPECT_EQ(count(xml, "<testsuite "), files);
+  EXPECT_EQ(attribute(xml, "failures"), 0);
+  EXPECT_EQ(attribute(xml, "errors"), 0);
+  EXPECT_NE(r.out.find("slowest: "), std::string::npos);
+  std::remove(junit.c_str());
 }
 
 // `missionkit place` over copies of the placement fixture in a folder of their own.
@@ -319,8 +401,51 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"run " H "fps_wraps.json", 2, "fps_wraps.json at /fps: must be an integer from 1 to 1000"},
     HostileCase{"run " H "gui_passes_hang.json", 2, "gui_passes_hang.json at /guiPassesPerFrame: must be an integer from 1 to 16"},
     HostileCase{"run " H "stored_value_wraps.json", 2, "stored_value_wraps.json at /store/level: a stored value is an integer from -2147483648 to 2147483647"},
-    HostileCase{"run " H "euler_overflows.json", 2, "euler_overflows.json at /steps/0/expect/euler/other: must be an array of 3 numbers"}));
+    HostileCase{"run " H "euler_overflows.json", 2, "euler_overflows.json at /steps/0/expect/euler/other: must be an array of 3 numbers"}),
+    [](const auto& info) {
+      std::string args = info.param.args;
+      for (const char* noise : {H, "tests/fixtures/", ".json"})
+        for (auto at = args.find(noise); at != std::string::npos; at = args.find(noise)) args.erase(at, std::string(noise).size());
+      return mk::testing::wordsOf(args);
+    });
 // clang-format on
 #undef H
+
+// A folder of its own per test, as `place` has.
+class Suite : public Place {};
+
+// A folder with a passing scenario, a failing one, one refused and a scene file that is no scenario.
+TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
+  const std::string game = std::string(MK_SOURCE_DIR) + "/tests/fixtures/store_game/game.json";
+  auto scenario = [&](const std::string& name, const std::string& expect) {
+    mk::testing::writeAll(dir / name, R"({"game": ")" + game + R"(", "steps": [{"at": 0.1, "expect": )" + expect + "}]}");
+  };
+  scenario("pass.json", R"({"scene": "select"})");
+  scenario("fail.json", R"({"scene": "elsewhere", "store": {"Level": 4}})");
+  scenario("refused.json", R"({"scene": 5})");
+  std::filesystem::create_directories(dir / "scenes");
+  mk::testing::writeAll(dir / "scenes" / "level.json", R"({"name": "level", "objects": []})");
+  const std::string junit = (dir / "junit.xml").string();
+
+  const Split all = runSplit("test " + dir.string() + " --junit " + junit);
+  EXPECT_EQ(all.code, 2) << all.out;
+  EXPECT_NE(all.out.find("3 scenario files, 3 runs in"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("1 passed, 1 failed, 1 errors"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("run 1 frame 6 (t=0.100 s): scene: expected \"elsewhere\", found \"select\""), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("refused.json at /steps/0/expect/scene"), std::string::npos) << all.out;
+  const std::string xml = mk::testing::readAll(junit);
+  EXPECT_TRUE(validXml(junit)) << xml;
+  EXPECT_EQ(attribute(xml, "tests"), 3);
+  EXPECT_EQ(attribute(xml, "failures"), 1);
+  EXPECT_EQ(attribute(xml, "errors"), 1);
+  EXPECT_EQ(count(xml, "<failure "), 1);
+  EXPECT_EQ(count(xml, "<error "), 1);
+
+  EXPECT_EQ(runSplit("test " + dir.string() + " --filter 'pass*'").code, 0);
+  const Split failing = runSplit("test " + (dir / "fail.json").string() + " " + (dir / "pass.json").string() + " -q");
+  EXPECT_EQ(failing.code, 1);
+  EXPECT_EQ(failing.out.find("PASS"), std::string::npos) << failing.out;
+  EXPECT_EQ(runSplit("test " + dir.string() + " --filter 'nothing*'").code, 2);
+}
 
 }  // namespace

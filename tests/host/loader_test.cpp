@@ -2,6 +2,8 @@
 #include "host/game.h"
 #include "host/loader.h"
 
+#include "tests/support/param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/components/0/onClick/0/call", "has no Animator component"},
         BadScene{"animator event delay below zero", R"({"objects": [{"id": "a", "components": [{"type": "Enemy", "deadBody": "b"}]},
                  {"id": "b"}, {"id": "c", "components": [{"type": "Animator", "events": [{"trigger": "x", "after": -1, "call": "Animator.SetTrigger"}]}]}]})",
-                 "/objects/2/components/0/events/0/after", "0 or more"}));
+                 "/objects/2/components/0/events/0/after", "0 or more"}),
+    [](const auto& info) { return testing::wordsOf(info.param.what); });
 
 TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
   const auto dir = std::filesystem::temp_directory_path() / "mk_loader_test";

@@ -8,9 +8,9 @@
 #include "host/world.h"
 #include "platform/declare.h"
 
-#include <gtest/gtest.h>
+#include "tests/support/param_names.h"
 
-#include <cctype>
+#include <gtest/gtest.h>
 
 namespace mk {
 namespace {
@@ -65,12 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"into a dynamic body: physics pushes it, not the walk", {2.5f, 0, 0}, {2.5f, 1, 0}, ""},
                       WalkCase{"out of what it stands in, into an enemy", {0, 0, -4.5f}, {0, 1, -4}, "zombie"},
                       WalkCase{"a step far longer than the player does not pass the wall", {0, 0, 50}, {0, 1, 1.5f}, "wall"}),
-    [](const auto& info) {
-      std::string name;
-      for (char ch : std::string(info.param.what))
-        if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
-      return name;
-    });
+    [](const auto& info) { return testing::wordsOf(info.param.what); });
 
 }  // namespace
 }  // namespace mk

@@ -3,6 +3,8 @@
 #include "platform/ui.h"
 #include "tests/support/harness.h"
 
+#include "tests/support/param_names.h"
+
 #include <gtest/gtest.h>
 
 namespace mk {
@@ -37,7 +39,8 @@ TEST_P(SurviveLine, FirstFrameShowsTheStartingTimeWithOneDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(Survive, SurviveLine,
                          ::testing::Values(SurviveCase{0, "Survived = 0.0"}, SurviveCase{12.34f, "Survived = 12.3"},
-                                           SurviveCase{59.96f, "Survived = 60.0"}, SurviveCase{-1.5f, "Survived = -1.5"}));
+                                           SurviveCase{59.96f, "Survived = 60.0"}, SurviveCase{-1.5f, "Survived = -1.5"}),
+                         [](const auto& info) { return testing::wordsOf(info.param.firstLine); });
 
 TEST(SurviveMission, LineShowsTheTimeUpToThePreviousFrame) {
   Harness h(surviveScene(0));

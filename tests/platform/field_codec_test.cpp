@@ -4,6 +4,8 @@
 #include "platform/declare.h"
 #include "tests/support/harness.h"
 
+#include "tests/support/param_names.h"
+
 #include <gtest/gtest.h>
 
 namespace mk {
@@ -104,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadList{R"("imageClass": [{"slides": []}])", "/objects/0/components/0/imageClass/0/slides",
                               "no field 'slides'"},
                       BadList{R"("imageClass": ["a.png"])", "/objects/0/components/0/imageClass/0",
-                              "an object of its fields"}));
+                              "an object of its fields"}),
+    [](const auto& info) { return testing::wordsOf(info.param.component); });
 
 }  // namespace
 }  // namespace mk

@@ -19,6 +19,14 @@ void half(int wx, int wy, float& x, float& y) {
   y = static_cast<float>(wy) * 2;
 }
 
+GuiDraw drawn(GuiDraw::Kind kind, Rect rect, std::string text) {
+  GuiDraw d;
+  d.kind = kind;
+  d.rect = rect;
+  d.text = std::move(text);
+  return d;
+}
+
 class Input : public ::testing::Test {
  protected:
   Input() {
@@ -29,8 +37,6 @@ class Input : public ::testing::Test {
                               "input.json");
     world = std::make_unique<World>(game, store, rec);
     world->start("input");
-    rec.lastGui = json::array({{{"kind", "label"}, {"rect", {0, 0, 400, 400}}, {"text", "a label"}},
-                               {{"kind", "button"}, {"rect", {100, 100, 200, 50}}, {"text", "Play"}}});
   }
   std::vector<json> key(SDL_EventType type, SDL_Keycode k, bool repeat = false) {
     SDL_Event e{};
@@ -49,7 +55,7 @@ class Input : public ::testing::Test {
   }
   std::vector<json> send(const SDL_Event& e) {
     std::vector<json> out;
-    input.event(e, *world, buttons, half, out);
+    input.event(e, *world, buttons, gui, half, out);
     return out;
   }
   MemoryStore store;
@@ -57,6 +63,8 @@ class Input : public ::testing::Test {
   std::unique_ptr<World> world;
   PlayerInput input;
   std::vector<UiButton> buttons{{Rect{600, 600, 100, 40}, "menu"}};
+  // The last GUI pass: a label, then a button.
+  std::vector<GuiDraw> gui{drawn(GuiDraw::Kind::Label, {0, 0, 400, 400}, "a label"), drawn(GuiDraw::Kind::Button, {100, 100, 200, 50}, "Play")};
 };
 
 TEST_F(Input, KeysBecomeButtonsAndKeysOfTheGame) {

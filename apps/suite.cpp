@@ -1,0 +1,303 @@
+#include "suite.h"
+
+#include "host/game.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace mk {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One scenario file: how it was played and what `run --report` said of it.
+struct Job {
+  fs::path file;
+  fs::path report, output;
+  pid_t pid = -1;
+  Clock::time_point began;
+  double seconds = 0;
+  bool error = false;         // not played to a verdict: bad input, a crash, no report
+  std::string why;            // the error, as the run said it
+  std::string text;           // what the run printed
+  nlohmann::json runs = nlohmann::json::array();  // from the report
+  int failedRuns = 0;
+};
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A file under a folder is a scenario when it is an object with "game" or "runs"; one that is no
+// JSON at all is taken too, so that a broken scenario is reported rather than skipped.
+bool isScenario(const fs::path& p) {
+  const nlohmann::json doc = nlohmann::json::parse(readAll(p), nullptr, false);
+  if (doc.is_discarded()) return true;
+  return doc.is_object() && (doc.contains("game") || doc.contains("runs"));
+}
+
+std::vector<fs::path> findScenarios(const SuiteOptions& o) {
+  std::vector<std::string> paths = o.paths;
+  if (paths.empty()) paths.push_back("scenarios");
+  std::vector<fs::path> out;
+  for (const std::string& given : paths) {
+    std::error_code ec;
+    if (fs::is_regular_file(given, ec)) {
+      out.push_back(given);
+      continue;
+    }
+    if (!fs::is_directory(given, ec)) throw InputError(given, "", "is neither a scenario file nor a folder");
+    std::vector<fs::path> found;
+    for (auto it = fs::recursive_directory_iterator(given, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file(ec) && it->path().extension() == ".json" && isScenario(it->path())) found.push_back(it->path());
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  if (!o.filter.empty())
+    std::erase_if(out, [&](const fs::path& p) {
+      return fnmatch(o.filter.c_str(), p.c_str(), 0) != 0 && fnmatch(o.filter.c_str(), p.filename().c_str(), 0) != 0;
+    });
+  return out;
+}
+
+fs::path self() {
+  std::error_code ec;
+  const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path("missionkit") : p;
+}
+
+void start(Job& j, const fs::path& program) {
+  const std::string prog = program.string(), file = j.file.string(), report = j.report.string();
+  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"), const_cast<char*>(file.c_str()),
+                          const_cast<char*>("--report"), const_cast<char*>(report.c_str()), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, j.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  j.began = Clock::now();
+  const int rc = posix_spawn(&j.pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    j.pid = -1;
+    j.error = true;
+    j.why = fmt::format("{} could not be started: {}", prog, std::strerror(rc));
+  }
+}
+
+void finish(Job& j, int status) {
+  j.seconds = std::chrono::duration<double>(Clock::now() - j.began).count();
+  j.text = readAll(j.output);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const nlohmann::json report = nlohmann::json::parse(readAll(j.report), nullptr, false);
+  if ((code == 0 || code == 1) && report.is_object() && report.contains("runs")) {
+    j.runs = report["runs"];
+    for (auto& r : j.runs) j.failedRuns += !r["failures"].empty();
+    return;
+  }
+  j.error = true;
+  // The run's own words: its "error:" lines, else how it ended.
+  std::string said;
+  std::size_t at = 0;
+  while ((at = j.text.find("error: ", at)) != std::string::npos) {
+    const std::size_t end = j.text.find('\n', at);
+    said += (said.empty() ? "" : "\n") + j.text.substr(at, end - at);
+    at = end;
+  }
+  if (said.empty())
+    said = WIFSIGNALED(status) ? fmt::format("ended by signal {}", WTERMSIG(status)) : fmt::format("exited with {} and no report", code);
+  j.why = said;
+}
+
+std::string failureLine(const nlohmann::json& run, const nlohmann::json& f) {
+  return fmt::format("run {} frame {} (t={:.3f} s): {}: expected {}, found {}", run["run"].get<int>(), f["frame"].get<long>(),
+                     f["time"].get<double>(), f["what"].get<std::string>(), f["expected"].get<std::string>(),
+                     f["found"].get<std::string>());
+}
+
+// What a finished file says on the terminal: nothing more for a pass (unless asked), its failures or its error.
+void report(std::ostream& o, const Job& j, bool verbose) {
+  if (j.error) {
+    o << fmt::format("ERROR {} ({:.2f} s)\n", j.file.string(), j.seconds);
+    std::string why = j.why;
+    for (std::size_t at = 0; (at = why.find('\n', at)) != std::string::npos; at += 3) why.replace(at, 1, "\n  ");
+    o << "  " << why << "\n";
+  } else if (j.failedRuns > 0) {
+    o << fmt::format("FAIL  {} ({} of {} runs failed, {:.2f} s)\n", j.file.string(), j.failedRuns, j.runs.size(), j.seconds);
+    for (auto& r : j.runs)
+      for (auto& f : r["failures"]) o << "  " << failureLine(r, f) << "\n";
+  } else if (verbose) {
+    o << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", j.file.string(), j.runs.size(), j.runs.size() == 1 ? "" : "s", j.seconds);
+  }
+  if (verbose) o << j.text;
+}
+
+// XML text or attribute value: the five entities escaped, control characters XML cannot hold dropped.
+std::string xml(const std::string& s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (c >= 0x20 || ch == '\n' || ch == '\t' || ch == '\r') out += ch;
+    }
+  }
+  return out;
+}
+
+struct Counts {
+  int runs = 0, passed = 0, failed = 0, errors = 0;
+};
+
+Counts countOf(const Job& j) {
+  if (j.error) return {1, 0, 0, 1};
+  const int n = static_cast<int>(j.runs.size());
+  return {n, n - j.failedRuns, j.failedRuns, 0};
+}
+
+// One test suite per file, one test case per run (a file that could not be played: one case, an error).
+void writeJunit(const std::string& file, const std::vector<Job>& jobs, double seconds) {
+  Counts all;
+  std::string suites;
+  for (const Job& j : jobs) {
+    const Counts c = countOf(j);
+    all.runs += c.runs, all.failed += c.failed, all.errors += c.errors;
+    std::string classname = j.file.string();
+    if (classname.size() > 5 && classname.ends_with(".json")) classname.resize(classname.size() - 5);
+    std::replace(classname.begin(), classname.end(), '/', '.');
+    suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", xml(j.file.string()), c.runs,
+                          c.failed, c.errors, j.seconds);
+    if (j.error) {
+      suites += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\">\n      <error message=\"{}\">{}</error>\n    </testcase>\n",
+                            xml(classname), xml(j.file.filename().string()), j.seconds, xml(j.why.substr(0, j.why.find('\n'))),
+                            xml(j.text.empty() ? j.why : j.text));
+    }
+    long frames = 0;
+    for (auto& r : j.runs) frames += r["frames"].get<long>();
+    for (auto& r : j.runs) {
+      const double share = frames > 0 ? j.seconds * r["frames"].get<double>() / static_cast<double>(frames) : 0;
+      const std::string name = fmt::format("run {} ({}): {} -> {}", r["run"].get<int>(), r["source"].get<std::string>(),
+                                           r["scene"].get<std::string>(), r["endScene"].get<std::string>());
+      suites += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\"", xml(classname), xml(name), share);
+      if (r["failures"].empty()) {
+        suites += "/>\n";
+        continue;
+      }
+      std::string lines;
+      for (auto& f : r["failures"]) lines += failureLine(r, f) + "\n";
+      suites += fmt::format(">\n      <failure message=\"{}\" type=\"expectation\">{}</failure>\n    </testcase>\n",
+                            xml(fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>())), xml(lines));
+    }
+    suites += "  </testsuite>\n";
+  }
+  std::ofstream o(file, std::ios::trunc);
+  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    << fmt::format("<testsuites name=\"missionkit\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", all.runs, all.failed,
+                   all.errors, seconds)
+    << suites << "</testsuites>\n";
+  if (!o.flush()) throw InputError(file, "", "the JUnit report could not be written");
+}
+
+}  // namespace
+
+int runSuite(const SuiteOptions& o) {
+  const std::vector<fs::path> files = findScenarios(o);
+  if (files.empty()) {
+    std::cerr << fmt::format("error: no scenario files{}{}\n", o.paths.empty() ? " under scenarios/" : " under the paths given",
+                             o.filter.empty() ? "" : fmt::format(" match '{}'", o.filter));
+    return 2;
+  }
+  const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::error_code ec;
+  const fs::path scratch = fs::temp_directory_path() / fmt::format("missionkit-test-{}", getpid());
+  fs::remove_all(scratch, ec);
+  fs::create_directories(scratch);
+  std::vector<Job> all(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    all[i].file = files[i];
+    all[i].report = scratch / fmt::format("{}.json", i);
+    all[i].output = scratch / fmt::format("{}.out", i);
+  }
+  const bool live = !o.quiet && isatty(STDOUT_FILENO);
+  const fs::path program = self();
+  const auto began = Clock::now();
+  std::map<pid_t, std::size_t> running;
+  std::size_t next = 0, done = 0;
+  Counts sum;
+  auto finished = [&](Job& j) {
+    ++done;
+    const Counts c = countOf(j);
+    sum.runs += c.runs, sum.passed += c.passed, sum.failed += c.failed, sum.errors += c.errors;
+    if (live) std::cout << "\r\033[K";  // the progress line gives way
+    else if (!o.quiet && !o.verbose && !j.error && j.failedRuns == 0)
+      std::cout << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", j.file.string(), j.runs.size(), j.runs.size() == 1 ? "" : "s", j.seconds);
+    report(std::cout, j, o.verbose);
+    if (live)
+      std::cout << fmt::format("[{}/{}] {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed, sum.errors) << std::flush;
+  };
+  while (done < all.size()) {
+    while (running.size() < static_cast<std::size_t>(jobs) && next < all.size()) {
+      Job& j = all[next];
+      start(j, program);
+      if (j.pid > 0) running[j.pid] = next;
+      else finished(j);
+      ++next;
+    }
+    if (running.empty()) continue;
+    int status = 0;
+    const pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    Job& j = all[it->second];
+    running.erase(it);
+    finish(j, status);
+    finished(j);
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+  if (live) std::cout << "\r\033[K";
+  std::vector<const Job*> slowest;
+  for (const Job& j : all) slowest.push_back(&j);
+  std::sort(slowest.begin(), slowest.end(), [](const Job* a, const Job* b) { return a->seconds > b->seconds; });
+  slowest.resize(std::min<std::size_t>(3, slowest.size()));
+  std::string slow;
+  for (const Job* j : slowest) slow += fmt::format("{}{} {:.2f} s", slow.empty() ? "" : ", ", j->file.string(), j->seconds);
+  std::cout << fmt::format("{} scenario files, {} runs in {:.2f} s ({} at once): {} passed, {} failed, {} errors\n", all.size(), sum.runs,
+                           seconds, jobs, sum.passed, sum.failed, sum.errors)
+            << "slowest: " << slow << "\n";
+  if (!o.junit.empty()) writeJunit(o.junit, all, seconds);
+  fs::remove_all(scratch, ec);
+  return sum.errors > 0 ? 2 : sum.failed > 0 ? 1 : 0;
+}
+
+}  // namespace mk

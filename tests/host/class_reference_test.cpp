@@ -35,6 +35,27 @@ TEST(ClassReference, EveryExampleLoads) {
   }
 }
 
+// Every class of the game says what it is for, and every configurable field, class-wide field and
+// operation has its line: the reference has no blank entries.
+TEST(ClassReference, EveryClassAndFieldIsDescribed) {
+  for (auto& [name, info] : Registry::instance().all()) {
+    if (info->family.empty()) continue;
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(info->about.empty());
+    std::function<void(const std::vector<FieldInfo>&, const std::string&)> fields = [&](const std::vector<FieldInfo>& list,
+                                                                                        const std::string& prefix) {
+      for (auto& f : list) {
+        if (f.visibility == Visibility::Private) continue;
+        EXPECT_FALSE(f.doc.empty()) << prefix << f.name;
+        if (f.element && f.element->record) fields(f.element->record->fields, f.name + "[].");
+      }
+    };
+    fields(info->fields, "");
+    for (auto& f : info->statics) EXPECT_FALSE(f.info.doc.empty()) << f.name;
+    for (auto& o : info->ops) EXPECT_FALSE(o.doc.empty()) << o.name;
+  }
+}
+
 TEST(ClassReference, ADeclarationCarriesItsDocs) {
   const nlohmann::ordered_json door = describeClass(*Registry::instance().find("DoorScript"));
   EXPECT_EQ(door["family"], "interactables");

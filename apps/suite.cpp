@@ -260,7 +260,8 @@ int runSuite(const SuiteOptions& o) {
       std::cout << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", j.file.string(), j.runs.size(), j.runs.size() == 1 ? "" : "s", j.seconds);
     report(std::cout, j, o.verbose);
     if (live)
-      std::cout << fmt::format("[{}/{}] {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed, sum.errors) << std::flush;
+      std::cout << fmt::format("[{}/{} files] runs: {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed, sum.errors)
+                << std::flush;
   };
   while (done < all.size()) {
     while (running.size() < static_cast<std::size_t>(jobs) && next < all.size()) {

@@ -25,9 +25,22 @@ const json kSteps = json::parse(R"([
   { "at": 0.8, "acceptConsent": true }, { "at": 0.9, "press": "Tab" }, { "at": 1.0, "press": "Use" },
   { "at": 1.2, "adFinish": "rewardedVideo", "result": "finished" }, { "at": 1.4, "clickAt": [100, 100] } ])");
 
-// The ids of the first objects in the scene, children included, looked up without recursion.
-std::vector<std::string> someIds(const json& scene, std::size_t most) {
-  std::vector<std::string> ids;
+// The first objects in the scene, children included, looked up without recursion: each id with
+// whether it carries an Enemy and a Button (the runner refuses damage and clicks to others).
+struct Found {
+  std::string id;
+  bool enemy = false, button = false;
+};
+
+bool carries(const json& o, const char* type) {
+  if (!o.contains("components") || !o["components"].is_array()) return false;
+  for (auto& c : o["components"])
+    if (c.is_object() && c.contains("type") && c["type"] == type) return true;
+  return false;
+}
+
+std::vector<Found> someIds(const json& scene, std::size_t most) {
+  std::vector<Found> ids;
   std::vector<const json*> todo;
   if (scene.is_object() && scene.contains("objects")) todo.push_back(&scene["objects"]);
   while (!todo.empty() && ids.size() < most) {
@@ -36,7 +49,7 @@ std::vector<std::string> someIds(const json& scene, std::size_t most) {
     if (!list->is_array()) continue;
     for (auto& o : *list) {
       if (!o.is_object()) continue;
-      if (o.contains("id") && o["id"].is_string() && ids.size() < most) ids.push_back(o["id"]);
+      if (o.contains("id") && o["id"].is_string() && ids.size() < most) ids.push_back({o["id"], carries(o, "Enemy"), carries(o, "Button")});
       if (o.contains("children")) todo.push_back(&o["children"]);
     }
   }
@@ -48,12 +61,15 @@ json scenario(const json& scene) {
   const auto ids = someIds(scene, 6);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const double t = 0.15 + 0.01 * static_cast<double>(i);
-    steps.push_back({{"at", t}, {"damage", ids[i]}, {"amount", 60}});
-    steps.push_back({{"at", t + 0.1}, {"damage", ids[i]}, {"amount", 100}});
-    steps.push_back({{"at", t + 0.3}, {i % 2 ? "activate" : "deactivate", ids[i]}});
-    steps.push_back({{"at", t + 0.5}, {i % 2 ? "deactivate" : "activate", ids[i]}});
-    steps.push_back({{"at", t + 0.7}, {"clickUI", ids[i]}});
-    if (i > 0) steps.push_back({{"at", t + 0.9}, {"walk", ids[0]}, {"to", {0, 1, 2.0 * static_cast<double>(i)}}, {"speed", 5}});
+    const std::string& id = ids[i].id;
+    if (ids[i].enemy) {
+      steps.push_back({{"at", t}, {"damage", id}, {"amount", 60}});
+      steps.push_back({{"at", t + 0.1}, {"damage", id}, {"amount", 100}});
+    }
+    steps.push_back({{"at", t + 0.3}, {i % 2 ? "activate" : "deactivate", id}});
+    steps.push_back({{"at", t + 0.5}, {i % 2 ? "deactivate" : "activate", id}});
+    if (ids[i].button) steps.push_back({{"at", t + 0.7}, {"clickUI", id}});
+    if (i > 0) steps.push_back({{"at", t + 0.9}, {"walk", ids[0].id}, {"to", {0, 1, 2.0 * static_cast<double>(i)}}, {"speed", 5}});
   }
   return {{"game", "game.json"}, {"store", {{"Level", 3}}}, {"ads", {{"interstitial", true}, {"ready", {"", "rewardedVideo"}}}},
           {"steps", steps}, {"until", 2.0}};

@@ -15,6 +15,7 @@ void collect(const nlohmann::json& objects, const std::string& scene, std::unord
       const auto& k = o["look"];
       if (k.contains("color")) l.color = Color{k["color"][0], k["color"][1], k["color"][2], k["color"][3]};
       l.hidden = k.value("hidden", false);
+      l.label = k.value("label", "");
     }
     if (o.contains("rect")) l.rect = Rect{o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
     out[scene + "/" + o["id"].get<std::string>()] = l;

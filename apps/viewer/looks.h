@@ -14,6 +14,7 @@ namespace mk::viewer {
 struct Look {
   std::optional<Color> color;
   bool hidden = false;
+  std::string label;  // shown over the object in the world, or pointed at from the screen's edge
   std::optional<Rect> rect;
 };
 

@@ -23,6 +23,7 @@ namespace mk::viewer {
 void SceneDraws::clear() {
   for (auto* l : {&boxes, &spheres, &farSpheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
     l->clear();
+  labels.clear();
 }
 
 namespace {
@@ -41,6 +42,30 @@ glm::mat4 viewOf(Vec3 eye, Quat rotation) {
   v[3][1] = -glm::dot(u, eye);
   v[3][2] = glm::dot(f, eye);
   return v;
+}
+
+// Whether a point lies inside a collider's shape (centre and rotation given in world space).
+bool contains(const Collider& c, Vec3 centre, Quat rotation, Vec3 point) {
+  const Vec3 p = glm::inverse(rotation) * (point - centre);
+  switch (c.shape) {
+    case Shape::Box: return std::abs(p.x) <= c.size.x / 2 && std::abs(p.y) <= c.size.y / 2 && std::abs(p.z) <= c.size.z / 2;
+    case Shape::Sphere: return glm::length(p) <= c.radius;
+    case Shape::Capsule: {
+      const float half = std::max(0.0f, c.height / 2 - c.radius);
+      return glm::length(Vec3{p.x, p.y - std::clamp(p.y, -half, half), p.z}) <= c.radius;
+    }
+  }
+  return false;
+}
+
+// Half the height of a collider's shape, for a label over it.
+float halfHeight(const Collider& c) {
+  switch (c.shape) {
+    case Shape::Box: return c.size.y / 2;
+    case Shape::Sphere: return c.radius;
+    case Shape::Capsule: return c.height / 2;
+  }
+  return 0;
 }
 
 bool insideOf(const SceneObject* o, const SceneObject* ancestor) {
@@ -85,16 +110,21 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     if (auto* mc = camera->get<MainCamera>()) player = mc->player.get();
   Vec3 lo{1e30f}, hi{-1e30f};
   const std::string scene = world.activeSceneName();
+  if (camera) out.eye = camera->position();
   forEachActiveInTrees(world.roots(), [&](SceneObject& object) {
     SceneObject* o = &object;
-    const Collider* c = o->collider();
-    if (!c || !c->enabled) return;
-    // The camera sits inside its player's capsule: the view would be of its inside.
-    if (camera && (insideOf(camera, o) || (player && o == player))) return;
     const Look& look = looks.of(scene, o->id());
     if (look.hidden) return;
+    const Collider* c = o->collider();
+    const bool shown = c && c->enabled;
     const Quat rot = o->rotation();
-    const Vec3 centre = o->position() + rot * c->center;
+    const Vec3 centre = o->position() + (shown ? rot * c->center : Vec3{0});
+    if (!look.label.empty()) out.labels.push_back({centre + Vec3{0, (shown ? halfHeight(*c) : 0) + 0.35f, 0}, look.label});
+    if (!shown) return;
+    // The camera sits inside its player's capsule: the view would be of its inside.
+    if (camera && (insideOf(camera, o) || (player && o == player))) return;
+    // From inside a trigger volume its shell would tint the whole view: it shows once the camera is out.
+    if (c->trigger && camera && contains(*c, centre, rot, out.eye)) return;
     lo = glm::min(lo, centre);
     hi = glm::max(hi, centre);
     Color col = look.color ? *look.color : tagColor(o->tag());

@@ -6,6 +6,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <string>
 #include <vector>
 
 namespace mk {
@@ -27,7 +28,13 @@ struct SceneDraws {
   std::vector<Instance> farSpheres;                 // spheres far off, drawn with fewer triangles
   std::vector<Instance> triggerBoxes, triggerSpheres, triggerCylinders;
   std::vector<Instance> wireBoxes;  // the gizmos the editor drawing hooks drew this frame
+  struct Label {
+    Vec3 at;  // world point the label stands over: the top of the object's shape
+    std::string text;
+  };
+  std::vector<Label> labels;  // the active objects' look labels
   glm::mat4 view{1}, projection{1};
+  Vec3 eye{0};
   void clear();
 };
 

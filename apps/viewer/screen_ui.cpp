@@ -4,8 +4,11 @@
 #include "host/world.h"
 #include "platform/ui.h"
 #include "viewer/looks.h"
+#include "viewer/scene_view.h"
 
 #include <GL/gl.h>
+#include <fmt/format.h>
+#include <glm/glm.hpp>
 #include <imgui.h>
 #include <stb_image.h>
 
@@ -113,6 +116,14 @@ void ScreenUi::drawGui(ImDrawList& dl, const std::vector<GuiDraw>& draws) {
   }
 }
 
+SceneObject* captionOf(SceneObject& button, const Looks& looks, std::string_view scene) {
+  if (button.get<Text>()) return &button;
+  // Its own active flag: under an inactive panel the label is still the one the button shows.
+  for (SceneObject* c : button.children())
+    if (c->activeSelf() && c->get<Text>() && !looks.of(scene, c->id()).rect) return c;
+  return nullptr;
+}
+
 std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const Looks& looks, int width) {
   std::vector<UiButton> buttons;
   const std::string scene = world.activeSceneName();
@@ -123,21 +134,22 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
     SceneObject* o = &object;
     auto* b = o->get<Button>();
     auto* t = o->get<Text>();
-    // A button's label may be the text of a child without a rect of its own: drawn on the button.
-    SceneObject* labelChild = nullptr;
-    if (b && !t)
-      for (SceneObject* c : o->children())
-        if (c->active() && c->get<Text>() && !looks.of(scene, c->id()).rect) {
-          labelChild = c;
-          t = c->get<Text>();
-          break;
-        }
-    if (labelChild) labels.insert(labelChild);
-    if (labels.count(o) && !o->get<Button>()) return;
+    if (b)
+      if (SceneObject* c = captionOf(*o, looks, scene); c && c != o) {
+        labels.insert(c);
+        t = c->get<Text>();
+      }
+    if (labels.count(o) && !b) return;
     auto* img = o->get<Image>();
-    if (!t && !b && !(img && img->enabled)) return;
     const Look& look = looks.of(scene, o->id());
     if (look.hidden) return;
+    // A coloured rect of its own: a panel's backdrop, or the dimming over the world behind it.
+    if (!t && !b && !(img && img->enabled)) {
+      if (look.rect && look.color)
+        dl.AddRectFilled(ImVec2(look.rect->x, look.rect->y), ImVec2(look.rect->x + look.rect->w, look.rect->y + look.rect->h),
+                         rgba(*look.color), look.rect->w * look.rect->h > 0.5f * width * width ? 0 : 8);
+      return;
+    }
     Rect r;
     if (look.rect) {
       r = *look.rect;
@@ -145,19 +157,89 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
       r = {hudX, hudY, hudW, line - 4};
       hudY += line;
     }
-    if (img && img->enabled) picture(dl, r, img->picture.name, {});
+    // The look's colour tints a picture or a button and colours a text.
+    const Color colour = look.color ? *look.color : Color{};
+    if (img && img->enabled) picture(dl, r, img->picture.name, colour);
     if (b) {
       const float size = look.rect ? std::clamp(r.h * 0.35f, kDefaultSize, 48.0f) : kDefaultSize + 2;
-      button(dl, r, t ? t->text() : o->id(), size, {}, b->interactable ? Color{} : Color{0.6f, 0.6f, 0.6f, 0.8f});
+      button(dl, r, t ? t->text() : o->id(), size, {}, b->interactable ? colour : Color{0.6f, 0.6f, 0.6f, 0.8f});
       buttons.push_back({r, o->id()});
     } else if (t) {
       if (!look.rect) dl.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), rgba({0, 0, 0, 0.35f}), 3);
       // Laid out by a rect, a text takes the size its rect gives it.
       const float size = look.rect ? std::clamp(r.h * 0.5f, kDefaultSize, 72.0f) : kDefaultSize + 2;
-      text(dl, Rect{r.x + 4, r.y, r.w - 8, r.h}, t->text(), size, {}, look.rect ? "MiddleCenter" : "MiddleLeft");
+      const Rect inner{r.x + 4, r.y, r.w - 8, r.h};
+      // Over the world a text needs its shadow to be read.
+      if (look.rect) text(dl, Rect{inner.x + 2, inner.y + 2, inner.w, inner.h}, t->text(), size, {0, 0, 0, 0.75f * colour.a}, "MiddleCenter");
+      text(dl, inner, t->text(), size, colour, look.rect ? "MiddleCenter" : "MiddleLeft");
     }
   });
   return buttons;
+}
+
+void ScreenUi::drawLabels(ImDrawList& dl, const SceneDraws& d, int width, int height) {
+  const float W = static_cast<float>(width), H = static_cast<float>(height), margin = 60, size = 26;
+  const glm::mat4 clip = d.projection * d.view;
+  struct Away {
+    float distance;
+    glm::vec2 toward;  // on the screen, from its centre (y down)
+    const std::string* text;
+  };
+  std::vector<Away> away;
+  std::vector<std::pair<ImVec2, ImVec2>> placed;  // labels drawn so far: a later one that would cover one moves on
+  auto pill = [&](ImVec2 centre, const std::string& s) {
+    const ImVec2 e = font_->CalcTextSizeA(size, FLT_MAX, 0, s.c_str());
+    ImVec2 a(centre.x - e.x / 2 - 10, centre.y - e.y / 2 - 4), b(centre.x + e.x / 2 + 10, centre.y + e.y / 2 + 4);
+    const float step = b.y - a.y + 4, dir = centre.y > H / 2 ? -1.0f : 1.0f;
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (auto& [pa, pb] : placed)
+        if (a.x < pb.x && pa.x < b.x && a.y < pb.y && pa.y < b.y) {
+          a.y += dir * step;
+          b.y += dir * step;
+          moved = true;
+        }
+    }
+    placed.push_back({a, b});
+    dl.AddRectFilled(a, b, rgba({0.05f, 0.05f, 0.07f, 0.7f}), 6);
+    dl.AddText(font_, size, ImVec2(a.x + 10, a.y + 4), rgba({1, 0.95f, 0.7f, 1}), s.c_str());
+    return b.y - a.y;
+  };
+  for (const auto& l : d.labels) {
+    const float distance = glm::length(l.at - d.eye);
+    const std::string s = fmt::format("{}  {:.0f} m", l.text, distance);
+    const glm::vec4 c = clip * glm::vec4(l.at, 1);
+    const glm::vec2 p = c.w > 0 ? glm::vec2((c.x / c.w * 0.5f + 0.5f) * W, (0.5f - c.y / c.w * 0.5f) * H) : glm::vec2(0);
+    if (c.w > 0.1f && p.x >= margin && p.x <= W - margin && p.y >= margin && p.y <= H - margin) {
+      const float h = pill(ImVec2(p.x, p.y - 30), s);
+      dl.AddTriangleFilled(ImVec2(p.x - 9, p.y - 30 + h / 2), ImVec2(p.x + 9, p.y - 30 + h / 2), ImVec2(p.x, p.y - 14),
+                           rgba({0.05f, 0.05f, 0.07f, 0.7f}));
+      continue;
+    }
+    // Off the screen or behind: the way to turn, from the camera's own axes.
+    const glm::vec4 v = d.view * glm::vec4(l.at, 1);
+    glm::vec2 toward(v.x, -v.y);
+    if (v.z > 0) toward.y = 0;  // behind: turn left or right
+    if (glm::length(toward) < 1e-4f) toward = {1, 0};
+    away.push_back({distance, glm::normalize(toward), &l.text});
+  }
+  // The three nearest are pointed at; more would crowd the edges.
+  std::sort(away.begin(), away.end(), [](const Away& a, const Away& b) { return a.distance < b.distance; });
+  if (away.size() > 3) away.resize(3);
+  const glm::vec2 mid(W / 2, H / 2), half(W / 2 - margin, H / 2 - margin);
+  for (const Away& a : away) {
+    const float t = std::min(a.toward.x != 0 ? half.x / std::abs(a.toward.x) : 1e9f, a.toward.y != 0 ? half.y / std::abs(a.toward.y) : 1e9f);
+    const glm::vec2 tip = mid + a.toward * t, n(-a.toward.y, a.toward.x);
+    const glm::vec2 base = tip - a.toward * 34.0f;
+    dl.AddTriangleFilled(ImVec2(tip.x, tip.y), ImVec2(base.x + n.x * 18, base.y + n.y * 18), ImVec2(base.x - n.x * 18, base.y - n.y * 18),
+                         rgba({1, 0.85f, 0.25f, 0.95f}));
+    const std::string s = fmt::format("{}  {:.0f} m", *a.text, a.distance);
+    const ImVec2 e = font_->CalcTextSizeA(size, FLT_MAX, 0, s.c_str());
+    glm::vec2 at = base - a.toward * (std::abs(a.toward.x) * e.x / 2 + std::abs(a.toward.y) * e.y / 2 + 20);
+    at.x = std::clamp(at.x, e.x / 2 + 14, W - e.x / 2 - 14);
+    at.y = std::clamp(at.y, e.y / 2 + 8, H - e.y / 2 - 8);
+    pill(ImVec2(at.x, at.y), s);
+  }
 }
 
 void ScreenUi::caption(std::string line, double now) {

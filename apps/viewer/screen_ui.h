@@ -14,12 +14,19 @@ struct ImDrawList;
 struct ImFont;
 
 namespace mk {
+class SceneObject;
 class World;
 }
 
 namespace mk::viewer {
 
 class Looks;
+struct SceneDraws;
+
+// The object whose text captions a retained button: the button's own, else that of its first child
+// with a text and no rect of its own (the label laid on the button); null when it has none, and
+// the button is then captioned with its id.
+SceneObject* captionOf(SceneObject& button, const Looks& looks, std::string_view scene);
 
 // A retained UI button where it was drawn, for clicks.
 struct UiButton {
@@ -47,6 +54,8 @@ class ScreenUi {
   void drawGui(ImDrawList& dl, const std::vector<GuiDraw>& draws);
   // The retained UI of the scene; returns its buttons' rectangles.
   std::vector<UiButton> drawRetained(ImDrawList& dl, World& world, const Looks& looks, int width);
+  // The look labels: over their objects when in view, else at the screen's edge pointing the way.
+  void drawLabels(ImDrawList& dl, const SceneDraws& draws, int width, int height);
   // A line at the bottom of the screen for a few seconds: a clip without a file, an opened address.
   void caption(std::string line, double now);
   void drawCaptions(ImDrawList& dl, double now, int height);

@@ -190,6 +190,7 @@ class Session {
     window_.bindTarget();
     sceneView_.draw(draws_, W, H);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    ui_.drawLabels(dl, draws_, W, H);
     uiButtons_ = ui_.drawRetained(dl, w, *looks_, W);
     ui_.drawGui(dl, w.lastGuiPass());
     ui_.drawCaptions(dl, now(), H);

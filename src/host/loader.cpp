@@ -86,12 +86,14 @@ class SceneReader final : public FieldSource {
 
   // How the viewer draws the object; the host itself reads nothing of it.
   void checkLook(const json& v, const std::string& ptr) const {
-    if (!v.is_object()) fail(ptr, "must be {\"color\": [r, g, b, a], \"hidden\": bool}");
+    if (!v.is_object()) fail(ptr, "must be {\"color\": [r, g, b, a], \"hidden\": bool, \"label\": text}");
     for (auto& [k, x] : v.items()) {
       if (k == "color") checkNumbers(x, 4, ptr + "/color", "[r, g, b, a] numbers");
       else if (k == "hidden") {
         if (!x.is_boolean()) fail(ptr + "/hidden", "must be true or false");
-      } else fail(ptr + pointerStep(k), fmt::format("unknown look key '{}' (color or hidden)", k));
+      } else if (k == "label") {
+        if (!x.is_string()) fail(ptr + "/label", "must be a text");
+      } else fail(ptr + pointerStep(k), fmt::format("unknown look key '{}' (color, hidden or label)", k));
     }
   }
 

@@ -118,10 +118,10 @@ Json objectSchema() {
   props["components"] = {{"type", "array"}, {"items", defRef("component")}};
   props["children"] = {{"type", "array"}, {"items", defRef("object")}};
   props["look"] = {{"type", "object"},
-                   {"description", "for the viewer only: the solid's colour, or hidden"},
-                   {"properties", {{"color", defRef("colour")}, {"hidden", {{"type", "boolean"}}}}},
+                   {"description", "for the viewer only: the solid's (or a retained UI element's) colour, hidden, a label over the object"},
+                   {"properties", {{"color", defRef("colour")}, {"hidden", {{"type", "boolean"}}}, {"label", {{"type", "string"}}}}},
                    {"additionalProperties", false}};
-  props["rect"] = numbers(4, "for the viewer only: [x, y, width, height] of a retained UI element, screen pixels from the top-left");
+  props["rect"] = numbers(4, "for the viewer only: [x, y, width, height] of a retained UI element or a coloured panel, screen pixels from the top-left");
   return {{"type", "object"}, {"required", {"id"}}, {"properties", std::move(props)}, {"additionalProperties", false}};
 }
 

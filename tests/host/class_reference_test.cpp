@@ -23,9 +23,10 @@ TEST(ClassReference, EveryExampleLoads) {
     SCOPED_TRACE(name);
     const nlohmann::json example = exampleFor(*info);
     bool uses = false;
+    const std::string& type = name;  // clang 14 cannot capture a structured binding
     std::function<void(const nlohmann::json&)> look = [&](const nlohmann::json& objects) {
       for (auto& o : objects) {
-        for (auto& c : o.value("components", nlohmann::json::array())) uses = uses || c["type"] == name;
+        for (auto& c : o.value("components", nlohmann::json::array())) uses = uses || c["type"] == type;
         look(o.value("children", nlohmann::json::array()));
       }
     };

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[r, g, b, a]"},
         BadScene{"hidden not a flag", R"({"objects": [{"id": "a", "look": {"hidden": 1}}]})", "/objects/0/look/hidden",
                  "true or false"},
+        BadScene{"label not a text", R"({"objects": [{"id": "a", "look": {"label": 3}}]})", "/objects/0/look/label",
+                 "must be a text"},
         BadScene{"rect of strings", R"({"objects": [{"id": "a", "rect": ["0", 0, 10, 10]}]})", "/objects/0/rect",
                  "[x, y, width, height]"},
         BadScene{"two collider shapes", R"({"objects": [{"id": "a", "collider": {"box": [1, 1, 1], "sphere": 1}}]})",

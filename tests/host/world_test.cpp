@@ -100,6 +100,16 @@ class FrameLog final : public Component {
   static void declare(Declare<FrameLog>&) {}
 };
 
+// Logs a warning in its third frame hook and a line of information in its fourth.
+class Complainer final : public Component {
+ public:
+  void onFrame() override {
+    if (host().frame() == 2) host().log(LogLevel::Warning, "too dark");
+    if (host().frame() == 3) host().log(LogLevel::Info, "still dark");
+  }
+  static void declare(Declare<Complainer>&) {}
+};
+
 struct Register {
   Register() {
     registerAllClasses();
@@ -108,6 +118,7 @@ struct Register {
     Registry::instance().add<FirstOnly>("FirstOnly");
     Registry::instance().add<Waker>("Waker");
     Registry::instance().add<FrameLog>("FrameLog");
+    Registry::instance().add<Complainer>("Complainer");
   }
 } registered;
 
@@ -360,6 +371,22 @@ TEST(Operations, EventHookCallsByNameAndLogsWhenNoneHasIt) {
   EXPECT_EQ(h.get<Probe>("a").doneFrame, 31);
   EXPECT_FALSE(sendOperation(h.obj("b"), "Nothing", {}));
   EXPECT_EQ(h.rec().logLines.back(), "No component on object 'b' has the operation 'Nothing'");
+}
+
+// Warnings and errors are kept with where they were written: the frame, the scene and the object
+// whose hook ran; lines of information are not.
+TEST(Log, WarningsAndErrorsKeepTheirFrameSceneAndObject) {
+  Harness h(R"({"name": "cellar", "objects": [{"id": "lamp", "components": [{"type": "Complainer"}]}]})");
+  h.frames(5);
+  h.world().log(LogLevel::Error, "from outside");
+  ASSERT_EQ(h.world().notableLog().size(), 2u);
+  const LoggedLine& inHook = h.world().notableLog()[0];
+  EXPECT_EQ(inHook.frame, 2);
+  EXPECT_EQ(inHook.scene, "cellar");
+  EXPECT_EQ(inHook.object, "lamp");
+  EXPECT_EQ(inHook.line, "too dark");
+  EXPECT_EQ(h.world().notableLog()[1].object, "");
+  EXPECT_EQ(h.world().notableLogCount(), 2);
 }
 
 }  // namespace

@@ -187,6 +187,42 @@ TEST(Viewer, FrameLoopGivesTheRunnersTrace) {
   EXPECT_EQ(ta, tb);
 }
 
+// The README's picture is taken by the command the README gives for it, from the demo itself: run
+// here into a scratch file, it shows the demo's level and matches the committed picture.
+TEST(Viewer, ReadmePictureIsTheDemosOwnTakenByItsCommand) {
+  NEED_DISPLAY();
+  std::ifstream readme(fs::path(MK_SOURCE_DIR) / "README.md");
+  std::string line, command;
+  while (std::getline(readme, line))
+    if (line.find("--screenshot") != std::string::npos && line.find("docs/viewer.png") != std::string::npos) command = line;
+  ASSERT_FALSE(command.empty()) << "the README gives the command that takes docs/viewer.png";
+  command.erase(0, command.find_first_not_of(' '));
+  const fs::path shot = scratch("readme.png");
+  auto replace = [&](const std::string& from, const std::string& to) {
+    const auto at = command.find(from);
+    ASSERT_NE(at, std::string::npos) << command;
+    command.replace(at, from.size(), to);
+  };
+  replace("build/release/missionkit", MK_MISSIONKIT);
+  replace("docs/viewer.png", shot.string());
+  const Result r = shell(command);
+  ASSERT_EQ(r.code, 0) << command << "\n" << r.output;
+  const Image fresh = readPng(shot), committed = readPng(fs::path(MK_SOURCE_DIR) / "docs/viewer.png");
+  ASSERT_EQ(fresh.w, 1920);
+  ASSERT_EQ(fresh.h, 1080);
+  EXPECT_EQ(dominant(fresh.at(1700, 1000)), 1) << "the level's grass";
+  EXPECT_GT(fresh.at(300, 130)[2], fresh.at(300, 130)[0]) << "the HUD's kill counter panel over the sky";
+  ASSERT_EQ(committed.w, fresh.w);
+  ASSERT_EQ(committed.h, fresh.h);
+  long differing = 0;
+  for (int y = 0; y < fresh.h; ++y)
+    for (int x = 0; x < fresh.w; ++x) {
+      const auto a = fresh.at(x, y), b = committed.at(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48) ++differing;
+    }
+  EXPECT_LT(differing, fresh.w * fresh.h / 50) << "docs/viewer.png is out of date: take it again with the README's command";
+}
+
 // Refused before any window opens, so these need no display.
 TEST(Viewer, BadInputIsRefusedWithExitTwo) {
   const Result missing = missionkit("play tests/viewer/fixtures/nothing.json");

@@ -4,15 +4,18 @@
 #include "host/game.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/output_file.h"
 #include "host/placing.h"
 #include "host/play_summary.h"
 #include "host/runner.h"
 #include "host/scene_writer.h"
 #include "host/schema.h"
 #include "host/sqlite_store.h"
+#include "host/terminal.h"
 #include "host/world.h"
 #include "suite.h"
 #include "levelflow/progress.h"
+#include "platform/version.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -27,6 +30,7 @@ namespace {
 
 struct RunArgs {
   std::string scenario, store, trace, report;
+  bool storeGiven = false, traceGiven = false;  // even as ""
   bool userStore = false;
   std::optional<long> frames;
   int verbosity = 1;  // 0 with -q, 2 with -v
@@ -54,7 +58,7 @@ void printLogged(std::ostream& o, const mk::Outcome& out, bool severalRuns, int 
 }
 
 // The outcome as JSON, for tools (`missionkit test` reads it).
-void writeReport(const std::string& file, const mk::Scenario& scenario, const mk::Outcome& out) {
+void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk::Outcome& out) {
   nlohmann::ordered_json runs = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < out.runs.size(); ++i) {
     const mk::RunResult& r = out.runs[i];
@@ -72,35 +76,42 @@ void writeReport(const std::string& file, const mk::Scenario& scenario, const mk
   }
   const nlohmann::ordered_json doc = {{"scenario", scenario.file}, {"expectations", out.expectations}, {"failed", out.failures.size()},
                                       {"frames", out.frames}, {"runs", runs}, {"loggedCount", out.loggedCount}, {"logged", logged}};
-  std::ofstream o(file, std::ios::trunc);
-  o << doc.dump(2) << "\n";
-  if (!o.flush()) throw mk::InputError(file, "", "the report could not be written");
+  report.write(doc.dump(2) + "\n");
+  report.commit();
 }
 
+// Every output is checked before the run starts: the store, the trace and the report, none of
+// them a file the run reads, nor one another.
 int runCommand(RunArgs a) {
   const mk::Scenario scenario = mk::loadScenario(a.scenario);
-  std::ofstream traceOut;
+  std::vector<std::filesystem::path> taken = mk::inputsOf(scenario);
   mk::RunOptions options;
   // Results to standard output, unless the trace takes it; diagnostics to standard error.
   std::ostream& results = a.trace == "-" ? std::cerr : std::cout;
   if (a.verbosity > 0) options.summary = &results;
   options.maxFrames = a.frames;
-  if (a.trace == "-") {
-    options.trace = &std::cout;
-  } else if (!a.trace.empty()) {
-    traceOut.open(a.trace, std::ios::trunc);
-    if (!traceOut) throw mk::InputError(a.trace, "", "the trace file cannot be written");
-    options.trace = &traceOut;
-  }
   if (a.userStore) {
     a.store = mk::defaultStorePath().string();
+    a.storeGiven = true;
     std::filesystem::create_directories(std::filesystem::path(a.store).parent_path());
   }
+  if (a.storeGiven) {
+    if (a.store.empty()) throw mk::InputError("--store", "", "needs a file name (without --store the run keeps its values in memory)");
+    mk::refuseIfInput(a.store, "the store", taken);
+    taken.insert(taken.end(), {a.store, a.store + "-journal"});
+  }
+  std::optional<mk::OutputFile> trace, report;
+  if (a.traceGiven) {
+    trace.emplace(a.trace, "the trace", taken);
+    taken.push_back(trace->target());
+    options.trace = &trace->stream();
+  }
+  if (!a.report.empty()) report.emplace(a.report, "the report", taken);
   mk::MemoryStore memory;
   mk::SeedableStore* store = &memory;
   std::unique_ptr<mk::SqliteStore> sqlite;
-  if (!a.store.empty()) {
-    sqlite = std::make_unique<mk::SqliteStore>(a.store);  // refuses a foreign or corrupt file, untouched
+  if (a.storeGiven) {
+    sqlite = std::make_unique<mk::SqliteStore>(a.store);  // refuses a busy, foreign, corrupt or unwritable file, untouched
     store = sqlite.get();
     options.consent = sqlite.get();
     options.beginFrame = [&] { sqlite->beginFrame(); };
@@ -114,8 +125,7 @@ int runCommand(RunArgs a) {
   options.runEnded = [&](mk::World& w, const mk::Run&) { played.runEnded(w, *store); };
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   // A trace that was cut short is no record of the run: bad output, like bad input.
-  if (options.trace && !options.trace->flush())
-    throw mk::InputError(a.trace == "-" ? "standard output" : a.trace, "", "the trace could not be written in full");
+  if (trace) trace->commit();
   for (auto& f : out.failures)
     results << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
                            scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
@@ -125,7 +135,7 @@ int runCommand(RunArgs a) {
   if (a.verbosity > 0) played.write(results, *store);
   results.flush();
   printLogged(std::cerr, out, scenario.runs.size() > 1, a.verbosity);
-  if (!a.report.empty()) writeReport(a.report, scenario, out);
+  if (report) writeReport(*report, scenario, out);
   return out.failures.empty() ? 0 : 1;
 }
 
@@ -143,14 +153,22 @@ int checkCommand(const std::string& file) {
   return 0;
 }
 
-// Every scene checked and placed before the first is written, so bad input leaves every file as it was.
+// Every scene checked and placed, then every changed scene written in full beside itself, before
+// the first replaces its file: bad input, a full device or a kill leaves each scene old or new.
 int placeCommand(const std::string& file) {
   const nlohmann::json doc = mk::readJsonFile(file);
-  const auto game = doc.is_object() && doc.contains("scenes") ? mk::loadGame(file) : mk::gameFromScene(doc, file);
+  const bool isGame = doc.is_object() && doc.contains("scenes");
+  const auto game = isGame ? mk::loadGame(file) : mk::gameFromScene(doc, file);
   const std::vector<mk::PlacedScene> placed = mk::placeScenes(game);
+  std::vector<mk::OutputFile> outputs;
   for (auto& p : placed) {
-    mk::replaceSceneFile(p.file, p.doc);
-    std::cerr << fmt::format("{}: written\n", p.file.string());
+    outputs.emplace_back(p.file, "the placed scene", isGame ? std::vector<std::filesystem::path>{file} : std::vector<std::filesystem::path>{});
+    outputs.back().write(p.doc.dump(2) + "\n");
+  }
+  for (auto& o : outputs) o.finish();
+  for (auto& o : outputs) {
+    o.replace();
+    std::cerr << fmt::format("{}: written\n", o.file().string());
   }
   std::cerr << fmt::format("{}: {} of {} scenes changed\n", file, placed.size(), game->scenes.size());
   return 0;
@@ -204,12 +222,28 @@ int playCommand(const std::vector<std::string>& args) {
   return 2;
 }
 
+// The installed demo game and scenarios: share/missionkit beside the program's bin directory.
+std::filesystem::path installedData() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const auto dir = (self.parent_path() / MK_DATA_FROM_BIN).lexically_normal();
+  return std::filesystem::is_directory(dir / "scenarios", ec) ? dir : std::filesystem::path();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  mk::openStandardStreams();  // before any file is opened
+  mk::escapeStandardError();
   mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
+  app.name("missionkit");  // as the help and the manual page show it, wherever the program lies
   app.require_subcommand(1);
+  app.set_version_flag("--version", fmt::format("missionkit {}", mk::kVersion));
+  if (const auto data = installedData(); !data.empty())
+    app.footer(fmt::format("The demo game and its scenarios: {}/games/demo/game.json, {}/scenarios/", data.string(),
+                           data.string()));
   std::string target;
   long frames = -1;
   RunArgs runArgs;
@@ -217,7 +251,7 @@ int main(int argc, char** argv) {
   run->add_option("SCENARIO", runArgs.scenario, "scenario file")->required();
   auto* storeOpt = run->add_option("--store", runArgs.store, "stored-settings file (SQLite), kept across runs");
   run->add_flag("--user-store", runArgs.userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
-  run->add_option("--trace", runArgs.trace, "write the trace (JSON lines) to FILE, or - for standard output");
+  auto* traceOpt = run->add_option("--trace", runArgs.trace, "write the trace (JSON lines) to FILE, or - for standard output");
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
   run->add_option("--report", runArgs.report, "write the outcome as JSON to FILE (each run, its failures, the log's warnings and errors)");
   bool quiet = false, verbose = false;
@@ -225,7 +259,8 @@ int main(int argc, char** argv) {
   run->add_flag("-v,--verbose", verbose, "every warning and error line logged, not just the first few")->excludes(quietFlag);
   mk::SuiteOptions suite;
   auto* test = app.add_subcommand("test", "run every scenario file under the paths, side by side, and sum them up");
-  test->add_option("PATH", suite.paths, "scenario files or folders to look in (default: scenarios/)");
+  test->add_option("PATH", suite.paths,
+                   "scenario files or folders to look in (default: scenarios/, or the installed demo's when there is none here)");
   test->add_option("-j,--jobs", suite.jobs, "scenarios run at once (default: the number of cores)")->check(CLI::Range(1, 1024));
   test->add_option("--junit", suite.junit, "write a JUnit XML report to FILE: one test case per run");
   test->add_option("--filter", suite.filter, "only the files whose path or name matches GLOB");
@@ -260,9 +295,17 @@ int main(int argc, char** argv) {
     if (*run) {
       runArgs.frames = frames > 0 ? std::optional<long>(frames) : std::nullopt;
       runArgs.verbosity = quiet ? 0 : verbose ? 2 : 1;
+      runArgs.storeGiven = storeOpt->count() > 0;
+      runArgs.traceGiven = traceOpt->count() > 0;
       return runCommand(runArgs);
     }
-    if (*test) return mk::runSuite(suite);
+    if (*test) {
+      // An installed program with no scenarios/ at hand runs the installed demo's.
+      std::error_code ec;
+      if (const auto data = installedData(); suite.paths.empty() && !data.empty() && !std::filesystem::exists("scenarios", ec))
+        suite.paths.push_back((data / "scenarios").string());
+      return mk::runSuite(suite);
+    }
     if (*classes) return classesCommand(classNames, asJson, asMarkdown);
     if (*schema) return schemaCommand(schemaKind);
     if (*place) return placeCommand(target);

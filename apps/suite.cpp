@@ -1,6 +1,7 @@
 #include "suite.h"
 
 #include "host/game.h"
+#include "host/output_file.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -123,7 +124,7 @@ void finish(Job& j, int status) {
   std::size_t at = 0;
   while ((at = j.text.find("error: ", at)) != std::string::npos) {
     const std::size_t end = j.text.find('\n', at);
-    said += (said.empty() ? "" : "\n") + j.text.substr(at, end - at);
+    said += fmt::format("{}{}", said.empty() ? "" : "\n", j.text.substr(at, end - at));  // not a sum: gcc 12 warns falsely
     at = end;
   }
   if (said.empty())
@@ -183,7 +184,7 @@ Counts countOf(const Job& j) {
 }
 
 // One test suite per file, one test case per run (a file that could not be played: one case, an error).
-void writeJunit(const std::string& file, const std::vector<Job>& jobs, double seconds) {
+void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
   Counts all;
   std::string suites;
   for (const Job& j : jobs) {
@@ -217,18 +218,21 @@ void writeJunit(const std::string& file, const std::vector<Job>& jobs, double se
     }
     suites += "  </testsuite>\n";
   }
-  std::ofstream o(file, std::ios::trunc);
+  std::ostream& o = out.stream();
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     << fmt::format("<testsuites name=\"missionkit\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", all.runs, all.failed,
                    all.errors, seconds)
     << suites << "</testsuites>\n";
-  if (!o.flush()) throw InputError(file, "", "the JUnit report could not be written");
+  out.commit();
 }
 
 }  // namespace
 
 int runSuite(const SuiteOptions& o) {
   const std::vector<fs::path> files = findScenarios(o);
+  // Checked before any scenario runs, and never one of them.
+  std::optional<OutputFile> junit;
+  if (!o.junit.empty()) junit.emplace(o.junit, "the JUnit report", files);
   if (files.empty()) {
     std::cerr << fmt::format("error: no scenario files{}{}\n", o.paths.empty() ? " under scenarios/" : " under the paths given",
                              o.filter.empty() ? "" : fmt::format(" match '{}'", o.filter));
@@ -296,7 +300,7 @@ int runSuite(const SuiteOptions& o) {
   std::cout << fmt::format("{} scenario files, {} runs in {:.2f} s ({} at once): {} passed, {} failed, {} errors\n", all.size(), sum.runs,
                            seconds, jobs, sum.passed, sum.failed, sum.errors)
             << "slowest: " << slow << "\n";
-  if (!o.junit.empty()) writeJunit(o.junit, all, seconds);
+  if (junit) writeJunit(*junit, all, seconds);
   fs::remove_all(scratch, ec);
   return sum.errors > 0 ? 2 : sum.failed > 0 ? 1 : 0;
 }

@@ -14,21 +14,27 @@ fi
 
 # Seeds are copied afresh each time; only the corpus that the fuzzer found is kept between runs.
 rm -rf "$out/seeds"
-mkdir -p "$out/seeds/scene" "$out/seeds/scenario" "$out/findings"
+mkdir -p "$out/seeds/scene" "$out/seeds/scenario" "$out/seeds/media" "$out/findings"
 cp games/demo/scenes/*.json tests/fixtures/store_game/scenes/*.json "$out/seeds/scene/"
 cp scenarios/*.json "$out/seeds/scenario/"
+cp tests/viewer/fixtures/media/* "$out/seeds/media/"
 # The component types, field and operation names the level data may use: a dictionary of tokens.
 "$out/missionkit" classes --json | grep -o '"[A-Za-z_][A-Za-z0-9_.:]*"' | sort -u >"$out/tokens.dict"
 
 failed=0
-for target in scene_loader scenario_reader scene_run; do
+targets="scene_loader scenario_reader scene_run"
+# The viewer's pictures and sounds, when stb is there to build their decoder.
+[ -x "$out/media_fuzz" ] && targets="$targets media"
+for target in $targets; do
   seeds=scene
   [ "$target" = scenario_reader ] && seeds=scenario
+  dict=(-dict="$out/tokens.dict")
+  [ "$target" = media ] && seeds=media && dict=()
   mkdir -p "$out/corpus/$target"
   log="$out/$target.log"
   echo "fuzz: $target for ${seconds}s" >&2
   if "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -dict="$out/tokens.dict" -artifact_prefix="$out/findings/$target-" \
+      "${dict[@]}" -artifact_prefix="$out/findings/$target-" \
       "$out/corpus/$target" "$out/seeds/$seeds" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units" "$log" | sed "s/^/fuzz: $target: /" >&2 || true
   else

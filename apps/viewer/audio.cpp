@@ -1,6 +1,12 @@
 #include "viewer/audio.h"
 
+#include "viewer/media.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <iostream>
+#include <optional>
 
 namespace mk::viewer {
 
@@ -27,19 +33,26 @@ const std::vector<float>* Audio::load(const std::string& clip) {
   std::vector<float>& out = clips_[clip];
   const std::filesystem::path file = assets_ / clip;
   const auto rel = std::filesystem::weakly_canonical(file).lexically_relative(std::filesystem::weakly_canonical(assets_));
-  if (clip.empty() || rel.empty() || *rel.begin() == ".." || !std::filesystem::is_regular_file(file)) return nullptr;
-  SDL_AudioSpec spec{};
-  Uint8* data = nullptr;
-  Uint32 length = 0;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &length)) return nullptr;
+  if (clip.empty()) return nullptr;
+  std::string why = "is outside the game's assets folder";
+  std::optional<Sound> sound;
+  if (!rel.empty() && *rel.begin() != "..")
+    if (auto bytes = readMediaFile(file, why)) sound = decodeWav(*bytes, why);
+  if (!sound) {
+    // A clip with no file is the usual case and has its caption; one that is there but refused says why, once.
+    if (std::filesystem::exists(file))
+      std::cerr << fmt::format("play: warning: sound {}: {}; a caption stands in for it\n", file.string(), why);
+    return nullptr;
+  }
   // Converted once to the device's format, so that the mixer only adds.
-  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, spec_.freq);
-  if (stream && SDL_AudioStreamPut(stream, data, static_cast<int>(length)) == 0 && SDL_AudioStreamFlush(stream) == 0) {
+  const SDL_AudioFormat format = sound->bits == 8 ? AUDIO_U8 : sound->bits == 16 ? AUDIO_S16LSB : AUDIO_S32LSB;
+  SDL_AudioStream* stream = SDL_NewAudioStream(format, static_cast<Uint8>(sound->channels), sound->rate, AUDIO_F32SYS, 2, spec_.freq);
+  if (stream && SDL_AudioStreamPut(stream, sound->samples.data(), static_cast<int>(sound->samples.size())) == 0 &&
+      SDL_AudioStreamFlush(stream) == 0) {
     out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
     SDL_AudioStreamGet(stream, out.data(), static_cast<int>(out.size() * sizeof(float)));
   }
   if (stream) SDL_FreeAudioStream(stream);
-  SDL_FreeWAV(data);
   return out.empty() ? nullptr : &out;
 }
 

@@ -1,10 +1,15 @@
 // missionkit-play: the viewer. `missionkit play ...` runs this program with the same arguments.
 #include "host/game.h"
+#include "host/terminal.h"
 #include "platform/declare.h"
+#include "platform/version.h"
 #include "viewer/session.h"
 
 #include <CLI/CLI.hpp>
 
+#include <fmt/format.h>
+
+#include <cmath>
 #include <iostream>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,10 +27,18 @@ extern "C" __attribute__((used)) const char* __lsan_default_options() { return "
 extern "C" __attribute__((used)) const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
+namespace {
+// A session lasts at most as long as a scenario may: an hour of play.
+constexpr double kMaxScreenshotSeconds = 3600;
+}  // namespace
+
 int main(int argc, char** argv) {
+  mk::openStandardStreams();  // before any file is opened
+  mk::escapeStandardError();
   mk::registerAllClasses();  // the program links the game and hands its classes to the host
   CLI::App app{"missionkit play: play a level in a window, inspect it live (F1), record the session as a scenario"};
   app.name("missionkit play");
+  app.set_version_flag("--version", "missionkit play " + std::string(mk::kVersion));
   mk::viewer::PlayOptions o;
   app.add_option("GAME_OR_SCENARIO", o.target, "game file, or a scenario whose setup (scene, store, ads) to start from")
       ->required();
@@ -44,10 +57,12 @@ int main(int argc, char** argv) {
   app.add_flag("--unpaced", o.unpaced, "draw frames as fast as possible instead of at the game's rate");
   try {
     app.parse(argc, argv);
+    o.storeGiven = storeOpt->count() > 0;
     for (std::size_t i = 0; i + 1 < shots.size(); i += 2) {
       std::size_t used = 0;
       const double at = std::stod(shots[i], &used);
-      if (used != shots[i].size() || !(at >= 0)) throw CLI::ValidationError("--screenshot", "SECONDS must be a number, 0 or more");
+      if (used != shots[i].size() || !std::isfinite(at) || at < 0 || at > kMaxScreenshotSeconds)
+        throw CLI::ValidationError("--screenshot", fmt::format("SECONDS must be a number from 0 to {}", kMaxScreenshotSeconds));
       o.screenshots.push_back({at, shots[i + 1]});
     }
   } catch (const CLI::ParseError& e) {

@@ -20,10 +20,12 @@ void Overlay::draw(World& world, const std::vector<std::string>& log, const std:
   if (ImGui::Begin("Hierarchy")) hierarchy(world);
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(size.x * 0.76f, size.y * 0.12f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(size.x * 0.23f, size.y * 0.42f), ImGuiCond_FirstUseEver);
-  if (ImGui::Begin("Inspector")) inspector(world);
-  ImGui::End();
+  if (!editing) {
+    ImGui::SetNextWindowPos(ImVec2(size.x * 0.76f, size.y * 0.12f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(size.x * 0.23f, size.y * 0.42f), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Inspector")) inspector(world);
+    ImGui::End();
+  }
 
   ImGui::SetNextWindowPos(ImVec2(10, size.y * 0.72f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize(ImVec2(size.x * 0.4f, size.y * 0.26f), ImGuiCond_FirstUseEver);
@@ -58,7 +60,13 @@ void Overlay::draw(World& world, const std::vector<std::string>& log, const std:
     ImGui::InputText("##placement", placement_, sizeof placement_);
     ImGui::SameLine();
     if (ImGui::Button("Ad ready")) steps.push_back({{"adReady", std::string(placement_)}});
-    ImGui::TextDisabled("Edit mode: not in this viewer yet");
+    bool edit = editing;
+    if (ImGui::Checkbox("Edit mode (F2)", &edit)) toggleEditing = true;
+    if (!reloadError.empty()) {
+      ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.45f, 0.35f, 1));
+      ImGui::TextWrapped("Not read again: %s", reloadError.c_str());
+      ImGui::PopStyleColor();
+    }
   }
   ImGui::End();
 }
@@ -67,13 +75,25 @@ void Overlay::hierarchy(World& world) {
   std::function<void(SceneObject&)> node = [&](SceneObject& o) {
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
     if (o.children().empty()) flags |= ImGuiTreeNodeFlags_Leaf;
-    if (o.id() == selected_) flags |= ImGuiTreeNodeFlags_Selected;
-    if (!o.active()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    const bool open = ImGui::TreeNodeEx(o.id().c_str(), flags, "%s  [%s%s]%s", o.id().c_str(), o.tag().c_str(),
+    if (o.id() == selected) flags |= ImGuiTreeNodeFlags_Selected;
+    const std::vector<std::string>* said = nullptr;
+    if (notes)
+      if (auto it = notes->find(o.id()); it != notes->end()) said = &it->second;
+    if (said) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0.8f, 0.3f, 1));
+    else if (!o.active()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    const bool open = ImGui::TreeNodeEx(o.id().c_str(), flags, "%s  [%s%s]%s%s", o.id().c_str(), o.tag().c_str(),
                                         o.layer() == Layer::IgnoreRaycast ? ", IgnoreRaycast" : "",
-                                        o.active() ? "" : "  (inactive)");
-    if (!o.active()) ImGui::PopStyleColor();
-    if (ImGui::IsItemClicked()) selected_ = o.id();
+                                        o.active() ? "" : "  (inactive)", said ? "  (!)" : "");
+    if (said || !o.active()) ImGui::PopStyleColor();
+    if (said && ImGui::IsItemHovered()) {
+      ImGui::BeginTooltip();
+      for (auto& line : *said) ImGui::TextUnformatted(line.c_str());
+      ImGui::EndTooltip();
+    }
+    if (ImGui::IsItemClicked()) {
+      selected = o.id();
+      clicked = o.id();
+    }
     if (open) {
       for (SceneObject* c : o.children()) node(*c);
       ImGui::TreePop();
@@ -84,12 +104,12 @@ void Overlay::hierarchy(World& world) {
 
 void Overlay::inspector(World& world) {
   // Until one is chosen: the player, or what the camera belongs to.
-  if (selected_.empty())
+  if (selected.empty())
     if (SceneObject* cam = world.mainCamera()) {
       auto* mc = cam->get<MainCamera>();
-      selected_ = mc && mc->player ? mc->player->id() : cam->id();
+      selected = mc && mc->player ? mc->player->id() : cam->id();
     }
-  SceneObject* o = selected_.empty() ? nullptr : world.findById(selected_);
+  SceneObject* o = selected.empty() ? nullptr : world.findById(selected);
   if (!o) {
     ImGui::TextDisabled("Select an object in the hierarchy");
     return;

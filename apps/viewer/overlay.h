@@ -1,9 +1,12 @@
 #pragma once
 // The developer overlay (F1): the hierarchy, an inspector of every component's declared fields with
 // their live values and the class-wide fields, the log, the stored settings and the time controls.
-// It only reads the world: what it changes is the viewer's playback, never the game.
+// It only reads the world: what it changes is the viewer's playback, never the game. In edit mode
+// the editor's own inspector takes the place of the read-only one, and a click in the hierarchy
+// selects for the editor.
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +27,12 @@ class Overlay {
  public:
   bool shown = false;
   bool triggers = true;  // trigger volumes drawn
+  std::string selected;  // the object inspected
+  std::string clicked;   // a hierarchy click since the editor last looked (it takes it)
+  bool editing = false;
+  bool toggleEditing = false;  // the edit mode box was clicked
+  std::string reloadError;     // a file read again and refused
+  const std::map<std::string, std::vector<std::string>>* notes = nullptr;  // what `check` says, by object id
 
   // `log`: the run's log lines so far. `steps` receives what the player asks of the game from the
   // overlay (a placement made ready).
@@ -33,7 +42,6 @@ class Overlay {
  private:
   void hierarchy(World& world);
   void inspector(World& world);
-  std::string selected_;
   char placement_[64] = "rewardedVideo";
 };
 

@@ -5,7 +5,6 @@
 #include "host/world.h"
 #include "platform/player.h"
 
-#include <fstream>
 
 namespace mk::viewer {
 
@@ -71,11 +70,6 @@ ordered_json Recording::scenario(const std::filesystem::path& file) const {
   return ordered_json{{"runs", runs}};
 }
 
-void Recording::write(const std::filesystem::path& file) const {
-  std::ofstream out(file, std::ios::trunc);
-  if (!out) throw InputError(file.string(), "", "the recorded scenario cannot be written");
-  out << scenario(file).dump(2) << "\n";
-  if (!out) throw InputError(file.string(), "", "the recorded scenario cannot be written");
-}
+void Recording::write(std::ostream& out, const std::filesystem::path& file) const { out << scenario(file).dump(2) << "\n"; }
 
 }  // namespace mk::viewer

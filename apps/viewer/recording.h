@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -21,7 +22,8 @@ class Recording {
   void endRun(World& world, const Run& run, long frames);
   // The scenario, with its game paths relative to the file's folder.
   nlohmann::ordered_json scenario(const std::filesystem::path& file) const;
-  void write(const std::filesystem::path& file) const;
+  // The scenario into `out`, which will be `file`.
+  void write(std::ostream& out, const std::filesystem::path& file) const;
 
  private:
   std::vector<nlohmann::ordered_json> runs_;

@@ -102,9 +102,24 @@ void cull(SceneDraws& d, Vec3 eye) {
 
 }  // namespace
 
-void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out) {
+namespace {
+
+// The overview of a scene without a camera: from behind and above the middle of what there is.
+Eye overview(Vec3 lo, Vec3 hi) {
+  const Vec3 mid = lo.x <= hi.x ? (lo + hi) * 0.5f : Vec3{0};
+  const float extent = lo.x <= hi.x ? std::max(4.0f, glm::length(hi - lo)) : 10.0f;
+  const Vec3 eye = mid + Vec3{0, extent * 0.6f, -extent * 1.1f};
+  const Vec3 f = glm::normalize(mid - eye);
+  const float yaw = std::atan2(f.x, f.z), pitch = -std::asin(f.y);
+  return {eye, glm::angleAxis(yaw, Vec3{0, 1, 0}) * glm::angleAxis(pitch, Vec3{1, 0, 0})};
+}
+
+}  // namespace
+
+void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out, const Eye* eye) {
   out.clear();
-  SceneObject* camera = world.mainCamera();
+  // The editor's eye is outside every object: nothing is left out for sitting around the camera.
+  SceneObject* camera = eye ? nullptr : world.mainCamera();
   const SceneObject* player = nullptr;
   if (camera)
     if (auto* mc = camera->get<MainCamera>()) player = mc->player.get();
@@ -150,18 +165,27 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
   for (const GizmoDraw& g : world.gizmos())
     out.wireBoxes.push_back({glm::scale(glm::translate(glm::mat4(1), g.center), g.size), {g.color.r, g.color.g, g.color.b, g.color.a}});
   out.projection = glm::perspective(glm::radians(60.0f), aspect, 0.05f, 1000.0f);
-  if (camera) {
-    out.view = viewOf(camera->position(), camera->rotation());
-    cull(out, camera->position());
+  if (eye || camera) {
+    const Eye e = eye ? *eye : Eye{camera->position(), camera->rotation()};
+    out.view = viewOf(e.position, e.rotation);
+    cull(out, e.position);
   } else {
-    // No camera: an overview of what there is, from behind and above its middle.
-    const Vec3 mid = lo.x <= hi.x ? (lo + hi) * 0.5f : Vec3{0};
-    const float extent = lo.x <= hi.x ? std::max(4.0f, glm::length(hi - lo)) : 10.0f;
-    const Vec3 eye = mid + Vec3{0, extent * 0.6f, -extent * 1.1f};
-    const Vec3 f = glm::normalize(mid - eye);
-    const float yaw = std::atan2(f.x, f.z), pitch = -std::asin(f.y);
-    out.view = viewOf(eye, glm::angleAxis(yaw, Vec3{0, 1, 0}) * glm::angleAxis(pitch, Vec3{1, 0, 0}));
+    const Eye e = overview(lo, hi);
+    out.view = viewOf(e.position, e.rotation);
   }
+}
+
+Eye cameraEye(World& world, const Looks& looks) {
+  if (SceneObject* camera = world.mainCamera()) return {camera->position(), camera->rotation()};
+  Vec3 lo{1e30f}, hi{-1e30f};
+  forEachActiveInTrees(world.roots(), [&](SceneObject& o) {
+    const Collider* c = o.collider();
+    if (!c || !c->enabled || looks.of(world.activeSceneName(), o.id()).hidden) return;
+    const Vec3 centre = o.position() + o.rotation() * c->center;
+    lo = glm::min(lo, centre);
+    hi = glm::max(hi, centre);
+  });
+  return overview(lo, hi);
 }
 
 namespace {

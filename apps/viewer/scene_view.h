@@ -38,8 +38,17 @@ struct SceneDraws {
   void clear();
 };
 
-// Gathers the draws of the world as the main camera sees it (an overview when there is none).
-void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out);
+// Where a view is taken from: the editor's own camera flies apart from the level's.
+struct Eye {
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+};
+
+// Gathers the draws of the world as the main camera sees it (an overview when there is none), or
+// as `eye` sees it when given.
+void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out, const Eye* eye = nullptr);
+// The pose the main camera gives the view (an overview when there is none).
+Eye cameraEye(World& world, const Looks& looks);
 
 class SceneView {
  public:

@@ -4,17 +4,18 @@
 #include "host/world.h"
 #include "platform/ui.h"
 #include "viewer/looks.h"
+#include "viewer/media.h"
 #include "viewer/scene_view.h"
 
 #include <GL/gl.h>
 #include <fmt/format.h>
 #include <glm/glm.hpp>
 #include <imgui.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdint>
+#include <iostream>
 #include <set>
 
 namespace mk::viewer {
@@ -40,18 +41,23 @@ unsigned Pictures::texture(const std::string& name) {
   const std::filesystem::path file = assets_ / name;
   // Only files inside the game's assets folder.
   const auto rel = std::filesystem::weakly_canonical(file).lexically_relative(std::filesystem::weakly_canonical(assets_));
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = nullptr;
-  if (!name.empty() && !rel.empty() && *rel.begin() != ".." && std::filesystem::is_regular_file(file))
-    data = stbi_load(file.c_str(), &w, &h, &n, 4);
-  if (data) {
+  std::optional<Picture> picture;
+  if (!name.empty()) {
+    std::string why = "is outside the game's assets folder";
+    const bool inside = !rel.empty() && *rel.begin() != "..";
+    if (inside)
+      if (auto bytes = readMediaFile(file, why)) picture = decodePng(*bytes, why);
+    // Once a picture, when there is a file to speak of: the placeholder names it from then on.
+    std::error_code ec;
+    if (!picture && (!inside || std::filesystem::exists(file, ec))) std::cerr << fmt::format("play: warning: picture {}: {}; a placeholder stands in for it\n", file.string(), why);
+  }
+  if (picture) {
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    stbi_image_free(data);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture->rgba.data());
   }
   textures_[name] = tex;
   return tex;

@@ -1,13 +1,18 @@
 #include "viewer/session.h"
 
 #include "host/due.h"
+#include "host/editor.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
+#include "host/output_file.h"
 #include "host/runner.h"
+#include "host/scenario_rows.h"
 #include "host/sqlite_store.h"
 #include "host/world.h"
 #include "platform/player.h"
 #include "viewer/audio.h"
+#include "viewer/editor_ui.h"
+#include "viewer/hot_reload.h"
 #include "viewer/looks.h"
 #include "viewer/overlay.h"
 #include "viewer/recording.h"
@@ -22,7 +27,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -35,10 +39,10 @@ namespace {
 
 struct SessionClosed {};
 
-// The action of a step the viewer makes: its one key that is not an extra ("to", "toward", "result").
+// The action of a step the viewer makes: the key of it that the runner's table names.
 std::string actionOf(const json& step) {
-  for (auto& [k, v] : step.items())
-    if (k != "to" && k != "toward" && k != "result" && k != "ready") return k;
+  for (auto& row : actionRows())
+    if (step.contains(row.name)) return row.name;
   return {};
 }
 
@@ -62,11 +66,14 @@ class Session {
     ImGui::GetIO().FontGlobalScale = std::clamp(static_cast<float>(window_.height()) / 720.0f, 1.0f, 2.0f);
   }
 
-  RunOptions hooks() {
+  // `shots`: where each screenshot goes, as given.
+  RunOptions hooks(std::vector<OutputFile>& shots) {
+    shots_ = &shots;
     RunOptions r;
     r.liveSteps = [this](World& w) { return liveSteps(w); };
     r.afterFrame = [this](World& w) { return afterFrame(w); };
     r.runEnded = [this](World& w, const Run& run) { runEnded(w, run); };
+    r.editor = &editor_;
     return r;
   }
 
@@ -108,6 +115,9 @@ class Session {
 
   void beginRun(const Run& r) {
     looks_ = std::make_unique<Looks>(*r.game);
+    looksOf_ = r.game.get();
+    watch_.watch(*r.game);
+    savesSeen_ = editor_.saves();
     recording_.beginRun(r);
     seen_ = {};
     for (auto& [k, v] : r.store) storeKeys_.insert(k);
@@ -123,6 +133,7 @@ class Session {
     for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
       if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
     events(w);
+    readAgain(w);
     pace(w);
     return !closed_;
   }
@@ -137,7 +148,7 @@ class Session {
   void shoot(std::size_t i) {
     shotTaken_[i] = true;
     const std::string& file = options_.screenshots[i].file;
-    if (!window_.screenshot(file)) throw InputError(file, "", "the screenshot cannot be written");
+    if (!window_.screenshot((*shots_)[i].stream())) throw InputError(file, "", "the screenshot could not be made");
   }
 
  public:
@@ -183,24 +194,64 @@ class Session {
 
   double now() const { return sessionTime_; }
 
+  // The game's files that changed on disk are read again; a refused one leaves the scene as it was.
+  void readAgain(World& w) {
+    if (editor_.saves() != savesSeen_) {  // the editor's own writes are what the scene already shows
+      savesSeen_ = editor_.saves();
+      watch_.watch(w.game());
+    }
+    const std::vector<std::filesystem::path> changed = watch_.changed();
+    if (changed.empty()) return;
+    std::string names;
+    for (auto& f : changed) names += (names.empty() ? "" : ", ") + f.filename().string();
+    const auto since = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(changed.front());
+    const double seconds = std::chrono::duration<double>(since).count();
+    try {
+      auto fresh = loadGame(w.game().file);
+      editor_.reload(fresh, changed);
+      watch_.watch(*fresh);
+      overlay_.reloadError.clear();
+      ui_.caption("read again: " + names, now());
+      std::cerr << fmt::format("play: read again at frame {}, {:.2f} s after the change: {}\n", w.frame(), seconds, names);
+    } catch (const std::exception& e) {
+      overlay_.reloadError = e.what();
+      ui_.caption(std::string("not read again: ") + e.what(), now());
+      std::cerr << fmt::format("play: not read again at frame {}: {}\n", w.frame(), e.what());
+    }
+  }
+
   void render(World& w) {
     window_.beginFrame();
     const int W = window_.width(), H = window_.height();
-    gatherScene(w, *looks_, static_cast<float>(W) / H, overlay_.triggers, draws_);
+    // Edited level data and files read again come as another game: its looks with it.
+    if (w.gameShared().get() != looksOf_) {
+      looks_ = std::make_unique<Looks>(w.game());
+      looksOf_ = w.gameShared().get();
+    }
+    const bool editing = w.editing();
+    if (editing && !wasEditing_) overlay_.shown = true;  // the hierarchy is where objects are picked
+    if (!editing) editorUi_.leave();
+    wasEditing_ = editing;
+    gatherScene(w, *looks_, static_cast<float>(W) / H, overlay_.triggers, draws_, editing ? &editorUi_.eye(w, *looks_) : nullptr);
     window_.bindTarget();
     sceneView_.draw(draws_, W, H);
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     ui_.drawLabels(dl, draws_, W, H);
     uiButtons_ = ui_.drawRetained(dl, w, *looks_, W);
-    ui_.drawGui(dl, w.lastGuiPass());
+    if (!editing) ui_.drawGui(dl, w.lastGuiPass());  // no GUI pass runs in edit mode
     ui_.drawCaptions(dl, now(), H);
     standIns();
     std::vector<json> asked;
+    overlay_.editing = editing;
+    overlay_.notes = editing ? &editor_.notes() : nullptr;
+    if (editing) overlay_.selected = editor_.selected();
     overlay_.draw(w, seen_.logLines, storeKeys_, time_, asked);
+    if (std::exchange(overlay_.toggleEditing, false)) asked.push_back({{"editMode", !editing}});
+    if (editing) editorUi_.draw(w, editor_, *looks_, draws_, scripted_, overlay_.clicked, asked);
     if (!scripted_) pending_.insert(pending_.end(), asked.begin(), asked.end());
     window_.endFrame();
-    // The cursor as the game asks for it; the overlay needs a free one.
-    const bool locked = w.cursorLock() == CursorLock::Locked && !overlay_.shown && !scripted_;
+    // The cursor as the game asks for it; the overlay and the editor need a free one.
+    const bool locked = w.cursorLock() == CursorLock::Locked && !overlay_.shown && !scripted_ && !editing;
     SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
     SDL_ShowCursor(w.cursorVisible() || overlay_.shown ? SDL_ENABLE : SDL_DISABLE);
   }
@@ -259,17 +310,21 @@ class Session {
       if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         const SDL_Keycode k = e.key.keysym.sym;
         if (k == SDLK_F1) overlay_.shown = !overlay_.shown;
+        if (k == SDLK_F2 && !scripted_) pending_.push_back({{"editMode", !w.editing()}});
         if (k == SDLK_q && (e.key.keysym.mod & KMOD_CTRL)) closed_ = true;
         if (k == SDLK_t && !io.WantCaptureKeyboard) overlay_.triggers = !overlay_.triggers;
       }
       // A script plays the game; the overlay's windows keep what is typed or clicked in them.
       if (scripted_ || (key && io.WantCaptureKeyboard) || (mouse && io.WantCaptureMouse && e.type != SDL_MOUSEBUTTONUP)) continue;
+      // In edit mode the editor has the mouse and the keys (through ImGui); the game gets nothing.
+      if (w.editing()) continue;
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
       input_.event(e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },
                    pending_);
     }
-    if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
+    if (w.editing()) editorUi_.fly(SDL_GetKeyboardState(nullptr), 1.0 / run().fps);
+    else if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
   }
 
   void pace(World& w) {
@@ -301,12 +356,19 @@ class Session {
   ScreenUi ui_;
   Audio audio_;
   Overlay overlay_;
+  Editor editor_;
+  EditorUi editorUi_;
+  FileWatch watch_;
+  long savesSeen_ = 0;
+  const Game* looksOf_ = nullptr;
+  bool wasEditing_ = false;
   PlayerInput input_;
   TimeControls time_;
   std::unique_ptr<Looks> looks_;
   SceneDraws draws_;
   Recording recording_;
   EventTally seen_;  // the run's frames so far
+  std::vector<OutputFile>* shots_ = nullptr;
 
   std::size_t runIndex_ = 0, nextScript_ = 0;
   long runFrames_ = 0;
@@ -363,28 +425,47 @@ int play(const PlayOptions& o) {
   bool scripted = false;
   Scenario scenario = sessionScenario(o, scripted);
 
-  std::ofstream traceFile;
-  if (!o.trace.empty()) {
-    traceFile.open(o.trace, std::ios::trunc);
-    if (!traceFile) throw InputError(o.trace, "", "the trace file cannot be written");
-  }
-
   std::string storeFile = o.storeFile;
   if (o.userStore) {
     storeFile = defaultStorePath().string();
     std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
   }
+  // Every output checked before the window opens: none of them a file the session reads (the
+  // store among them), nor one another.
+  std::vector<std::filesystem::path> taken = inputsOf(scenario);
+  taken.push_back(o.target);
+  if (o.storeGiven && storeFile.empty()) throw InputError("--store", "", "needs a file name (without --store the session keeps its values in memory)");
+  if (!storeFile.empty()) {
+    refuseIfInput(storeFile, "the store", taken);
+    taken.insert(taken.end(), {storeFile, storeFile + "-journal"});
+  }
+  std::optional<OutputFile> traceFile, recordFile;
+  std::vector<OutputFile> shotFiles;
+  auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
+    if (file.empty()) return;
+    f.emplace(file, what, taken);
+    taken.push_back(f->target());
+  };
+  output(traceFile, o.trace, "the trace");
+  output(recordFile, o.record, "the recording");
+  for (auto& shot : o.screenshots) {
+    shotFiles.emplace_back(shot.file, "the screenshot", taken);
+    taken.push_back(shotFiles.back().target());
+  }
   MemoryStore memory;
   SeedableStore* store = &memory;
   std::unique_ptr<SqliteStore> sqlite;
 
-  Session session(o, scenario, scripted);
-  RunOptions options = session.hooks();
-  if (traceFile.is_open()) options.trace = &traceFile;
-  options.summary = &std::cerr;
   if (!storeFile.empty()) {
-    sqlite = std::make_unique<SqliteStore>(storeFile);
+    sqlite = std::make_unique<SqliteStore>(storeFile);  // refused before a window opens
     store = sqlite.get();
+  }
+
+  Session session(o, scenario, scripted);
+  RunOptions options = session.hooks(shotFiles);
+  if (traceFile) options.trace = &traceFile->stream();
+  options.summary = &std::cerr;
+  if (sqlite) {
     options.consent = sqlite.get();
     options.beginFrame = [&] { sqlite->beginFrame(); };
     options.endFrame = [&] { sqlite->endFrame(); };
@@ -394,10 +475,13 @@ int play(const PlayOptions& o) {
     out = runScenario(scenario, *store, options);
   } catch (const SessionClosed&) {
   }
-  traceFile.flush();
   session.finish();
-  if (!o.record.empty()) {
-    session.recording().write(o.record);
+  // Each output in full on the device, or the command fails and says so.
+  if (traceFile) traceFile->commit();
+  for (auto& shot : shotFiles) shot.commit();
+  if (recordFile) {
+    session.recording().write(recordFile->stream(), o.record);
+    recordFile->commit();
     std::cerr << fmt::format("play: the session is recorded in {}\n", o.record);
   }
   for (auto& f : out.failures)

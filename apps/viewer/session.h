@@ -12,6 +12,7 @@ struct PlayOptions {
   std::string target;  // a game file or a scenario
   std::string scene;   // the scene to start in, else the scenario's or the game's first
   std::string storeFile;
+  bool storeGiven = false;  // --store was given, even as ""
   bool userStore = false;
   std::string record;  // write the session as a scenario
   std::string script;  // drive the session from this scenario's steps

@@ -116,7 +116,7 @@ void Window::endFrame() {
   SDL_GL_SwapWindow(window_);
 }
 
-bool Window::screenshot(const std::filesystem::path& file) const {
+bool Window::screenshot(std::ostream& out) const {
   std::vector<unsigned char> pixels(static_cast<std::size_t>(width_) * height_ * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -128,7 +128,8 @@ bool Window::screenshot(const std::filesystem::path& file) const {
   for (int y = 0; y < height_; ++y)
     std::copy_n(&pixels[(height_ - 1 - y) * stride], stride, &rows[y * stride]);
   for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
-  return stbi_write_png(file.c_str(), width_, height_, 4, rows.data(), static_cast<int>(stride)) != 0;
+  auto put = [](void* to, void* bytes, int n) { static_cast<std::ostream*>(to)->write(static_cast<const char*>(bytes), n); };
+  return stbi_write_png_to_func(put, &out, width_, height_, 4, rows.data(), static_cast<int>(stride)) != 0 && out.good();
 }
 
 }  // namespace mk::viewer

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace mk::viewer {
@@ -30,7 +31,8 @@ class Window {
   // Binds the offscreen target (the 3D pass draws there before the ImGui pass).
   void bindTarget() const;
   // Writes the last drawn frame as a PNG of the screen's size; false when it cannot be written.
-  bool screenshot(const std::filesystem::path& file) const;
+  // The last frame as a PNG, written to `out`.
+  bool screenshot(std::ostream& out) const;
 
  private:
   SDL_Window* window_ = nullptr;

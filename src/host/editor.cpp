@@ -1,5 +1,6 @@
 #include "host/editor.h"
 
+#include "host/bookkeeping.h"
 #include "host/json_file.h"
 #include "host/loader.h"
 #include "host/scene_writer.h"
@@ -255,7 +256,7 @@ void Editor::applyProperty(const std::string& id, const std::string& key, const 
     if (f->visibility == Visibility::Private) throw EditRefused(fmt::format("field '{}' of {} is not configurable", f->name, info.name));
     // Read into a fresh instance first, so that a refused value leaves the live one as it was.
     auto scratch = info.make();
-    scratch->attach(o, info);
+    Bookkeeping::attach(*scratch, o, info);
     f->type->read(*f, f->address(*scratch), v, LiveSource(*world_, o, key), "");
     copyField(*f, *scratch, *live, [](const ObjectRef& r) { return r; });
     return;
@@ -562,10 +563,14 @@ std::map<std::string, std::vector<std::string>> notesByObject(const json& scene,
     std::size_t pos = 1;
     while (node && pos <= w.pointer.size() && !w.pointer.empty()) {
       const std::size_t next = std::min(w.pointer.find('/', pos), w.pointer.size());
-      std::string step = w.pointer.substr(pos, next - pos);
+      // One pass over the escapes, so that "~00" reads as "~0", not "~" (and gcc 12's release build, which
+      // warned falsely on the replacing loops, has nothing to say).
+      std::string step;
+      for (std::size_t i = pos; i < next; ++i) {
+        const bool escape = w.pointer[i] == '~' && i + 1 < next && (w.pointer[i + 1] == '0' || w.pointer[i + 1] == '1');
+        step += escape ? (w.pointer[++i] == '0' ? '~' : '/') : w.pointer[i];
+      }
       pos = next + 1;
-      for (std::size_t i; (i = step.find("~1")) != std::string::npos;) step.replace(i, 2, "/");
-      for (std::size_t i; (i = step.find("~0")) != std::string::npos;) step.replace(i, 2, "~");
       if (node->is_array()) {
         const std::size_t i = std::strtoul(step.c_str(), nullptr, 10);
         node = i < node->size() ? &(*node)[i] : nullptr;

@@ -1,8 +1,9 @@
 #include "host/loader.h"
 
+#include "host/bookkeeping.h"
 #include "host/scene.h"
 #include "platform/address.h"
-#include "platform/host.h"
+#include "platform/null_host.h"
 #include "platform/declare.h"
 #include "platform/player.h"
 
@@ -121,7 +122,7 @@ class SceneReader final : public FieldSource {
     }
     if (o.contains("active")) {
       if (!o["active"].is_boolean()) fail(ptr + "/active", "must be true or false");
-      obj.initActiveSelf(o["active"].get<bool>());
+      Bookkeeping::initActiveSelf(obj, o["active"].get<bool>());
     }
     if (o.contains("position")) obj.setLocalPosition(vec3(o["position"], ptr + "/position"));
     if (o.contains("rotation")) obj.setLocalRotation(eulerDegrees(vec3(o["rotation"], ptr + "/rotation")));
@@ -149,7 +150,7 @@ class SceneReader final : public FieldSource {
         const ClassInfo* info = Registry::instance().find(type);
         if (!info) fail(cp + "/type", fmt::format("unknown component type '{}'", type));
         Component& c = obj.addComponent(info->make());
-        c.attach(obj, *info);
+        Bookkeeping::attach(c, obj, *info);
       }
       // The player's walking capsule and enemies move as bodies without the level data saying so.
       if (!obj.body() && (obj.get<Player>() || obj.get<Enemy>())) obj.setBody(std::make_unique<Body>());
@@ -364,67 +365,10 @@ bool Game::flag(std::string_view key, bool fallback) const {
   return it != settings.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-namespace {
-
-// The host of a scene that is read, not played: no hook runs, so no service is ever asked for.
-class ReadingHost final : public Host {
- public:
-  double clock() const override { return 0; }
-  double deltaTime() const override { return 0; }
-  double fixedDeltaTime() const override { return 0; }
-  long frame() const override { return 0; }
-  double timeScale() const override { return 1; }
-  void setTimeScale(double) override {}
-  double volume() const override { return 1; }
-  void setVolume(double) override {}
-  void loadScene(std::string_view) override {}
-  void loadScene(int) override {}
-  int activeSceneIndex() const override { return -1; }
-  std::string activeSceneName() const override { return {}; }
-  int countWithTag(std::string_view) const override { return 0; }
-  std::vector<SceneObject*> findWithTag(std::string_view) const override { return {}; }
-  SceneObject* findById(std::string_view) const override { return nullptr; }
-  void destroy(SceneObject&, double) override {}
-  SceneObject* instantiate(const SceneObject&, Vec3, Quat) override { return nullptr; }
-  void beginSequence(Component&, Sequence, std::string) override {}
-  void stopSequences(Component&, std::string_view) override {}
-  void stopAllSequences(Component&) override {}
-  bool buttonHeld(std::string_view) const override { return false; }
-  bool buttonDown(std::string_view) const override { return false; }
-  bool keyDown(Key) const override { return false; }
-  void setCursor(bool, CursorLock) override {}
-  bool cursorVisible() const override { return true; }
-  void playSound(const SceneObject*, const Sound&, float) override {}
-  void playAtPoint(const Sound&, Vec3, float) override {}
-  Gui& gui() override { notPlayed(); }
-  Store& store() override { notPlayed(); }
-  void log(LogLevel, std::string_view) override {}
-  void openAddress(std::string_view) override {}
-  void quit() override {}
-  std::string setting(std::string_view) const override { return {}; }
-  std::optional<RayHit> raycast(Vec3, Vec3, float) override { return std::nullopt; }
-  void ignoreCollision(Collider&, Collider&, bool) override {}
-  SceneObject* mainCamera() const override { return nullptr; }
-  void playPositional(const PositionalSound&) override {}
-  SceneObject* poolRoot() override { return nullptr; }
-  AdMediation& mediation() override { notPlayed(); }
-  AdNetwork& adNetwork() override { notPlayed(); }
-  ConsentDialogs& consentDialogs() override { notPlayed(); }
-  void activationChanged(SceneObject&, bool) override {}
-  void tagChanged(SceneObject&, const std::string&) override {}
-  void hierarchyChanged(SceneObject&) override {}
-  void report(StateReport) override {}
-
- private:
-  [[noreturn]] static void notPlayed() { throw std::logic_error("a scene that is only read runs no component"); }
-};
-
-}  // namespace
-
 struct ScratchScene::Parts {
   std::shared_ptr<Game> game = std::make_shared<Game>();
-  ReadingHost host;
-  Scene scene{host};
+  NullHost host;
+  Scene scene{host, host};
 };
 
 ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::make_unique<Parts>()) {
@@ -437,8 +381,8 @@ ScratchScene::ScratchScene(json doc, const std::string& where) : parts_(std::mak
 ScratchScene::~ScratchScene() = default;
 
 struct Game::CheckedScene {
-  ReadingHost host;
-  Scene scene{host};
+  NullHost host;
+  Scene scene{host, host};
   std::vector<SceneObject*> roots;
   bool taken = false;
 };

@@ -25,47 +25,82 @@ namespace {
   throw InputError(file, ptr, reason);
 }
 
-// `chain` holds the files being read, so that a scenario that includes itself is refused.
-void readScenario(const std::filesystem::path& file, std::vector<std::string>& chain, Scenario& s, Games& games) {
-  const json doc = readJsonFile(file);
-  const std::string f = file.string();
-  if (!doc.is_object()) fail(f, "/", "a scenario is an object (or {\"runs\": [...]})");
-  if (!doc.contains("runs")) {
-    s.runs.push_back(readRun(doc, nullptr, file, "", games));
-    return;
-  }
-  checkRunsFileKeys(doc, f);
-  const json& runs = doc["runs"];
-  if (!runs.is_array() || runs.empty()) fail(f, "/runs", "must be a non-empty array of runs");
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::string ptr = fmt::format("/runs/{}", i);
-    if (!runs[i].is_object()) fail(f, ptr, "a run is an object");
-    if (!runs[i].contains("scenario")) {
-      s.runs.push_back(readRun(runs[i], &doc, file, ptr, games));
-      continue;
-    }
-    // {"scenario": path}: the runs of another scenario file, one after another, as they stand there.
-    if (runs[i].size() != 1 || !runs[i]["scenario"].is_string())
-      fail(f, ptr, "an included run is {\"scenario\": path} and nothing else");
-    const auto included = std::filesystem::weakly_canonical(file.parent_path() / runs[i]["scenario"].get<std::string>());
-    if (std::find(chain.begin(), chain.end(), included.string()) != chain.end())
-      fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
-    chain.push_back(included.string());
-    if (auto why = unreadable(included)) fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
-    readScenario(included, chain, s, games);
-    chain.pop_back();
-  }
-}
+// Bounds on what one scenario may pull in through includes, each include counted as often as it is
+// read: a few small files that include one another many times over would otherwise ask for more
+// reading than the machine can give.
+constexpr std::size_t kMaxScenarioFiles = 256, kMaxRuns = 256;
 
 }  // namespace
 
 Scenario loadScenario(const std::filesystem::path& file) {
   Scenario s;
   s.file = file.string();
-  std::vector<std::string> chain{std::filesystem::weakly_canonical(file).string()};
   Games games;
-  readScenario(file, chain, s, games);
+  // The files being read, outermost first, each with the next of its runs: a file that includes one
+  // of these includes itself. Read with a list of our own, not the call stack, so a long chain of
+  // includes is bounded by kMaxScenarioFiles and never by the stack.
+  struct Reading {
+    std::filesystem::path file;
+    std::string key;
+    json doc;
+    std::size_t next = 0;
+  };
+  std::vector<Reading> open;
+  auto addRun = [&](const json& r, const json* defaults, const std::filesystem::path& f, const std::string& ptr) {
+    if (s.runs.size() == kMaxRuns)
+      fail(f.string(), ptr, fmt::format("the scenario has more than {} runs, counting those it includes", kMaxRuns));
+    s.runs.push_back(readRun(r, defaults, f, ptr, games));
+  };
+  auto enter = [&](const std::filesystem::path& f, std::string key) {
+    json doc = readJsonFile(f);
+    s.files.push_back(f);
+    const std::string name = f.string();
+    if (!doc.is_object()) fail(name, "/", "a scenario is an object (or {\"runs\": [...]})");
+    if (!doc.contains("runs")) return addRun(doc, nullptr, f, "");
+    checkRunsFileKeys(doc, name);
+    if (!doc["runs"].is_array() || doc["runs"].empty()) fail(name, "/runs", "must be a non-empty array of runs");
+    open.push_back({f, std::move(key), std::move(doc)});
+  };
+  enter(file, std::filesystem::weakly_canonical(file).string());
+  while (!open.empty()) {
+    Reading& top = open.back();
+    const json& runs = top.doc["runs"];
+    if (top.next == runs.size()) {
+      open.pop_back();
+      continue;
+    }
+    const std::size_t i = top.next++;
+    const std::string f = top.file.string();
+    const std::string ptr = fmt::format("/runs/{}", i);
+    if (!runs[i].is_object()) fail(f, ptr, "a run is an object");
+    if (!runs[i].contains("scenario")) {
+      addRun(runs[i], &top.doc, top.file, ptr);
+      continue;
+    }
+    // {"scenario": path}: the runs of another scenario file, one after another, as they stand there.
+    if (runs[i].size() != 1 || !runs[i]["scenario"].is_string())
+      fail(f, ptr, "an included run is {\"scenario\": path} and nothing else");
+    const auto included = std::filesystem::weakly_canonical(top.file.parent_path() / runs[i]["scenario"].get<std::string>());
+    if (std::any_of(open.begin(), open.end(), [&](const Reading& r) { return r.key == included.string(); }))
+      fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
+    if (s.files.size() == kMaxScenarioFiles)
+      fail(f, ptr + "/scenario",
+           fmt::format("the scenario pulls in more than {} files, counting each include as often as it is read", kMaxScenarioFiles));
+    if (auto why = unreadable(included)) fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
+    enter(included, included.string());
+  }
   return s;
+}
+
+std::vector<std::filesystem::path> inputsOf(const Scenario& s) {
+  std::vector<std::filesystem::path> files = s.files;
+  std::set<const Game*> seen;
+  for (const Run& r : s.runs)
+    if (seen.insert(r.game.get()).second) {
+      files.push_back(r.game->file);
+      for (const SceneFile& scene : r.game->scenes) files.push_back(scene.path);
+    }
+  return files;
 }
 
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {

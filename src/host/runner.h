@@ -42,6 +42,7 @@ struct Run {
 struct Scenario {
   std::string file;
   std::vector<Run> runs;
+  std::vector<std::filesystem::path> files;  // every scenario file read, includes as often as read
 };
 
 struct Failure {
@@ -77,6 +78,9 @@ struct Outcome {
 
 // Reads and checks a scenario and the games it names; throws InputError.
 Scenario loadScenario(const std::filesystem::path& file);
+// Every file a scenario's runs read: its scenario files, their games and the games' scenes. No
+// output of the run may be one of them.
+std::vector<std::filesystem::path> inputsOf(const Scenario& s);
 
 struct RunOptions {
   std::ostream* trace = nullptr;

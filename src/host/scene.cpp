@@ -1,5 +1,6 @@
 #include "host/scene.h"
 
+#include "host/bookkeeping.h"
 #include "platform/component.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -18,6 +19,7 @@ void Scene::clear() {
   objects_.clear();
   roots_.clear();
   byId_.clear();
+  stemOfCopy_.clear();
   activeByTag_.clear();
   orderDirty_ = true;
 }
@@ -26,14 +28,13 @@ void Scene::adopt(Scene& built) {
   assert(objects_.empty() && built.roots_.empty());
   objects_.swap(built.objects_);
   byId_.swap(built.byId_);
-  for (auto& [o, owned] : objects_) o->rehost(host_);
+  for (auto& [o, owned] : objects_) Bookkeeping::rehost(*o, host_, keeper_);
   orderDirty_ = true;
 }
 
 SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
-  auto o = std::make_unique<SceneObject>(host_, std::move(id));
+  auto o = Bookkeeping::make(host_, keeper_, std::move(id));
   SceneObject& made = *o;
-  made.initActiveSelf(true);
   if (parent) made.setParent(parent, false);
   objects_.emplace(&made, std::move(o));
   byId_.emplace(made.id(), &made);
@@ -48,7 +49,10 @@ void Scene::addRoot(SceneObject& root) {
 void Scene::erase(const std::vector<SceneObject*>& subtree) {
   if (subtree.empty()) return;
   std::erase(roots_, subtree.front());
-  for (SceneObject* s : subtree) byId_.erase(s->id());
+  for (SceneObject* s : subtree) {
+    byId_.erase(s->id());
+    stemOfCopy_.erase(s->id());
+  }
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase(*it);
   orderDirty_ = true;
 }
@@ -69,33 +73,35 @@ std::vector<SceneObject*> Scene::findWithTag(std::string_view tag) const {
 }
 
 void Scene::indexAdd(SceneObject& o) {
-  if (o.tagIndex >= 0) return;
+  int& index = Bookkeeping::tagIndex(o);
+  if (index >= 0) return;
   auto& list = activeByTag_[o.tag()];
-  o.tagIndex = static_cast<int>(list.size());
+  index = static_cast<int>(list.size());
   list.push_back(&o);
 }
 
 void Scene::indexRemove(SceneObject& o, const std::string& tag) {
-  if (o.tagIndex < 0) return;
+  int& index = Bookkeeping::tagIndex(o);
+  if (index < 0) return;
   auto it = activeByTag_.find(tag);
   assert(it != activeByTag_.end());
   auto& list = it->second;
   SceneObject* last = list.back();
-  list[o.tagIndex] = last;
-  last->tagIndex = o.tagIndex;
+  list[index] = last;
+  Bookkeeping::tagIndex(*last) = index;
   list.pop_back();
-  o.tagIndex = -1;
+  index = -1;
 }
 
 void Scene::tagChanged(SceneObject& o, const std::string& oldTag) {
-  if (o.tagIndex < 0) return;
+  if (Bookkeeping::tagIndex(o) < 0) return;
   indexRemove(o, oldTag);
   indexAdd(o);
 }
 
 void Scene::hierarchyChanged(SceneObject& o) {
   // An object still being built is placed with its tree later.
-  if (!o.inScene) return;
+  if (!Bookkeeping::inScene(o)) return;
   const bool isRoot = std::find(roots_.begin(), roots_.end(), &o) != roots_.end();
   if (o.parent() && isRoot) std::erase(roots_, &o);
   if (!o.parent() && !isRoot) roots_.push_back(&o);
@@ -120,15 +126,29 @@ const std::vector<Component*>& Scene::ordered() const {
   return ordered_;
 }
 
-SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
+SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {
+  auto stem = [this](const SceneObject& o) -> std::string_view {
+    auto it = stemOfCopy_.find(o.id());
+    return it == stemOfCopy_.end() ? std::string_view(o.id()) : std::string_view(it->second);
+  };
+  const std::vector<SceneObject*> originals = subtreeOf(const_cast<SceneObject&>(original));
+  auto taken = [&](int n) {
+    return std::any_of(originals.begin(), originals.end(),
+                       [&](const SceneObject* o) { return findById(fmt::format("{}#{}", stem(*o), n)) != nullptr; });
+  };
+  do ++copiesMade;
+  while (taken(copiesMade));
+  const int number = copiesMade;
   std::map<const SceneObject*, SceneObject*> copies;
   std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
   std::function<SceneObject&(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* parent) -> SceneObject& {
-    SceneObject& o = createObject(fmt::format("{}{}", src.id(), suffix), parent);
+    const std::string from(stem(src));
+    SceneObject& o = createObject(fmt::format("{}#{}", from, number), parent);
+    stemOfCopy_.emplace(o.id(), from);
     o.setName(src.name());
     o.setTag(src.tag());
     o.setLayer(src.layer());
-    o.initActiveSelf(src.activeSelf());
+    Bookkeeping::initActiveSelf(o, src.activeSelf());
     o.setLocalPosition(src.localPosition());
     o.setLocalRotation(src.localRotation());
     if (src.collider()) o.setCollider(std::make_unique<Collider>(*src.collider()));
@@ -147,7 +167,7 @@ SceneObject& Scene::copy(const SceneObject& original, std::string_view suffix) {
     for (auto& c : src->components()) {
       const ClassInfo& info = c->classInfo();
       Component& made = dst->addComponent(info.make());
-      made.attach(*dst, info);
+      Bookkeeping::attach(made, *dst, info);
       for (auto& f : info.fields) copyField(f, *c, made, remap);
     }
   }

@@ -24,7 +24,8 @@ struct StringHash {
 
 class Scene {
  public:
-  explicit Scene(Host& host) : host_(host) {}
+  // Its objects reach `host` and report their changes to `keeper`.
+  Scene(Host& host, SceneKeeper& keeper) : host_(host), keeper_(keeper) {}
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -66,15 +67,19 @@ class Scene {
     return nextWithHook_[static_cast<int>(p)];
   }
 
-  // A copy of the tree under `original` (ids get `suffix`), not yet placed. References into the
-  // copied tree point into the copy.
-  SceneObject& copy(const SceneObject& original, std::string_view suffix);
+  // A copy of the tree under `original`, not yet placed. References into the copied tree point
+  // into the copy. Each copied object's id is the level object's id it stems from, '#' and a number
+  // (`copiesMade`, counted on past any number that would name an object of the scene), so a copy of
+  // a copy is as short as the first and no id is ever taken twice.
+  SceneObject& copy(const SceneObject& original, int& copiesMade);
 
  private:
   Host& host_;
+  SceneKeeper& keeper_;
   std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
   std::vector<SceneObject*> roots_;
   std::unordered_map<std::string_view, SceneObject*> byId_;  // keyed by the object's own id, which never changes
+  std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
   mutable std::vector<Component*> ordered_;
   mutable std::vector<std::uint32_t> nextWithHook_[3];

@@ -1,6 +1,7 @@
 #include "host/scene_writer.h"
 
 #include "host/loader.h"
+#include "host/output_file.h"
 #include "platform/component.h"
 #include "platform/declare.h"
 #include "platform/object.h"
@@ -171,18 +172,9 @@ std::optional<ordered_json> rewrittenScene(const std::filesystem::path& file, co
 }
 
 void replaceSceneFile(const std::filesystem::path& file, const ordered_json& doc) {
-  const std::filesystem::path temp = file.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << doc.dump(2) << "\n";
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      throw InputError(file.string(), "", "cannot be written");
-    }
-  }
-  std::filesystem::rename(temp, file);
+  OutputFile out(file, "the scene");
+  out.write(doc.dump(2) + "\n");
+  out.commit();
 }
 
 bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {

@@ -75,7 +75,8 @@ Json classSchema(const ClassInfo& info) {
     if (f.visibility == Visibility::Private) continue;  // level data cannot set it
     Json p = valueSchema(f);
     std::string text = describe(f);
-    if (p.contains("description")) text += (text.empty() ? "" : " ") + fmt::format("({})", p["description"].get<std::string>());
+    // One format, not a sum of strings: gcc 12's release build warns falsely on the sum.
+    if (p.contains("description")) text += fmt::format("{}({})", text.empty() ? "" : " ", p["description"].get<std::string>());
     if (!text.empty()) p["description"] = text;
     p["default"] = d["default"];
     props[f.name] = std::move(p);

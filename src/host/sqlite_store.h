@@ -5,6 +5,7 @@
 #include "host/scripted_ads.h"
 #include "platform/store.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,11 +17,14 @@ namespace mk {
 
 class SqliteStore final : public SeedableStore, public ConsentKeeper {
  public:
-  // Opens the store at `file`, creating it when the file is absent or empty (zero bytes). A file
-  // that is not our store, is corrupt, holds bad values or cannot be written, or that the journal
-  // beside it would turn into one of these, is refused with InputError before anything writes:
-  // the file and its journal are left exactly as they were.
-  explicit SqliteStore(std::filesystem::path file);
+  // Opens the store at `file` (a link: the file it names, whose journal SQLite keeps beside it),
+  // creating it when the file is absent or empty (zero bytes). A file that is not our store, is
+  // corrupt, holds bad values or cannot be written, or that the journal beside it would turn into
+  // one of these, is refused with InputError before anything writes: the file and its journal are
+  // left exactly as they were. The reason begins with "busy: ", "foreign: ", "corrupt: " or
+  // "unwritable: ".
+  // A store that another program is writing is waited for up to `busyTimeout`, then refused as busy.
+  explicit SqliteStore(std::filesystem::path file, std::chrono::milliseconds busyTimeout = kBusyTimeout);
   ~SqliteStore() override;  // a frame begun and not ended is rolled back
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -43,6 +47,8 @@ class SqliteStore final : public SeedableStore, public ConsentKeeper {
   // Marks our files: the database header's application id and schema version.
   static constexpr int kApplicationId = 0x4d4b5354;  // "MKST"
   static constexpr int kSchemaVersion = 1;
+  // Far longer than any frame holds its transaction.
+  static constexpr std::chrono::milliseconds kBusyTimeout{10000};
 
  private:
   void check(int rc, const char* what) const;
@@ -52,6 +58,7 @@ class SqliteStore final : public SeedableStore, public ConsentKeeper {
   void createSchema();
 
   std::filesystem::path file_;
+  int busyMs_;
   sqlite3* db_ = nullptr;
   bool inFrame_ = false, inTransaction_ = false;
   sqlite3_stmt* get_ = nullptr;

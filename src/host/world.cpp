@@ -1,5 +1,6 @@
 #include "host/world.h"
 
+#include "host/bookkeeping.h"
 #include "host/due.h"
 #include "host/loader.h"
 
@@ -196,9 +197,9 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
 }
 
 bool World::ready(Component& c) {
-  if (!c.created || !c.object().active()) return false;
-  if (!c.firstFrameDone) {
-    c.firstFrameDone = true;
+  if (!Bookkeeping::created(c) || !c.object().active()) return false;
+  if (bool& done = Bookkeeping::firstFrameDone(c); !done) {
+    done = true;
     --unstarted_;
     const Acting acting(actingNow_, &c);
     c.onFirstFrame();
@@ -292,13 +293,13 @@ void World::stopAllSequences(Component& owner) {
 void World::place(SceneObject& o) {
   scene_.addRoot(o);
   joinScene(o);
-  o.refreshActive();
+  Bookkeeping::refreshActive(o);
 }
 
 void World::joinScene(SceneObject& root) {
   // Scene order, so that the physics world reports pairs in it.
   forEachInTrees({&root}, [this](SceneObject& s) {
-    s.inScene = true;
+    Bookkeeping::inScene(s) = true;
     if (s.collider()) physics_.add(*s.collider());
   });
   scene_.orderChanged();
@@ -318,9 +319,9 @@ void World::runCreationHooks(SceneObject& o) {
   std::vector<Component*> comps;
   for (auto& c : o.components()) comps.push_back(c.get());
   for (Component* c : comps) {
-    if (c->created || !o.active()) continue;
+    if (Bookkeeping::created(*c) || !o.active()) continue;
     if (options_.editing && !c->classInfo().runsInEditor) continue;  // never created, so never hooked
-    c->created = true;
+    Bookkeeping::created(*c) = true;
     ++unstarted_;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
     const Acting acting(actingNow_, c);
@@ -339,7 +340,7 @@ void World::destroy(SceneObject& o, double delay) {
   auto [it, fresh] = removals_.try_emplace(o.slot(), Removal{o.ref(), due, removalsAsked_++});
   // A later request never postpones an earlier one.
   if (!fresh) it->second.due = std::min(it->second.due, due);
-  o.markRemoval();
+  Bookkeeping::markRemoval(o);
 }
 
 void World::removeNow(SceneObject& root) {
@@ -349,21 +350,21 @@ void World::removeNow(SceneObject& root) {
     for (auto& c : s->components()) stopAllSequences(*c);
   for (SceneObject* s : subtree)
     for (auto& c : s->components())
-      if (c->created) {
+      if (Bookkeeping::created(*c)) {
         const Acting acting(actingNow_, c.get());
         c->onRemove();
       }
   // The tree leaves its parent with its own flag off, so the detach can only deactivate it: an
   // object under an inactive parent must not become active, indexed and created on its way out.
-  root.initActiveSelf(false);
+  Bookkeeping::initActiveSelf(root, false);
   if (root.parent()) root.setParent(nullptr, false);
-  root.refreshActive();
+  Bookkeeping::refreshActive(root);
   // A destroy hook may have moved objects in or out of the tree, or begun a sequence of its own.
   subtree = subtreeOf(root);
   for (SceneObject* s : subtree) {
     for (auto& c : s->components()) {
       stopAllSequences(*c);
-      if (c->created && !c->firstFrameDone) --unstarted_;
+      if (Bookkeeping::created(*c) && !Bookkeeping::firstFrameDone(*c)) --unstarted_;
     }
     scene_.indexRemove(*s, s->tag());
     if (s->collider()) physics_.remove(*s->collider());
@@ -374,7 +375,18 @@ void World::removeNow(SceneObject& root) {
 }
 
 SceneObject* World::instantiate(const SceneObject& original, Vec3 position, Quat rotation) {
-  SceneObject& root = scene_.copy(original, fmt::format("#{}", ++copiesMade_));
+  // A template that copies itself whenever it is copied would fill the machine: past the bound a
+  // copy is refused, and the first refusal of a scene says so.
+  const std::size_t adding = subtreeOf(const_cast<SceneObject&>(original)).size();
+  if (scene_.objectCount() + adding > kMaxSceneObjects) {
+    if (!objectBoundReported_)
+      log(LogLevel::Error, fmt::format("Scene '{}' holds {} objects: a copy of '{}' would pass the {} a scene may hold, "
+                                       "so it was not made (nor any later one)",
+                                       sceneName_, scene_.objectCount(), original.id(), kMaxSceneObjects));
+    objectBoundReported_ = true;
+    return nullptr;
+  }
+  SceneObject& root = scene_.copy(original, copiesMade_);
   root.setPosition(position);
   root.setRotation(rotation);
   emit(Spawned{root.id(), original.id()});
@@ -437,6 +449,7 @@ void World::clearScene() {
   removals_.clear();
   awaitingFirstFrame_.clear();
   unstarted_ = 0;
+  objectBoundReported_ = false;
   physics_.clear();
 }
 
@@ -456,7 +469,7 @@ void World::loadNow(int buildIndex, bool programStart) {
   // The whole scene is active before the first creation hook, so tag searches made there see every
   // object; one that a creation hook deactivates before its turn is not created.
   forEachInTrees(built, [this](SceneObject& o) {
-    o.initActiveInHierarchy();
+    Bookkeeping::initActiveInHierarchy(o);
     if (o.active()) scene_.indexAdd(o);
   });
   forEachInTrees(built, [this](SceneObject& o) {

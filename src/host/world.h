@@ -44,9 +44,11 @@ struct WorldOptions {
   bool editing = false;
 };
 
-class World final : public Host {
+class World final : public Host, private SceneKeeper {
  public:
   static constexpr double kFixedStep = 0.02;
+  // The most objects a scene may hold once copies are made (copies past it are refused).
+  static constexpr std::size_t kMaxSceneObjects = 50000;
 
   // `consent` keeps the mediation layer's record of the user's consent across runs (in memory when null).
   World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options = {},
@@ -149,9 +151,6 @@ class World final : public Host {
   AdNetwork& adNetwork() override { return adNetwork_; }
   ConsentDialogs& consentDialogs() override { return consentDialogs_; }
   void setInterstitialAvailable(bool on);
-  void activationChanged(SceneObject& o, bool wasActive) override;
-  void tagChanged(SceneObject& o, const std::string& oldTag) override;
-  void hierarchyChanged(SceneObject& o) override;
   void report(StateReport r) override;
 
   // The outside components as the runner drives them. The mediation layer is made on first use.
@@ -160,6 +159,11 @@ class World final : public Host {
   ScriptedConsent& scriptedConsent() { return consentDialogs_; }
 
  private:
+  // What the scene's objects report of their changes.
+  void activationChanged(SceneObject& o, bool wasActive) override;
+  void tagChanged(SceneObject& o, const std::string& oldTag) override;
+  void hierarchyChanged(SceneObject& o) override;
+
   struct RunningSequence;
   // The stored settings as components see them: every change is listed.
   class ListedStore final : public Store {
@@ -220,7 +224,7 @@ class World final : public Host {
   // Scene.
   std::string sceneName_;
   int sceneIndex_ = -1;
-  Scene scene_{*this};
+  Scene scene_{*this, *this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
   std::vector<Component*> passList_;  // a pass's snapshot of the scene order, kept for its room
@@ -236,6 +240,7 @@ class World final : public Host {
   std::optional<Reopening> pendingReopen_;
   bool inFrame_ = false;
   int copiesMade_ = 0;
+  bool objectBoundReported_ = false;  // in this scene
 
   // Time.
   long frame_ = 0;

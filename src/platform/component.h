@@ -37,14 +37,6 @@ class Component {
   virtual void onEditorFrame() {}
   virtual void onEditorDraw(Gizmos& /*gizmos*/) {}
 
-  // Host bookkeeping.
-  void attach(SceneObject& o, const ClassInfo& info) {
-    object_ = &o;
-    info_ = &info;
-  }
-  bool created = false;
-  bool firstFrameDone = false;
-
  protected:
   // Timed sequences owned by this component. Beginning runs the sequence at once up to its first wait.
   void begin(Sequence s, std::string name = {});
@@ -61,8 +53,12 @@ class Component {
   void destroy(ObjectRef o, double delay = 0) const;
 
  private:
+  // The scene's and the frame loop's own bookkeeping, reached through host/bookkeeping.h only.
+  friend struct Bookkeeping;
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;
+  bool created_ = false;
+  bool firstFrameDone_ = false;
 };
 
 }  // namespace mk

@@ -96,10 +96,8 @@ class Host {
   virtual AdNetwork& adNetwork() = 0;
   virtual ConsentDialogs& consentDialogs() = 0;
 
-  // Bookkeeping calls from scene objects and host components.
-  virtual void activationChanged(SceneObject& o, bool wasActive) = 0;
-  virtual void tagChanged(SceneObject& o, const std::string& oldTag) = 0;
-  virtual void hierarchyChanged(SceneObject& o) = 0;
+  // What the host's own components and scene objects report of their state (activation, texts,
+  // buttons, animations).
   virtual void report(StateReport r) = 0;
 };
 

@@ -36,7 +36,8 @@ SceneObject* ObjectRef::get() const {
   return s.objects[slot_];
 }
 
-SceneObject::SceneObject(Host& host, std::string id) : host_(&host), id_(std::move(id)), name_(id_) {
+SceneObject::SceneObject(Host& host, SceneKeeper& keeper, std::string id)
+    : host_(&host), keeper_(&keeper), id_(std::move(id)), name_(id_) {
   auto& s = slots();
   if (!s.free.empty()) {
     slot_ = s.free.back();
@@ -60,7 +61,7 @@ SceneObject::~SceneObject() {
 void SceneObject::setTag(std::string tag) {
   if (tag == tag_) return;
   std::string old = std::exchange(tag_, std::move(tag));
-  host_->tagChanged(*this, old);
+  keeper_->tagChanged(*this, old);
 }
 
 void SceneObject::setActive(bool on) {
@@ -75,7 +76,7 @@ void SceneObject::refreshActive() {
   const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
-  host_->activationChanged(*this, !now);
+  keeper_->activationChanged(*this, !now);
   // Children may be removed by what the change started; walk a copy.
   auto kids = children_;
   for (auto* c : kids) c->refreshActive();
@@ -98,7 +99,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);
   }
-  host_->hierarchyChanged(*this);
+  keeper_->hierarchyChanged(*this);
   refreshActive();
 }
 

@@ -14,6 +14,7 @@ class SceneObject;
 class Host;
 struct Collider;
 struct Body;
+struct Bookkeeping;
 
 // A handle to a scene object: reads as missing once the object is removed, never dangles.
 class ObjectRef {
@@ -47,9 +48,22 @@ struct Ref : RefBase {
 
 enum class Layer { Default, IgnoreRaycast };
 
+// What an object tells the scene that keeps it when its activation, tag or parent changes. The host
+// implements it; no component can call it.
+class SceneKeeper {
+ protected:
+  ~SceneKeeper() = default;
+
+ private:
+  friend class SceneObject;
+  virtual void activationChanged(SceneObject& o, bool wasActive) = 0;
+  virtual void tagChanged(SceneObject& o, const std::string& oldTag) = 0;
+  virtual void hierarchyChanged(SceneObject& o) = 0;
+};
+
+// Objects are made by the host's scene only (host/bookkeeping.h).
 class SceneObject {
  public:
-  SceneObject(Host& host, std::string id);
   ~SceneObject();
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -68,10 +82,6 @@ class SceneObject {
   bool activeSelf() const { return activeSelf_; }
   bool active() const { return activeInHierarchy_; }
   void setActive(bool on);
-  // Sets the own flag without any effect, for objects that are not in a scene yet.
-  void initActiveSelf(bool on) { activeSelf_ = on; }
-  // For a scene being loaded: every object is active in the hierarchy before any creation hook runs.
-  void initActiveInHierarchy() { activeInHierarchy_ = activeSelf_ && (!parent_ || parent_->activeInHierarchy_); }
   bool removalPending() const { return removalPending_; }
 
   // Hierarchy.
@@ -115,16 +125,17 @@ class SceneObject {
   // The body a collider on this object belongs to: its own or its nearest ancestor's.
   SceneObject* bodyOwner();
 
-  // Host bookkeeping.
+  // The object's place in the slot table behind ObjectRef.
   std::uint32_t slot() const { return slot_; }
   std::uint32_t generation() const { return generation_; }
-  void markRemoval() { removalPending_ = true; }
-  void rehost(Host& h) { host_ = &h; }  // a tree built for one host (a checked scene) joins another
-  void refreshActive();  // recompute activeInHierarchy for this subtree after a change above it
-  int tagIndex = -1;     // position in the host's tag index, -1 when not indexed
-  bool inScene = false;  // placed in the scene (not a tree still being built)
 
  private:
+  // The scene's and the frame loop's own bookkeeping, reached through host/bookkeeping.h only.
+  friend struct Bookkeeping;
+  SceneObject(Host& host, SceneKeeper& keeper, std::string id);
+  void refreshActive();  // recompute activeInHierarchy for this subtree after a change above it
+
+
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !active()) return;
@@ -134,6 +145,9 @@ class SceneObject {
   }
 
   Host* host_;
+  SceneKeeper* keeper_;
+  int tagIndex_ = -1;     // position in the scene's tag index, -1 when not indexed
+  bool inScene_ = false;  // placed in the scene (not a tree still being built)
   std::string id_, name_, tag_ = "Untagged";
   Layer layer_ = Layer::Default;
   bool activeSelf_ = true, activeInHierarchy_ = false, removalPending_ = false;

@@ -16,6 +16,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,7 +174,9 @@ struct Split {
 };
 Split runSplit(const std::string& args) {
   const std::string base = std::filesystem::path(::testing::TempDir()) /
-                           (std::string("mk_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                           // the process too: two checkouts' suites may run at once on one machine
+                           (std::string("mk_cli_") + std::to_string(::getpid()) + "_" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
   const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " > " + base + ".out 2> " + base + ".err";
   const int status = std::system(cmd.c_str());
   Split r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, mk::testing::readAll(base + ".out"), mk::testing::readAll(base + ".err")};
@@ -376,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"run " H "holder_is_an_ancestor.json", 0, "2 expectations, 0 failed"},
     // Never reached is not passed.
     HostileCase{"run " H "never_reached.json --frames 10", 1, "exists: expected to be looked at 1.000 s in (/steps/0), found the run ended first"},
-    HostileCase{"run " H "removal_reactivates.json --trace /dev/full", 2, "/dev/full: the trace could not be written"},
+    HostileCase{"run " H "removal_reactivates.json --trace /dev/full", 2, "/dev/full: the trace cannot be written here: it is a device"},
     HostileCase{"run " H "removal_reactivates.json --frames 0", 2, "not in range 1 to 1000000000"},
     // Nesting, sizes and kinds of file.
     HostileCase{"check tests/fixtures/fuzz/scene_deep_arrays.json", 2, "scene_deep_arrays.json: nests arrays and objects more than 128 deep (line 1, column 150)"},

@@ -223,6 +223,9 @@ TEST_F(EditorTest, WarningsAreFiledUnderTheObjectsTheyName) {
   EXPECT_EQ(notes.at("lamp"), std::vector<std::string>{"a"});
   EXPECT_EQ(notes.at("sign"), std::vector<std::string>{"b"});
   EXPECT_EQ(notes.at(""), std::vector<std::string>{"c"});
+  // A key's escapes are read once each: "~00" is the key "~0", not "~".
+  const json odd = json::parse(R"({"~0": {"objects": [{"id": "right"}]}, "~": {"objects": [{"id": "wrong"}]}})");
+  EXPECT_EQ(notesByObject(odd, {{"f", "/~00/objects/0", "d"}}).count("right"), 1u);
 }
 
 // Editor steps are checked when the scenario is read, with the place of the fault.

@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mk {
@@ -183,6 +185,106 @@ TEST_F(StoreFile, AStoreWhoseCreationWasCutShortStartsAfresh) {
   EXPECT_EQ(SqliteStore(file).getInt("Level"), 2);
 }
 
+// Another program's connection, holding the store as a run in the middle of a frame holds it.
+struct Holder {
+  Holder(const fs::path& file, const char* begin) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES ('held', 1)", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  }
+  void commit() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+  ~Holder() { sqlite3_close(db); }
+  sqlite3* db = nullptr;
+};
+
+TEST_F(StoreFile, AStoreInUseIsWaitedForThenRefusedAsBusyNeverAsCorrupt) {
+  { SqliteStore(file).setInt("Level", 5); }
+  // A writer that readers must wait for (its commit under way), and one that only writers must.
+  for (const char* begin : {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"}) {
+    SCOPED_TRACE(begin);
+    Holder other(file, begin);
+    const auto before = mk::testing::snapshot(dir);
+    try {
+      SqliteStore s(file, std::chrono::milliseconds(200));
+      ADD_FAILURE() << "opened";
+    } catch (const InputError& e) {
+      EXPECT_THAT(e.reason, ::testing::StartsWith("busy: another program kept it locked for more than 0.2 s"));
+    }
+    EXPECT_EQ(mk::testing::snapshot(dir), before);
+  }
+  // Let go within the wait: the store opens, with what the other program wrote.
+  Holder other(file, "BEGIN EXCLUSIVE");
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    other.commit();
+  });
+  {
+    SqliteStore s(file);
+    EXPECT_EQ(s.getInt("held"), 1);
+    EXPECT_EQ(s.getInt("Level"), 5);
+  }
+  later.join();
+}
+
+TEST_F(StoreFile, TwoProgramsThatFindNoStoreBothOpenTheOneThatIsMade) {
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(file);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        char c;
+        close(go[1]);
+        if (read(go[0], &c, 1) != 1) _exit(3);
+        try {
+          SqliteStore(file).setInt(fmt::format("k{}", i), i + 1);
+        } catch (...) {
+          _exit(2);
+        }
+        _exit(0);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);  // both at once
+    close(go[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SqliteStore s(file);
+    EXPECT_EQ(s.getInt("k0"), 1);
+    EXPECT_EQ(s.getInt("k1"), 2);
+  }
+}
+
+TEST_F(StoreFile, AStoreReachedThroughALinkIsRolledBackWithTheJournalBesideTheFileItNames) {
+  fs::create_directories(dir / "real");
+  const fs::path real = dir / "real" / "store.db", link = dir / "store-link.db";
+  { SqliteStore(real).setInt("Level", 5); }
+  const auto torn = mk::testing::tornBy(
+      real,
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+      "INSERT INTO settings SELECT printf('key%060d', i), i FROM n; UPDATE settings SET value = 6 WHERE key = 'Level';");
+  writeAll(real, torn.database);
+  writeAll(real.string() + "-journal", torn.journal);
+  fs::create_symlink(real, link);
+  {
+    SqliteStore s(link);
+    EXPECT_EQ(s.file(), link);
+    EXPECT_EQ(s.getInt("Level"), 5);
+    s.setInt("Level", 7);
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(link.string() + "-journal"));
+  EXPECT_EQ(SqliteStore(real).getInt("Level"), 7);
+}
+
 // A file we must refuse, made from a fresh store path.
 struct Refusal {
   const char* name;
@@ -262,6 +364,19 @@ TEST_F(StoreFile, ForeignCorruptOrBadFilesAreRefusedAndLeftUntouched) {
     } catch (const InputError& e) {
       EXPECT_EQ(e.file, file.string());
       EXPECT_THAT(e.reason, ::testing::HasSubstr(c.reason));
+      // Each says first which kind of refusal it is: a file of others, or one of ours damaged.
+      static const std::map<std::string, std::string> kinds = {
+          {"text", "foreign"},
+          {"another application's database", "foreign"},
+          {"our marker but not our tables", "foreign"},
+          {"a newer schema", "foreign"},
+          {"a value that is not an integer", "corrupt"},
+          {"a truncated header", "corrupt"},
+          {"damaged pages", "corrupt"},
+          {"our store with another database's journal beside it", "foreign"},
+          {"another application's database with its own journal", "foreign"},
+      };
+      EXPECT_EQ(e.reason.substr(0, e.reason.find(':')), kinds.at(c.name)) << e.reason;
     }
     EXPECT_EQ(mk::testing::snapshot(dir), before) << "the file or its journal changed, or files appeared beside it";
   }
@@ -295,7 +410,10 @@ TEST_F(StoreFile, AStoreThatCannotBeWrittenIsRefusedAtOnceAndLeftAsItWas) {
         SqliteStore s(file);
         return 1;  // opened: the run would start and fail at its first write
       } catch (const InputError& e) {
-        return e.file == file.string() && e.reason.find("cannot be written") != std::string::npos ? 0 : 2;
+        return e.file == file.string() && e.reason.rfind("unwritable: ", 0) == 0 &&
+                       e.reason.find("cannot be written") != std::string::npos
+                   ? 0
+                   : 2;
       } catch (...) {
         return 3;
       }

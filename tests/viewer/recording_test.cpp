@@ -2,6 +2,7 @@
 #include "viewer/recording.h"
 
 #include "host/memory_store.h"
+#include "host/output_file.h"
 #include "host/runner.h"
 #include "host/world.h"
 
@@ -49,7 +50,11 @@ TEST(Recording, LiveStepsReplayHeadlessToTheSameEnd) {
   EXPECT_EQ(live.frames, 20);
 
   const fs::path file = fs::temp_directory_path() / ("mk_recording_" + std::to_string(::getpid()) + ".json");
-  rec.write(file);
+  {
+    mk::OutputFile out(file, "the recording");
+    rec.write(out.stream(), file);
+    out.commit();
+  }
   {
     std::ifstream in(file);
     const fs::path written = json::parse(in)["runs"][0]["game"].get<std::string>();

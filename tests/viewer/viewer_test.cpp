@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -185,6 +186,36 @@ TEST(Viewer, FrameLoopGivesTheRunnersTrace) {
   const std::string ta((std::istreambuf_iterator<char>(a)), {}), tb((std::istreambuf_iterator<char>(b)), {});
   EXPECT_GT(ta.size(), 100u);
   EXPECT_EQ(ta, tb);
+}
+
+// Each level of the demo as a player first sees it, all in one session: the ground under the
+// horizon (not the empty sky the view is cleared to) and an objective's label, over it or at the edge.
+TEST(Viewer, EveryDemoLevelShowsItsGroundAndALabelledObjective) {
+  NEED_DISPLAY();
+  const std::vector<std::string> levels = {"defend", "kill", "missions", "interactables", "story",
+                                           "levelflow_unlock", "levelflow_slides", "levelflow_panel"};
+  std::string shots;
+  for (std::size_t i = 0; i < levels.size(); ++i)  // each run is 61 frames at 60 fps
+    shots += " --screenshot " + std::to_string(static_cast<double>(i) * 61 / 60 + 0.5) + " " + scratch(levels[i] + ".png").string();
+  const std::string s = "tests/viewer/fixtures/demo_levels.json";
+  const Result r = play(s + " --script " + s + shots);
+  ASSERT_EQ(r.code, 0) << r.output;
+  const std::array<int, 3> sky = {133, 168, 204};  // the colour the 3D pass clears to
+  for (const auto& level : levels) {
+    const Image img = readPng(scratch(level + ".png"));
+    ASSERT_EQ(img.w, 1920) << level;
+    int ground = 0, label = 0;
+    for (int y = 0; y < img.h; y += 2)
+      for (int x = 0; x < img.w; x += 2) {
+        const auto p = img.at(x, y);
+        const bool isSky = std::abs(p[0] - sky[0]) < 6 && std::abs(p[1] - sky[1]) < 6 && std::abs(p[2] - sky[2]) < 6;
+        if (y > img.h * 3 / 4 && !isSky) ++ground;
+        // A label's text: a pale yellow of its own.
+        if (p[0] > 235 && p[1] > 222 && p[1] < 252 && p[2] > 150 && p[2] < 205) ++label;
+      }
+    EXPECT_GT(ground, 960 * 135 * 9 / 10) << level << ": the lowest quarter of the screen is ground";
+    EXPECT_GT(label, 40) << level << ": an objective's label is drawn";
+  }
 }
 
 // The README's picture is taken by the command the README gives for it, from the demo itself: run

@@ -1,0 +1,43 @@
+#pragma once
+// The bookkeeping of objects and components that only the scene, the loader and the frame loop
+// keep. It is private to SceneObject and Component, so a component that reaches for it does not
+// compile (tests/platform/bookkeeping_reach_test.cpp); the host reaches it through here.
+#include "platform/component.h"
+#include "platform/object.h"
+
+#include <memory>
+#include <string>
+
+namespace mk {
+
+struct Bookkeeping {
+  // An object of a scene with its own flag on, not yet placed.
+  static std::unique_ptr<SceneObject> make(Host& host, SceneKeeper& keeper, std::string id) {
+    return std::unique_ptr<SceneObject>(new SceneObject(host, keeper, std::move(id)));
+  }
+  // A tree built for one host (a checked scene) joins another.
+  static void rehost(SceneObject& o, Host& host, SceneKeeper& keeper) {
+    o.host_ = &host;
+    o.keeper_ = &keeper;
+  }
+  // Sets the own flag without any effect, for objects that are not in a scene yet.
+  static void initActiveSelf(SceneObject& o, bool on) { o.activeSelf_ = on; }
+  // For a scene being loaded: every object is active in the hierarchy before any creation hook runs.
+  static void initActiveInHierarchy(SceneObject& o) {
+    o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+  }
+  // Recomputes activation for the subtree after a change above it.
+  static void refreshActive(SceneObject& o) { o.refreshActive(); }
+  static void markRemoval(SceneObject& o) { o.removalPending_ = true; }
+  static int& tagIndex(SceneObject& o) { return o.tagIndex_; }  // -1 when not indexed
+  static bool& inScene(SceneObject& o) { return o.inScene_; }   // placed, not a tree still being built
+
+  static void attach(Component& c, SceneObject& o, const ClassInfo& info) {
+    c.object_ = &o;
+    c.info_ = &info;
+  }
+  static bool& created(Component& c) { return c.created_; }
+  static bool& firstFrameDone(Component& c) { return c.firstFrameDone_; }
+};
+
+}  // namespace mk

@@ -100,6 +100,7 @@ class CompletePanel : public LevelWriter<Self, Key> {
     if constexpr (Row.replay) d.op("RestartLevel", &Self::RestartLevel).doc("Restores time and sound and reloads this scene.");
     d.op("mainMenu", &Self::mainMenu).doc(fmt::format("Restores time and sound and loads \"{}\".", kTitleScene));
     if constexpr (!Row.extraMenu.empty()) d.op(std::string(Row.extraMenu), &Self::mainMenu).doc("The same as mainMenu.");
+    d.stores(Key.name);
   }
 
  private:

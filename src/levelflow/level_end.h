@@ -74,6 +74,7 @@ class LevelEndTrigger : public Reachable<Component> {
     d.template field<Picture>("fade", &Self::fade).doc("The picture faded in over the whole screen.");
     d.template field<int>("levelNumber", &Self::levelNumber)
         .doc("This level's number in the slide-show menus; levelNumber + 1 is offered next.");
+    d.stores(progress::kOfferedLevels);
   }
 
  private:

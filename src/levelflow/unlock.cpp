@@ -29,6 +29,7 @@ void SlideButton::declare(Declare<SlideButton>& d) {
       .doc("Loads nextLevel and records releasedLevel.")
       .op("ButtonMenu", &SlideButton::ButtonMenu)
       .doc("Loads the level-select scene \"MenuLevel\".");
+  d.stores(progress::kLevel.name);
 }
 
 void ButtonSettings::ButtonNextLevel() {
@@ -50,6 +51,7 @@ void ButtonSettings::declare(Declare<ButtonSettings>& d) {
       .doc("Loads nextLevel and records releasedLevel.")
       .op("ButtonMenu", &ButtonSettings::ButtonMenu)
       .doc("Loads the level-select scene \"MenuLevel\".");
+  d.stores(progress::kLevel.name);
 }
 
 // Decided once: a later change of the mirror in this scene leaves the buttons as they are.

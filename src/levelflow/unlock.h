@@ -72,6 +72,7 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
         .doc("Loads nextLevel: the fade animation's event calls it.")
         .op("ButtonMenu", &Self::ButtonMenu)
         .doc(fmt::format("Loads the level-select scene \"{}\".", kLevelSelectScene));
+    d.stores(progress::kLevel.name);
   }
 
  private:

@@ -134,7 +134,8 @@ class SlideShowMenu : public Component {
         .doc("The screen shown (set at its creation from levelSelect).")
         .template field<int>("currentLevelUnlocked", &Self::currentLevelUnlocked)
         .doc("How many levels the list offers: the stored \"level\", read every frame.")
-        .warnings(&Self::levelDataWarnings);
+        .warnings(&Self::levelDataWarnings)
+        .stores(progress::kOfferedLevels);
   }
 
  private:

@@ -26,6 +26,12 @@ void PolicyMenu::onFirstFrame() {
   dialogs.show(std::move(dialog), [host = &h, key = policyKey] { onMenuClosed(*host, key); });
 }
 
-void PolicyMenu::declare(Declare<PolicyMenu>& d) { d.privateField("policyKey", &PolicyMenu::policyKey).namesStoredKey(); }
+void PolicyMenu::declare(Declare<PolicyMenu>& d) {
+  d.about("The privacy-consent dialog: at its first frame, unless the stored \"policy\" is 1, it opens the consent "
+          "dialog with the game file's settings termsAddress and privacyPolicyAddress as its links. Closing it hands "
+          "the consent to the ad mediation layer and stores \"policy\" = 1, so it is not shown again.")
+      .privateField("policyKey", &PolicyMenu::policyKey)
+      .namesStoredKey();
+}
 
 }  // namespace mk

@@ -7,7 +7,9 @@ namespace mk {
 
 void registerAds(Registry& r) {
   r.family("ads", "Advertising and consent",
-           "The rewarded-video component that shows an advertisement and rewards the player when it was watched, and the privacy-consent dialog's policy menu that the title scene shows until the player accepts it.");
+           "The rewarded-video component, which shows its advertisement when the network has one ready, and the "
+           "privacy-consent dialog that the title scene shows until the player has once accepted it. The ad network's "
+           "game identifier, test mode and the dialog's addresses are the game file's settings.");
   r.add<RewardedAdShow>("RewardedAdShow");
   r.add<PolicyMenu>("PolicyMenu");
 }

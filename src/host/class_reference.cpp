@@ -43,7 +43,10 @@ std::vector<std::string> objectNeeds(const Json& c) {
   for (auto& t : c["tags"])
     if (t["role"] == "carries") out.push_back(fmt::format("the tag \"{}\" ({})", t["tag"].get<std::string>(), t["doc"].get<std::string>()));
   if (c.contains("needs"))
-    for (auto& n : c["needs"]) out.push_back(fmt::format("a {} component", n.get<std::string>()));
+    for (auto& n : c["needs"]) {
+      const std::string type = n.get<std::string>();
+      out.push_back(fmt::format("{} {} component", std::string("AEIOU").find(type[0]) == std::string::npos ? "a" : "an", type));
+    }
   return out;
 }
 

@@ -138,12 +138,15 @@ const std::vector<Rule>& rules() {
       {{"switches-nothing", "a component that switches objects has none set"},
        [](const Scene& s, const Comp& c, const Emit& emit) {
          // A pickup that a counter counts does its part by going.
-         if (!c.info->needsVolume || c.info->switchTargets.empty() || s.countedTags.count(c.obj->tag)) return;
-         for (const std::string& f : c.info->switchTargets)
+         std::vector<std::string> targets;
+         for (const FieldInfo& f : c.info->fields)
+           if (f.switchTarget && f.visibility == Visibility::Public) targets.push_back(f.name);
+         if (!c.info->needsVolume || targets.empty() || s.countedTags.count(c.obj->tag)) return;
+         for (const std::string& f : targets)
            if (!emptyValue(*c.doc, f)) return;
          std::string names;
-         for (const std::string& f : c.info->switchTargets) names += (names.empty() ? "" : ", ") + f;
-         emit(c, c.info->switchTargets.front(),
+         for (const std::string& f : targets) names += (names.empty() ? "" : ", ") + f;
+         emit(c, targets.front(),
               fmt::format("switches nothing: none of {} is set, so working it has no effect; set them to the ids of "
                           "the objects it turns on and off",
                           names));

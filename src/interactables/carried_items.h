@@ -38,12 +38,24 @@ class KeyPickup final : public CarriedItem {
   std::string itemName;
 
   static void declare(Declare<KeyPickup>& d) {
-    d.field<ObjectRef>("myTransform", &KeyPickup::myTransform, Visibility::Private)
+    d.about("A key. The player takes it through the player framework's use action (looking at it within 3 units "
+            "from the main camera; a scenario's \"use\" step), which adds itemName to the player's keys: every "
+            "door whose doorName is exactly itemName opens from then on, any number of times. Taking it plays "
+            "pickupSound where it lay and destroys it; the player walks through it, the use ray still finds it.")
+        .tag("Usable", TagRole::Carries, "the use action reaches only objects tagged \"Usable\" (or their children)")
+        .example(R"([ { "id": "redKey", "tag": "Usable", "position": [2, 1, 2], "collider": { "box": [0.3, 0.3, 0.3] },
+    "components": [ { "type": "KeyPickup", "pickupSound": "key.wav", "itemName": "RedKey" } ] } ])")
+        .field<ObjectRef>("myTransform", &KeyPickup::myTransform, Visibility::Private)
         .field<Ref<Player>>("player", &KeyPickup::player, Visibility::Private)
         .field<Sound>("pickupSound", &KeyPickup::pickupSound)
+        .doc("Played where the key lay when it is taken.")
         .field("itemName", &KeyPickup::itemName)
+        .doc("The key's name, matched exactly (letter case included) against the doors' doorName.")
+        .skipsIfEmpty("the key opens no door")
         .op("PickUpItem", &KeyPickup::PickUpItem)
-        .op("FreePooledObjects", &KeyPickup::FreePooledObjects);
+        .doc("Takes the key (the use action's call; the argument is the user's object id).")
+        .op("FreePooledObjects", &KeyPickup::FreePooledObjects)
+        .doc("Gives the decals and arrows stuck in it back to the pool.");
   }
 
  private:
@@ -58,13 +70,26 @@ class SimplePickup final : public CarriedItem {
   EventHook onDie_2;
 
   static void declare(Declare<SimplePickup>& d) {
-    d.field<ObjectRef>("myTransform", &SimplePickup::myTransform, Visibility::Private)
+    d.about("An item carried off (a crowbar, say). The player takes it through the player framework's use action "
+            "(looking at it within 3 units from the main camera; a scenario's \"use\" step): onDie_1, then "
+            "onDie_2 are invoked, pickupSound plays where it lay and it is destroyed.")
+        .tag("Usable", TagRole::Carries, "the use action reaches only objects tagged \"Usable\" (or their children)")
+        .example(R"([ { "id": "crowbar", "tag": "Usable", "position": [2, 1, 2], "collider": { "box": [0.6, 0.1, 0.1] },
+    "components": [ { "type": "SimplePickup", "pickupSound": "crowbar.wav",
+                      "onDie_1": [ { "target": "chest", "call": "DrawerScript.ChangeDrawerState" } ] } ] },
+  { "id": "chest", "components": [ { "type": "Animator" }, { "type": "DrawerScript" } ] } ])")
+        .field<ObjectRef>("myTransform", &SimplePickup::myTransform, Visibility::Private)
         .field<Ref<Player>>("player", &SimplePickup::player, Visibility::Private)
         .field("onDie_1", &SimplePickup::onDie_1)
+        .doc("Invoked first when it is taken.")
         .field("onDie_2", &SimplePickup::onDie_2)
+        .doc("Invoked second.")
         .field<Sound>("pickupSound", &SimplePickup::pickupSound)
+        .doc("Played where it lay when it is taken.")
         .op("PickUpItem", &SimplePickup::PickUpItem)
-        .op("FreePooledObjects", &SimplePickup::FreePooledObjects);
+        .doc("Takes the item (the use action's call; the argument is the user's object id).")
+        .op("FreePooledObjects", &SimplePickup::FreePooledObjects)
+        .doc("Gives the decals and arrows stuck in it back to the pool.");
   }
 
  private:

@@ -55,7 +55,7 @@ class DoorScript final : public Door {
   static void declare(Declare<DoorScript>& d) {
     d.about("A swinging door: turns its own object about its local vertical axis between doorCloseAngle and "
             "doorOpenAngle, easing out. The player opens and closes it by looking at it (the interaction ray, "
-            "InteractionScript on the player's view, reaches 3 units) and pressing \"Use\". With isLocked it moves "
+            "InteractionScript on the player's view, reaches 3 units: stand close) and pressing \"Use\". With isLocked it moves "
             "only while the player carries a key whose name is exactly doorName (a KeyPickup's itemName, letter "
             "case included; keys are never used up); without the key it stays put, plays lockedDoorSound and shows "
             "lockedText for textDisplayTime seconds.")
@@ -65,10 +65,10 @@ class DoorScript final : public Door {
     "components": [ { "type": "Player" } ],
     "children": [ { "id": "view", "position": [0, 0.7, 0],
                     "components": [ { "type": "MainCamera", "player": "player" }, { "type": "InteractionScript" } ] } ] },
-  { "id": "redKey", "tag": "Usable", "position": [2, 1, 2], "collider": { "box": [0.3, 0.3, 0.3] },
+  { "id": "redKey", "tag": "Usable", "position": [1.5, 1, 1.5], "collider": { "box": [0.3, 0.3, 0.3] },
     "components": [ { "type": "KeyPickup", "itemName": "RedKey" } ] },
   { "id": "lockedMsg", "active": false, "components": [ { "type": "Text", "text": "The door is locked" } ] },
-  { "id": "door", "tag": "Door", "position": [0, 1, 4], "collider": { "box": [1, 2, 0.1], "center": [0.5, 0, 0] },
+  { "id": "door", "tag": "Door", "position": [0, 1, 2.5], "collider": { "box": [1, 2, 0.1], "center": [0.5, 0, 0] },
     "components": [ { "type": "AudioSource" },
                     { "type": "DoorScript", "myFx": "door", "doorSound": "door_open.wav", "lockedDoorSound": "door_locked.wav",
                       "isLocked": true, "doorName": "RedKey", "lockedText": "lockedMsg", "textDisplayTime": 2 } ] } ])")
@@ -127,20 +127,48 @@ class DoorUpScript final : public Reachable<Door> {
   void onFrame() override;
 
   static void declare(Declare<DoorUpScript>& d) {
-    d.field<Ref<AudioSource>>("myFx", &DoorUpScript::myFx)
+    d.about("A sliding door: moves doorBody (a child object, the moving part) along one local axis by openDistance "
+            "and back, easing out. The player opens and closes it by looking at it (the interaction ray, "
+            "InteractionScript on the player's view, reaches 3 units) and pressing \"Use\"; locked, it needs a key "
+            "named exactly doorName (a KeyPickup's itemName), and without it plays lockedDoorSound and shows "
+            "lockedText for 2 s. An enemy (tagged \"Flesh\") walking into its trigger volume opens or closes it, "
+            "locked or not.")
+        .tag("DoorUp", TagRole::Carries, "the interaction ray calls ChangeDoorUpState on a collider tagged \"DoorUp\"")
+        .tag("Flesh", TagRole::Reacts, "an enemy entering its trigger volume toggles it")
+        .volume("an enemy (tagged \"Flesh\") entering it toggles the door")
+        .example(R"([ { "id": "gate", "tag": "DoorUp", "position": [0, 1.5, 4], "collider": { "box": [2, 3, 1], "trigger": true },
+    "components": [ { "type": "AudioSource" },
+                    { "type": "DoorUpScript", "myFx": "gate", "doorUpSound": "gate.wav", "doorBody": "gateBody" } ],
+    "children": [ { "id": "gateBody", "collider": { "box": [2, 3, 0.2] } } ] } ])")
+        .field<Ref<AudioSource>>("myFx", &DoorUpScript::myFx)
+        .doc("The audio source that plays the door's sounds.")
+        .skipsIfEmpty("the door is silent")
         .field<Sound>("doorUpSound", &DoorUpScript::moveSound)
+        .doc("Played once on each open and each close.")
         .field<Sound>("lockedDoorSound", &DoorUpScript::lockedDoorSound)
+        .doc("Played once on each use without the key.")
         .field<bool>("isLocked", &DoorUpScript::isLocked)
+        .doc("The door needs the key named doorName; every use tests for it again.")
         .field<std::string>("doorName", &DoorUpScript::doorName)
+        .doc("The name of the key that opens a locked door: a KeyPickup's itemName, matched exactly.")
         .field<ObjectRef>("lockedText", &DoorUpScript::lockedText)
+        .doc("The locked message (an object that starts inactive): shown for 2 s after a use without the key.")
+        .skipsIfEmpty("a use without the key shows no message")
         .field("direction", &DoorUpScript::direction, {"x", "y", "z"})
+        .doc("The local axis (of doorBody's parent) that the body slides along.")
         .field("openDistance", &DoorUpScript::openDistance)
+        .doc("How far the body slides from where it starts when open.").unit("units")
         .field("openSpeed", &DoorUpScript::openSpeed)
+        .doc("How fast the slide eases: the share of the remaining way covered each second.").unit("1/s")
         .field("doorBody", &DoorUpScript::doorBody)
+        .doc("The moving part; where it is at the first frame is the closed position.")
+        .skipsIfEmpty("the door never moves (its sounds and message still work)")
         .field<bool>("open", &DoorUpScript::open, Visibility::Private)
         .privateField("defaultDoorPosition", &DoorUpScript::defaultDoorPosition)
         .field<Ref<Player>>("player", &DoorUpScript::player, Visibility::Private)
-        .op("ChangeDoorUpState", &DoorUpScript::ChangeDoorUpState);
+        .op("ChangeDoorUpState", &DoorUpScript::ChangeDoorUpState)
+        .doc("The use request that the interaction ray sends: opens or closes the door, or, locked without its "
+             "key, plays the locked sound and shows the message.");
   }
 
  private:

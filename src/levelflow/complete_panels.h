@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 namespace mk {
 
 inline constexpr std::string_view kTitleScene = "level0";
@@ -66,15 +68,38 @@ class CompletePanel : public LevelWriter<Self, Key> {
 
   static void declare(Declare<Self>& d) {
     const std::string s(Row.suffix);
-    d.template field<bool>("isPaused", &Self::isPaused);
-    d.template field<ObjectRef>("LevelSound", &Self::LevelSound);
-    d.classField("releasedLevelStatic" + s, &Self::releasedLevelStatic);
-    d.template field<int>("releasedLevel" + s, &Self::releasedLevel);
-    d.template field<std::string>("nextLevel" + s, &Self::nextLevel);
-    d.op("NextMission" + s, &Self::NextMission).op("StartNewLevel" + s, &Self::StartNewLevel);
-    if constexpr (Row.replay) d.op("RestartLevel", &Self::RestartLevel);
-    d.op("mainMenu", &Self::mainMenu);
-    if constexpr (!Row.extraMenu.empty()) d.op(std::string(Row.extraMenu), &Self::mainMenu);
+    d.about(fmt::format(
+        "A level-complete panel (an object the level activates when the level is won). Every frame while it is "
+        "active it freezes the game (time scale 0), deactivates LevelSound and records releasedLevel{0} in the "
+        "stored \"{1}\"{2}. Its buttons lead on: StartNewLevel{0} loads nextLevel{0}{3}, mainMenu goes to the title "
+        "scene \"{4}\"{5}, restoring time and sound.",
+        s, Key.name, Row.recordSetsVolume ? " (and sets the volume to 1)" : "",
+        Row.nextRestores ? " with time and sound restored" : " (time stays frozen: the next scene's pause controller restores it)",
+        kTitleScene, Row.replay ? "; RestartLevel replays this scene" : ""));
+    d.example(fmt::format(R"([ {{ "id": "completePanel", "active": false,
+    "components": [ {{ "type": "{0}", "LevelSound": "music", "releasedLevel{1}": 2, "nextLevel{1}": "level2" }} ],
+    "children": [ {{ "id": "nextButton", "components": [ {{ "type": "Button",
+                    "onClick": [ {{ "target": "completePanel", "call": "{0}.StartNewLevel{1}" }} ] }} ] }} ] }},
+  {{ "id": "music", "components": [ {{ "type": "AudioSource", "clip": "theme.wav" }} ] }} ])",
+                          d.name(), s));
+    d.template field<bool>("isPaused", &Self::isPaused).doc("Set while the panel is shown.");
+    d.template field<ObjectRef>("LevelSound", &Self::LevelSound)
+        .doc("The level's music object: deactivated while the panel is shown, activated again on leaving.")
+        .emptyMeans("no music is switched");
+    d.classField("releasedLevelStatic" + s, &Self::releasedLevelStatic)
+        .doc(fmt::format("The class's copy of the stored \"{}\" (starts at {}).", Key.name, Key.start));
+    d.template field<int>("releasedLevel" + s, &Self::releasedLevel)
+        .doc(fmt::format("The level number recorded in \"{}\" every frame while shown.", Key.name));
+    d.template field<std::string>("nextLevel" + s, &Self::nextLevel)
+        .doc("The scene StartNewLevel" + s + " loads, by name.")
+        .skipsIfEmpty("the next-level button loads nothing");
+    d.op("NextMission" + s, &Self::NextMission)
+        .doc(fmt::format("Records releasedLevel{} (what every frame of the panel does).", s))
+        .op("StartNewLevel" + s, &Self::StartNewLevel)
+        .doc("Loads nextLevel" + s + (Row.nextRestores ? ", restoring time and sound." : "."));
+    if constexpr (Row.replay) d.op("RestartLevel", &Self::RestartLevel).doc("Restores time and sound and reloads this scene.");
+    d.op("mainMenu", &Self::mainMenu).doc(fmt::format("Restores time and sound and loads \"{}\".", kTitleScene));
+    if constexpr (!Row.extraMenu.empty()) d.op(std::string(Row.extraMenu), &Self::mainMenu).doc("The same as mainMenu.");
     d.stores(Key.name);
   }
 

@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+
 namespace mk {
 
 struct LevelEndRow {
@@ -54,13 +56,24 @@ class LevelEndTrigger : public Reachable<Component> {
   }
 
   static void declare(Declare<Self>& d) {
+    d.about(fmt::format(
+        "A level end trigger: when {}, every GUI pass fades the picture fade over the screen; the menus are offered "
+        "level levelNumber + 1 in the stored \"level\" (when levelNumber was on offer) and {} s later the scene of "
+        "build index loadNewLevel (its place in the game file's \"scenes\") is loaded. No tag is tested: any "
+        "collider reaches it.",
+        reachWords(Row.reach), Row.wait));
     declareReach(d, Row.reach);
+    d.example(fmt::format(R"([ {{ "id": "levelEnd", "position": [0, 1.5, 20], "collider": {{ "box": [3, 3, 1], "trigger": true }},
+    "components": [ {{ "type": "{}", "loadNewLevel": 1, "levelNumber": 1, "fade": "fade.png" }} ] }} ])",
+                          d.name()));
     d.template field<int>("nextLevel", &Self::nextLevel, Visibility::Private);
-    d.template field<int>("loadNewLevel", &Self::loadNewLevel);
+    d.template field<int>("loadNewLevel", &Self::loadNewLevel)
+        .doc("The build index of the scene loaded: its position in the game file's \"scenes\", from 0.");
     d.template field<bool>("triggerActive", &Self::triggerActive, Visibility::Private);
     d.template field<float>("alphaLerp", &Self::alphaLerp, Visibility::Private);
-    d.template field<Picture>("fade", &Self::fade);
-    d.template field<int>("levelNumber", &Self::levelNumber);
+    d.template field<Picture>("fade", &Self::fade).doc("The picture faded in over the whole screen.");
+    d.template field<int>("levelNumber", &Self::levelNumber)
+        .doc("This level's number in the slide-show menus; levelNumber + 1 is offered next.");
     d.stores(progress::kOfferedLevels);
   }
 
@@ -86,6 +99,16 @@ inline constexpr SwitchRow kEndForest{
     .reach = {.hook = Hook::Stay, .use = Use::Held, .tag = "Player", .once = true},
     .steps = {On("ObjTrigger"), Off("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), RemoveSelf}};
 
-class EndForest final : public SwitchVolume<EndForest, kEndForest> {};
+class EndForest final : public SwitchVolume<EndForest, kEndForest> {
+ public:
+  static void declare(Declare<EndForest>& d) {
+    SwitchVolume::declare(d);
+    d.about(fmt::format("The end of a stretch of a level: when {}, it {}.", reachWords(kEndForest.reach),
+                        switchListWords(kEndForest.steps)))
+        .example(R"([ { "id": "forestEnd", "position": [0, 1, 10], "collider": { "box": [3, 2, 3], "trigger": true },
+    "components": [ { "type": "EndForest", "ObjTrigger": "road", "ObjTrigger1": "forest" } ] },
+  { "id": "road", "active": false }, { "id": "forest" } ])");
+  }
+};
 
 }  // namespace mk

@@ -17,6 +17,8 @@
 #include "platform/switching.h"
 #include "platform/ui.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
@@ -42,11 +44,34 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
   void ButtonMenu() { this->host().loadScene(kLevelSelectScene); }
 
   static void declare(Declare<Self>& d) {
-    d.classField("releasedLevelStatic", &Self::releasedLevelStatic);
-    d.template field<int>("releasedLevel", &Self::releasedLevel);
-    d.template field<std::string>("nextLevel", &Self::nextLevel);
-    d.template field<Ref<Animator>>("animator", &Self::animator);
-    d.op("FadeToLevel", &Self::FadeToLevel).op("OnFadeComplete", &Self::OnFadeComplete).op("ButtonMenu", &Self::ButtonMenu);
+    d.about(fmt::format(
+        "An unlock trigger at the end of a level: when {}, it sets the trigger \"FadeOut\" on animator and records "
+        "releasedLevel in the stored \"Level\" (progress never goes down). It loads nothing itself: give the "
+        "animator an event {{ \"trigger\": \"FadeOut\", \"after\": seconds, \"target\": this object, "
+        "\"call\": \"{}.OnFadeComplete\" }}, which loads nextLevel.",
+        reachWords(Rule), d.name()));
+    declareReach(d, Rule);
+    d.example(fmt::format(R"([ {{ "id": "wayOut", "position": [0, 1.5, 10], "collider": {{ "box": [2, 2, 2], "trigger": true }},
+    "components": [ {{ "type": "{0}", "releasedLevel": 3, "nextLevel": "level3", "animator": "fader" }} ] }},
+  {{ "id": "fader", "components": [ {{ "type": "Image", "picture": "black.png", "enabled": false }},
+    {{ "type": "Animator", "events": [ {{ "trigger": "FadeOut", "after": 1.0, "target": "wayOut", "call": "{0}.OnFadeComplete" }} ] }} ] }} ])",
+                          d.name()));
+    d.classField("releasedLevelStatic", &Self::releasedLevelStatic)
+        .doc("The class's copy of the stored \"Level\": loaded at each creation, raised by each unlock.");
+    d.template field<int>("releasedLevel", &Self::releasedLevel)
+        .doc("The level number recorded in \"Level\" (only when not below what the class holds).");
+    d.template field<std::string>("nextLevel", &Self::nextLevel)
+        .doc("The scene loaded by OnFadeComplete, by name.")
+        .skipsIfEmpty("OnFadeComplete loads nothing");
+    d.template field<Ref<Animator>>("animator", &Self::animator)
+        .doc("The fade's animator, whose \"FadeOut\" event calls OnFadeComplete.")
+        .skipsIfEmpty("there is no fade, and nothing calls OnFadeComplete");
+    d.op("FadeToLevel", &Self::FadeToLevel)
+        .doc("Sets \"FadeOut\" on animator.")
+        .op("OnFadeComplete", &Self::OnFadeComplete)
+        .doc("Loads nextLevel: the fade animation's event calls it.")
+        .op("ButtonMenu", &Self::ButtonMenu)
+        .doc(fmt::format("Loads the level-select scene \"{}\".", kLevelSelectScene));
     d.stores(progress::kLevel.name);
   }
 

@@ -58,13 +58,30 @@ void PauseMenu::MainMenu() { host().loadScene(kTitleScene); }
 void PauseMenu::replayLevel() { host().loadScene(host().activeSceneIndex()); }
 
 void PauseMenu::declare(Declare<PauseMenu>& d) {
-  d.field("pauseMenu", &PauseMenu::pauseMenu)
+  d.about("A level's pause controller, one per level. At each creation (each load or reload of the level) it sets "
+          "the volume and the time scale to 1 and requests an interstitial advertisement. Escape or Tab pauses "
+          "(shows pauseMenu, time scale 0, LevelSound off) and resumes; its operations serve the pause panel's "
+          "buttons.")
+      .example(R"([ { "id": "pauseController", "components": [ { "type": "PauseMenu", "pauseMenu": "pausePanel", "LevelSound": "music" } ] },
+  { "id": "music", "components": [ { "type": "AudioSource", "clip": "theme.wav" } ] },
+  { "id": "pausePanel", "active": false, "children": [
+      { "id": "resumeButton", "components": [ { "type": "Button", "onClick": [ { "target": "pauseController", "call": "PauseMenu.ResumeGame" } ] } ] } ] } ])")
+      .field("pauseMenu", &PauseMenu::pauseMenu)
+      .doc("The pause panel (starts inactive): shown while paused.")
+      .skipsIfEmpty("pausing shows nothing")
       .field("isPaused", &PauseMenu::isPaused)
+      .doc("Whether the game is paused.")
       .field("LevelSound", &PauseMenu::LevelSound)
+      .doc("The level's music object: off while paused.")
+      .skipsIfEmpty("the music plays on while paused")
       .op("PauseGame", &PauseMenu::PauseGame)
+      .doc("Pauses: shows pauseMenu, time scale 0, LevelSound off.")
       .op("ResumeGame", &PauseMenu::ResumeGame)
+      .doc("Resumes: LevelSound on, pauseMenu hidden, time scale 1.")
       .op("MainMenu", &PauseMenu::MainMenu)
-      .op("replayLevel", &PauseMenu::replayLevel);
+      .doc("Loads the title scene \"level0\" (its controller restores time and sound).")
+      .op("replayLevel", &PauseMenu::replayLevel)
+      .doc("Reloads this scene by its build index.");
 }
 
 // ---- PauseScript ----
@@ -96,7 +113,12 @@ void PauseScript::onGui() {
   }
 }
 
-void PauseScript::declare(Declare<PauseScript>& d) { d.field("pause", &PauseScript::pause); }
+void PauseScript::declare(Declare<PauseScript>& d) {
+  d.about("A pause screen drawn in the GUI pass: Escape or Tab pauses (time scale 0, the cursor freed); while paused "
+          "it draws the buttons \"Return\" (resumes) and \"Main Menu\" (loads \"level0\").")
+      .field("pause", &PauseScript::pause)
+      .doc("Whether the game is paused and the buttons drawn.");
+}
 
 // ---- MissionFailedNew ----
 
@@ -113,9 +135,17 @@ void MissionFailedNew::replayLevel() { host().loadScene(host().activeSceneIndex(
 void MissionFailedNew::mainMenu() { host().loadScene(kTitleScene); }
 
 void MissionFailedNew::declare(Declare<MissionFailedNew>& d) {
-  d.field("isPaused", &MissionFailedNew::isPaused)
+  d.about("On the mission-failed panel (an object that starts inactive and that a time-out activates): every frame "
+          "while it is active it holds the game frozen (time scale 0) and silent (volume 0). Its operations serve "
+          "the panel's buttons; the next level's pause controller or the title screen restores time and sound.")
+      .example(R"([ { "id": "failedPanel", "active": false, "components": [ { "type": "MissionFailedNew" } ],
+    "children": [ { "id": "retryButton", "components": [ { "type": "Button", "onClick": [ { "target": "failedPanel", "call": "MissionFailedNew.replayLevel" } ] } ] } ] } ])")
+      .field("isPaused", &MissionFailedNew::isPaused)
+      .doc("Set while the panel is shown.")
       .op("replayLevel", &MissionFailedNew::replayLevel)
-      .op("mainMenu", &MissionFailedNew::mainMenu);
+      .doc("Reloads this scene by its build index.")
+      .op("mainMenu", &MissionFailedNew::mainMenu)
+      .doc("Loads the title scene \"level0\".");
 }
 
 }  // namespace mk

@@ -57,7 +57,9 @@ class SlideShowMenu : public Component {
 
   struct slideShowClass {
     std::vector<Picture> imageSlides;
-    static void declare(Declare<slideShowClass>& d) { d.field("imageSlides", &slideShowClass::imageSlides); }
+    static void declare(Declare<slideShowClass>& d) {
+      d.field("imageSlides", &slideShowClass::imageSlides).doc("The level's slides, shown one per \"Next\".");
+    }
   };
 
   bool levelSelect = false;
@@ -100,18 +102,38 @@ class SlideShowMenu : public Component {
   }
 
   static void declare(Declare<Self>& d) {
+    d.about(fmt::format(
+        "A slide-show main menu drawn in the GUI pass: a main screen (\"Play\", \"Controls\", \"Exit\"), the list "
+        "of the levels unlocked so far (the first n of levelStrings, n being the stored \"level\", set to 1 at its "
+        "creation when 0 or less) and, for the level chosen, its slides (entry k of imageClass for level k), each "
+        "turned with \"Next\", after which the level's scene (its name in levelStrings) loads. In last-level mode "
+        "it plays entry 0's slides and then loads \"{}\". `check` warns of a level left without slides.",
+        Row.lastLevelScene));
+    d.example(fmt::format(R"([ {{ "id": "menu", "components": [ {{ "type": "{}", "levelStrings": ["level1", "level2"],
+    "imageClass": [ {{ "imageSlides": ["intro1.png", "intro2.png"] }}, {{ "imageSlides": ["level2.png"] }} ],
+    "loadTexture": "loading.png" }} ] }} ])",
+                          d.name()));
     d.template field<bool>("levelSelect", &Self::levelSelect)
+        .doc("Opens on the level list instead of the main screen, without a \"Return\".")
         .template field<bool>("lastLevel", &Self::lastLevel)
+        .doc(fmt::format("Last-level mode: plays entry 0's slides at once, then loads \"{}\".", Row.lastLevelScene))
         .template field<bool>("load", &Self::load)
+        .doc("The slides are over and the scene is loading (loadTexture over the screen).")
         .template field<Picture>("loadTexture", &Self::loadTexture)
+        .doc("Drawn over the screen while the scene loads.")
         .template field<TextStyle>("controlsBackground", &Self::controlsBackground)
+        .doc("The style of the controls screen's box (its background picture shows the controls).")
         .template field<std::vector<slideShowClass>>("imageClass", &Self::imageClass)
+        .doc("The slides of each level, in the order of levelStrings.")
         .template field<int>("currentSlide", &Self::currentSlide, Visibility::Private)
         .template field<int>("selectedLevel", &Self::selectedLevel, Visibility::Private)
         .template field<std::string>("levelName", &Self::levelName, Visibility::Private)
         .template field<std::vector<std::string>>("levelStrings", &Self::levelStrings)
+        .doc("The levels' scene names, which are also the list's button texts.")
         .template field<menuState>("meState", &Self::meState, {"main", "play", "slide", "option", "controls"})
+        .doc("The screen shown (set at its creation from levelSelect).")
         .template field<int>("currentLevelUnlocked", &Self::currentLevelUnlocked)
+        .doc("How many levels the list offers: the stored \"level\", read every frame.")
         .warnings(&Self::levelDataWarnings)
         .stores(progress::kOfferedLevels);
   }

@@ -32,7 +32,10 @@ class MainMenuCorvel final : public Component {
 class JustPlay final : public Component {
  public:
   void onCreate() override;
-  static void declare(Declare<JustPlay>&) {}
+  static void declare(Declare<JustPlay>& d) {
+    d.about("Sets the time scale to 1 at its creation: put it in a scene that must run even when it was reached from "
+            "a paused one.");
+  }
 };
 
 class BackButton final : public Component {
@@ -65,7 +68,9 @@ class PrivacyPolicy final : public Component {
 class mouseUnlock final : public Component {
  public:
   void onFirstFrame() override;
-  static void declare(Declare<mouseUnlock>&) {}
+  static void declare(Declare<mouseUnlock>& d) {
+    d.about("Frees the mouse cursor at its first frame (shown, not locked): for menu scenes reached from a level.");
+  }
 };
 
 }  // namespace mk

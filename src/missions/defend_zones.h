@@ -18,6 +18,8 @@
 #include "platform/switching.h"
 #include "platform/ui.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
@@ -69,8 +71,15 @@ class Countdown : public Component, public SwitchTargets {
 
   static void declare(Declare<Self>& d) {
     d.field("timeLeft", static_cast<int Self::*>(&Countdown::timeLeft))
-        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText));
+        .doc(fmt::format("The seconds left, whole: one down each second of scaled time while it counts (starts at {}).",
+                         Row.startTime))
+        .unit("s")
+        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText))
+        .doc(fmt::format("The UI text that shows \"{}\" and timeLeft, every frame.", Row.label))
+        .skipsIfEmpty("the count is shown nowhere");
     declareTargets(d, kCountdownFields);
+    docSwitches(d, Row.timeOut, "in every frame once timeLeft is 0");
+    d.fieldNamed("TextObj").doc("The display (the text's panel): shown while it counts, hidden when it stops.");
   }
 
  protected:
@@ -98,6 +107,32 @@ class Countdown : public Component, public SwitchTargets {
 // Colliders of objects tagged anything but "Player" are ignored.
 template <class Self, const CountdownRow& Row>
 class DefendZone : public PlayerCrossing<Countdown<Self, Row>> {
+ public:
+  static void declare(Declare<Self>& d) {
+    Countdown<Self, Row>::declare(d);
+    if constexpr (Row.counts == CountsWhile::Outside)
+      d.about(fmt::format(
+          "A return zone around something the player guards. When the player leaves its trigger volume it shows "
+          "TextObj and counts timeLeft down from {0} once a second, writing \"{1}\" and the number into countdownText; "
+          "back inside, it hides TextObj, stops and starts again from {0}. At 0 it activates ObjTrigger (the "
+          "mission-failed panel) in every frame.",
+          kReturnTime, Row.label));
+    else
+      d.about(fmt::format(
+          "A hold zone: while the player is inside its trigger volume it shows TextObj and counts timeLeft down "
+          "(from {}) once a second, writing \"{}\" and the number into countdownText; outside it hides TextObj and "
+          "keeps what is left. At 0 it activates ObjTrigger in every frame.",
+          Row.startTime, Row.label));
+    d.volume("the player entering and leaving it starts and stops the count")
+        .tag("Player", TagRole::Reacts, "only the player's collider crossing its edge counts")
+        .example(fmt::format(
+            R"([ {{ "id": "zone", "position": [0, 1, 0], "collider": {{ "box": [10, 3, 10], "trigger": true }},
+    "components": [ {{ "type": "{}", "countdownText": "line", "TextObj": "panel", "ObjTrigger": "failedPanel" }} ] }},
+  {{ "id": "panel", "active": false, "children": [ {{ "id": "line", "components": [ {{ "type": "Text" }} ] }} ] }},
+  {{ "id": "failedPanel", "active": false }} ])",
+            d.name()));
+  }
+
  private:
   void entered() override;
   void left() override;

@@ -58,10 +58,19 @@ class SurviveMission final : public Component {
   void onFrame() override;
 
   static void declare(Declare<SurviveMission>& d) {
-    d.field("timePassed", &SurviveMission::timePassed)
+    d.about("The survival clock: from its creation (when the level data first activates its object) it activates "
+            "TextObj and every frame writes \"Survived = \" and the seconds so far, with one decimal, into "
+            "countdownText. It has no end of its own: it counts while its object is active.")
+        .example(R"([ { "id": "survive", "components": [ { "type": "SurviveMission", "countdownText": "line", "TextObj": "panel" } ] },
+  { "id": "panel", "active": false, "children": [ { "id": "line", "components": [ { "type": "Text" } ] } ] } ])")
+        .field("timePassed", &SurviveMission::timePassed)
+        .doc("The time survived so far; level data may start it above 0.").unit("s")
         .field("countdownText", &SurviveMission::countdownText)
+        .doc("The UI text that shows the line.").skipsIfEmpty("the time is shown nowhere")
         .field("ObjTrigger", &SurviveMission::ObjTrigger)
-        .field("TextObj", &SurviveMission::TextObj);
+        .doc("Not used.")
+        .field("TextObj", &SurviveMission::TextObj)
+        .doc("Activated at its creation: the panel that holds the line.").emptyMeans("nothing is activated");
   }
 };
 
@@ -73,6 +82,19 @@ inline constexpr CountdownRow kTimeBasedMission{.counts = CountsWhile::Inside, .
 class TimeBasedMission final : public Countdown<TimeBasedMission, kTimeBasedMission> {
  public:
   void onCreate() override { beginCounting(); }
+  static void declare(Declare<TimeBasedMission>& d) {
+    Countdown::declare(d);
+    d.about("A level's time limit: from its creation (when the level data first activates its object) it activates "
+            "TextObj and counts timeLeft down once a second of scaled time, writing \"Time Left = \" and the number "
+            "into countdownText every frame. At 0 it stops, deactivates TextObj and activates ObjTrigger (the "
+            "mission-failed panel, say), again in every frame.")
+        .example(R"([ { "id": "limit", "components": [ { "type": "TimeBasedMission", "timeLeft": 90, "countdownText": "line",
+                                   "TextObj": "panel", "ObjTrigger": "failedPanel" } ] },
+  { "id": "panel", "active": false, "children": [ { "id": "line", "components": [ { "type": "Text" } ] } ] },
+  { "id": "failedPanel", "active": false } ])");
+    d.fieldNamed("ObjTrigger").doc("Activated in every frame once the time is up.");
+    d.fieldNamed("TextObj").doc("The display: activated when the count begins, deactivated when the time is up.");
+  }
 };
 
 // Opens the way on once the enemies are gone, after two waits of more than 3 s each. The waits are
@@ -86,11 +108,21 @@ class LevelManager final : public Component {
   void onFrame() override;
 
   static void declare(Declare<LevelManager>& d) {
-    d.field("isLast", &LevelManager::isLast)
+    d.about("Opens the way on once the enemies are gone: when no active object tagged \"Flesh\" is left it waits "
+            "a little over 3 s, then a little over 3 s more, and activates ObjTrigger1 (unless isLast). The waits start "
+            "once and are never reset: an enemy that turns up in between only holds them while it is there.")
+        .tag("Flesh", TagRole::Counts, "it waits until no active object carries the tag")
+        .example(R"([ { "id": "manager", "components": [ { "type": "LevelManager", "ObjTrigger1": "wayOn" } ] },
+  { "id": "wayOn", "active": false } ])")
+        .field("isLast", &LevelManager::isLast)
+        .doc("The last wave: nothing is activated.")
         .privateField("tempReturn", &LevelManager::tempReturn_)
         .privateField("tempTime", &LevelManager::tempTime_)
         .field("player", &LevelManager::player)
+        .doc("Not used.")
         .field("ObjTrigger1", &LevelManager::ObjTrigger1)
+        .doc("Activated, in every frame, once the enemies are gone and the two waits are over.")
+        .skipsIfEmpty("the way on is never opened")
         .privateField("enemy", &LevelManager::enemy_)
         .privateField("time", &LevelManager::time_)
         .privateField("timeNow", &LevelManager::timeNow_)

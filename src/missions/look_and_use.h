@@ -10,6 +10,7 @@
 // | `ObjectiveScript` | "Objective" | `objSound`  |
 #include "platform/declare.h"
 
+#include <fmt/format.h>
 #include <string>
 #include <string_view>
 
@@ -46,9 +47,27 @@ class LookAndUseOf : public LookAndUse {
  public:
   LookAndUseOf() : LookAndUse(Row) {}
   static void declare(Declare<Self>& d) {
-    d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound);
-    d.template field<ObjectRef>("handIconObject", &Self::handIconObject);
+    d.about(fmt::format(
+            "A look-and-use objective, on the player's view (the MainCamera's object): every frame it casts a ray of "
+            "{} units straight ahead; while the ray rests on an object tagged \"{}\" it shows handIconObject, and "
+            "holding \"Use\" then takes that object: its sound plays at the view, the object is destroyed, the icon "
+            "is hidden and onDie is invoked. Wire onDie to the increment of the counter that counts \"{}\".",
+            kLookReach, Row.tag, Row.tag))
+        .tag(std::string(Row.tag), TagRole::ActsOn, "the ray takes the objects that carry it")
+        .example(fmt::format(
+            R"([ {{ "id": "player", "tag": "Player", "collider": {{ "capsule": {{ "radius": 0.4, "height": 1.8 }} }},
+    "components": [ {{ "type": "Player" }} ],
+    "children": [ {{ "id": "view", "position": [0, 0.7, 0],
+                    "components": [ {{ "type": "MainCamera", "player": "player" }},
+                                    {{ "type": "{}", "{}": "take.wav", "handIconObject": "hand" }} ] }} ] }},
+  {{ "id": "hand", "active": false, "components": [ {{ "type": "Image", "picture": "hand.png" }} ] }},
+  {{ "id": "thing", "tag": "{}", "position": [0, 1.7, 3], "collider": {{ "box": [0.5, 0.5, 0.5] }} }} ])",
+            d.name(), Row.soundField, Row.tag));
+    d.template field<EventHook>("onDie", &Self::onDie).doc("Invoked once for each object taken.");
+    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound).doc("Played at the view for each object taken.");
+    d.template field<ObjectRef>("handIconObject", &Self::handIconObject)
+        .doc("The hand icon: shown while the ray rests on something to take, hidden otherwise.")
+        .skipsIfEmpty("no icon is shown");
   }
 };
 

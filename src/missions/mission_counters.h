@@ -22,6 +22,8 @@
 #include "platform/switching.h"
 #include "platform/ui.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
@@ -78,6 +80,10 @@ inline constexpr CounterRow kMissionCanvas{
     .sequence = "ObjCompleted", .delay = 1.0,
     .afterDelay = {On("true_1"), On("true_2"), On("true_3"), Off("false_1"), Off("false_2"), Off("false_3")}};
 
+// The reference's description and example of a counter, from its row.
+std::string counterAbout(std::string_view className, const CounterRow& row);
+std::string counterExample(std::string_view className, const CounterRow& row);
+
 // The one algorithm of every counter; the class-wide count belongs to the concrete class.
 class MissionCounter : public Component, public SwitchTargets {
  public:
@@ -109,13 +115,19 @@ class CounterOf : public MissionCounter {
 
   CounterOf() : MissionCounter(Row, kFields, classCount) {}
   static void declare(Declare<Self>& d) {
-    d.tag(std::string(Row.tag), TagRole::Counts, "it counts the active objects that carry this tag; none left completes it")
-        .needs("Text");
+    d.about(counterAbout(d.name(), Row)).example(counterExample(d.name(), Row)).needs("Text");
+    d.tag(std::string(Row.tag), TagRole::Counts,
+          "its mission is complete in every frame in which no active object carries the tag");
     d.template field<int>(std::string(Row.remaining), &Self::remaining, Visibility::Private);
     declareTargets(d, kFields);
+    docSwitches(d, Row.completion, "in every frame with nothing tagged left");
+    docSwitches(d, Row.afterDelay, fmt::format("{} s after the mission is complete", Row.delay));
     d.template field<Ref<Text>>("text", &Self::text, Visibility::Private);
-    d.classField(std::string(Row.counter), &classCount);
-    d.op(std::string(Row.increment), &Self::increment);
+    d.classField(std::string(Row.counter), &classCount)
+        .doc("How many were counted: 0 at each counter's first frame, one up with each increment; the Text on the "
+             "counter's object shows it every frame.");
+    d.op(std::string(Row.increment), &Self::increment)
+        .doc("Counts one more: wire the counted items' event hooks to it (a pickup's onDie, an Enemy's onDie).");
   }
 };
 

@@ -19,6 +19,8 @@
 #include "platform/declare.h"
 #include "platform/switching.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
@@ -29,19 +31,26 @@ struct PickupRow {
   Reach reach;                  // always the player's collider
   bool happy;                   // sets "IsHappy" on the object's animator, and declares `animator`
   double removalDelay;
+  // For the class reference: what the item is, and the counter (with its increment and tag) its
+  // onDie is usually wired to.
+  std::string_view item, counter, tag;
 };
 
-//                                           sound field       reached by      happy  removal delay
-inline constexpr PickupRow kAmmoCollect     {"ammoSound",      kPlayerUseHeld, false, 1.0};
-inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", kPlayerUseHeld, false, 0.1};
-inline constexpr PickupRow kFoodCollect     {"foodSound",      kPlayerUseHeld, false, 1.0};
-inline constexpr PickupRow kFuseCollect     {"fuseSound",      kPlayerUseHeld, false, 0.1};
-inline constexpr PickupRow kGasCollect      {"gasSound",       kPlayerUseHeld, false, 1.0};
-inline constexpr PickupRow kMissionCollect  {"ammoSound",      kPlayerUseHeld, false, 0.1};
-inline constexpr PickupRow kPageCollect     {"PageSound",      kPlayerUseHeld, false, 0.1};
-inline constexpr PickupRow kTeddyCollect    {"teddySound",     kPlayerUseHeld, false, 0.1};
-inline constexpr PickupRow kBombDefuse      {"bombSound",      kPlayerEnters,  false, 0.05};
-inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld, true,  3.0};
+//                                           sound field       reached by      happy  removal delay  item, its counter and the tag that counter counts
+inline constexpr PickupRow kAmmoCollect     {"ammoSound",      kPlayerUseHeld, false, 1.0,  "ammunition", "AmmoMission.SaveCivilian", "Objective"};
+inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", kPlayerUseHeld, false, 0.1,  "a briefcase", "BriefcaseMission.SaveCivilian", "Objective"};
+inline constexpr PickupRow kFoodCollect     {"foodSound",      kPlayerUseHeld, false, 1.0,  "food", "FoodMission.SaveCivilian", "Food"};
+inline constexpr PickupRow kFuseCollect     {"fuseSound",      kPlayerUseHeld, false, 0.1,  "a fuse", "FuseMission.GetThoseFuses", "Fuse"};
+inline constexpr PickupRow kGasCollect      {"gasSound",       kPlayerUseHeld, false, 1.0,  "a petrol can", "GasMission.SaveCivilian", "Gasoline"};
+inline constexpr PickupRow kMissionCollect  {"ammoSound",      kPlayerUseHeld, false, 0.1,  "a mission item", "MissionCanvas.GetObjItems", "Objective"};
+inline constexpr PickupRow kPageCollect     {"PageSound",      kPlayerUseHeld, false, 0.1,  "a page", "PageMission.PagePickup", "Page"};
+inline constexpr PickupRow kTeddyCollect    {"teddySound",     kPlayerUseHeld, false, 0.1,  "a teddy bear", "", ""};
+inline constexpr PickupRow kBombDefuse      {"bombSound",      kPlayerEnters,  false, 0.05, "a bomb, defused by touching it", "DefuseBombMission.SaveCivilian", "Bomb"};
+inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld, true,  3.0,  "a civilian to rescue", "CivilianSaveMission.SaveCivilian", "Objective"};
+
+// The reference's description and example of a pickup, from its row.
+std::string pickupAbout(const PickupRow& row);
+std::string pickupExample(std::string_view className, const PickupRow& row);
 
 // The one algorithm of every pickup; what differs comes from its row.
 class Pickup : public Reachable<Component> {
@@ -67,9 +76,17 @@ class PickupOf : public Pickup {
  public:
   PickupOf() : Pickup(Row) {}
   static void declare(Declare<Self>& d) {
-    d.template field<EventHook>("onDie", &Self::onDie);
-    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound);
-    if constexpr (Row.happy) d.template field<Ref<Animator>>("animator", &Self::animator);
+    d.about(pickupAbout(Row)).example(pickupExample(d.name(), Row));
+    declareReach(d, Row.reach);
+    d.template field<EventHook>("onDie", &Self::onDie)
+        .doc(fmt::format("Invoked once when the item is taken; wire it to its counter's increment ({}).", Row.counter));
+    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound)
+        .doc("Played once where the item lies when it is taken; it plays on after the item is gone.");
+    if constexpr (Row.happy) {
+      d.template field<Ref<Animator>>("animator", &Self::animator)
+          .doc("Not read: the Animator on the civilian's own object is used (its trigger \"IsHappy\" is set).");
+      d.needs("Animator");
+    }
   }
 };
 

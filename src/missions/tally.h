@@ -11,6 +11,7 @@
 #include "platform/declare.h"
 #include "platform/switching.h"
 
+#include <fmt/format.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,13 +76,32 @@ class TallyOf : public Tally {
 
   TallyOf() : Tally(Row, kFields) {}
   static void declare(Declare<Self>& d) {
-    d.template field<Picture>("textureIcon", &Self::textureIcon);
-    d.template field<TextStyle>("keyFont", &Self::keyFont);
-    d.template field<TextStyle>("fontToUse", &Self::fontToUse);
+    d.about(fmt::format(
+            "A counted collection with its own tally, on the player's view (the MainCamera's object). At its creation "
+            "it counts the active objects tagged \"Objective\"; every frame it casts a ray of {} units ahead, and "
+            "holding \"Use\" while it rests on one takes it (pickupSound, the object destroyed). The GUI pass draws "
+            "the hand icon while it looks at one, \"Collected n/max{}\" for 2 s after each take and, once all are "
+            "taken, \"{}\" for 2 s; 1 s into that message it {}.",
+            Row.reach, Row.noun, Row.closing, switchListWords(Row.onComplete)))
+        .tag("Objective", TagRole::ActsOn, "counted at its creation and taken with the ray")
+        .example(fmt::format(
+            R"([ {{ "id": "player", "tag": "Player", "collider": {{ "capsule": {{ "radius": 0.4, "height": 1.8 }} }},
+    "components": [ {{ "type": "Player" }} ],
+    "children": [ {{ "id": "view", "position": [0, 0.7, 0],
+                    "components": [ {{ "type": "MainCamera", "player": "player" }},
+                                    {{ "type": "{}", "textureIcon": "hand.png", "pickupSound": "take.wav", "{}": "exit" }} ] }} ] }},
+  {{ "id": "exit", "active": false }},
+  {{ "id": "thing1", "tag": "Objective", "position": [0, 1.7, 3], "collider": {{ "box": [0.5, 0.5, 0.5] }} }} ])",
+            d.name(), kFields.names[0]));
+    d.template field<Picture>("textureIcon", &Self::textureIcon)
+        .doc("The hand icon drawn while the ray rests on an item.");
+    d.template field<TextStyle>("keyFont", &Self::keyFont).doc("Not used.");
+    d.template field<TextStyle>("fontToUse", &Self::fontToUse).doc("The style of the tally and the closing message.");
     declareTargets(d, kFields);
+    docSwitches(d, Row.onComplete, "1 s into the closing message");
     d.template field<bool>("looking", &Self::looking, Visibility::Private);
     d.template field<int>("collectedKeys", &Self::collectedKeys, Visibility::Private);
-    d.template field<Sound>("pickupSound", &Self::pickupSound);
+    d.template field<Sound>("pickupSound", &Self::pickupSound).doc("Played at the view for each item taken.");
     d.template field<int>("maxKeys", &Self::maxKeys, Visibility::Private);
     d.template field<bool>("keyCollected", &Self::keyCollected, Visibility::Private);
     d.template field<bool>("once", &Self::takeCounted, Visibility::Private);

@@ -33,7 +33,16 @@ class Animator final : public Component {
   int triggerCount(const std::string& name) const;
   // For level data: a button or event hook can set a trigger ("arg": its name).
   void SetTrigger(std::string name) { setTrigger(name); }
-  static void declare(Declare<Animator>& d) { d.field("events", &Animator::events).op("SetTrigger", &Animator::SetTrigger); }
+  static void declare(Declare<Animator>& d) {
+    d.about("An animation state machine with trigger and bool parameters. Level data gives it events: setting a "
+            "trigger calls an operation after a while, which is how a fade reports that it is over (an unlock "
+            "trigger's OnFadeComplete).")
+        .field("events", &Animator::events)
+        .doc("[ { \"trigger\", \"after\" (seconds of scaled time), \"target\" (default: its own object), \"call\" } ]: "
+             "setting that trigger calls the operation after that long.")
+        .op("SetTrigger", &Animator::SetTrigger)
+        .doc("Sets the trigger named by the argument.");
+  }
 
  private:
   Sequence callAfter(AnimatorEvent e);
@@ -51,8 +60,11 @@ class Animation final : public Component {
   void crossFade(const std::string& clip, double seconds = kDefaultFade);
   void CrossFade(std::string clip) { crossFade(clip); }
   static void declare(Declare<Animation>& d) {
-    d.field("clips", &Animation::clips)
+    d.about("A clip animation: cross-fades to a clip by name (a trigger box's playAnimation).")
+        .field("clips", &Animation::clips)
+        .doc("Its clips' names.")
         .op("CrossFade", &Animation::CrossFade)
+        .doc("Fades to the clip named by the argument over 0.3 s.")
         .field("playing", &Animation::playing, Visibility::Private);
   }
 

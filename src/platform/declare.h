@@ -78,7 +78,6 @@ struct ClassInfo {
   std::string volumeDoc;     // how the volume is used ("the player inside it holding \"Use\"")
   std::vector<std::string> needs;  // host component types its own object must carry ("Text")
   std::string example;       // a minimal level-data object (a JSON array of objects), when given
-  std::vector<std::string> switchTargets;  // the object fields it switches (all empty: it does nothing)
 
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
@@ -190,6 +189,8 @@ class Declare {
     });
     return *this;
   }
+  const std::string& name() const { return info_.name; }
+
   // A stored setting the class reads or writes.
   Declare& stores(std::string_view key) {
     info_.storedKeys.emplace_back(key);
@@ -200,16 +201,24 @@ class Declare {
     if (FieldInfo* f = lastField()) info_.storedKeyFields.push_back(f->name);
     return *this;
   }
+
   // What the class is for, for level authors and their tools: a short description of the class.
   Declare& about(std::string text) {
     info_.about = std::move(text);
     return *this;
   }
   // A line for the field, class-wide field or operation declared (or named with fieldNamed) last:
-  // what it does; for an operation, also what its argument is.
+  // what it does; for an operation, also what its argument is. A second line adds to the first (a
+  // switch target that two lists name).
   Declare& doc(std::string text) {
-    if (last_.kind == Last::Kind::Op) info_.ops[last_.index].doc = std::move(text);
-    else if (FieldInfo* f = lastField()) f->doc = std::move(text);
+    std::string* to = last_.kind == Last::Kind::Op ? &info_.ops[last_.index].doc : nullptr;
+    if (FieldInfo* f = lastField()) to = &f->doc;
+    if (to) *to += (to->empty() ? "" : " ") + text;
+    return *this;
+  }
+  // The field declared last is one of the objects the class switches on or off.
+  Declare& switchTarget() {
+    if (FieldInfo* f = lastField()) f->switchTarget = true;
     return *this;
   }
   // The unit of the number declared last: "s", "units", "degrees", "units/s".
@@ -244,11 +253,6 @@ class Declare {
   Declare& volume(std::string text) {
     info_.needsVolume = true;
     info_.volumeDoc = std::move(text);
-    return *this;
-  }
-  // The field just declared names an object the class switches on or off.
-  Declare& switchTarget() {
-    if (last_.kind == Last::Kind::Field) info_.switchTargets.push_back(info_.fields[last_.index].name);
     return *this;
   }
   // Its own object must also carry a component of the host's type `type` ("Text").

@@ -80,6 +80,7 @@ struct FieldInfo {
   std::string unit;  // "s", "units", "degrees", "units/s"; empty for none
   Empty ifEmpty = Empty::Unsaid;
   std::string ifEmptyDoc;
+  bool switchTarget = false;  // one of the objects the class switches on or off (switching.h)
 
   void* address(Component& c) const { return at(static_cast<void*>(&c)); }
   const void* address(const Component& c) const { return at(const_cast<void*>(static_cast<const void*>(&c))); }

@@ -17,7 +17,15 @@ class Player final : public Component {
   const std::vector<std::string>& keys() const { return keys_; }
   // The walking capsule: the collider on the player's object.
   Collider* capsule() const { return object().collider(); }
-  static void declare(Declare<Player>& d) { (void)d; }
+  static void declare(Declare<Player>& d) {
+    d.about("The player of the first-person framework, with its key inventory. Its walking capsule is the collider "
+            "on its object (a kinematic body unless `body` says otherwise); tag the object \"Player\", which trigger "
+            "volumes test, and name it in the MainCamera's player.")
+        .tag("Player", TagRole::Carries, "trigger volumes and pickups act only on colliders tagged \"Player\"")
+        .example(R"([ { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
+    "components": [ { "type": "Player" } ],
+    "children": [ { "id": "view", "position": [0, 0.7, 0], "components": [ { "type": "MainCamera", "player": "player" } ] } ] } ])");
+  }
 
  private:
   std::vector<std::string> keys_;
@@ -26,7 +34,16 @@ class Player final : public Component {
 class MainCamera final : public Component {
  public:
   ObjectRef player;
-  static void declare(Declare<MainCamera>& d) { d.field("player", &MainCamera::player); }
+  static void declare(Declare<MainCamera>& d) {
+    d.about("The main camera: its object is the player's view (usually a child of the player at eye height), where "
+            "the interaction ray, the use action and the look-and-use objectives start. Every level with a player needs one.")
+        .example(R"([ { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
+    "components": [ { "type": "Player" } ],
+    "children": [ { "id": "view", "position": [0, 0.7, 0], "components": [ { "type": "MainCamera", "player": "player" } ] } ] } ])")
+        .field("player", &MainCamera::player)
+        .doc("The player's object (with its Player component).")
+        .skipsIfEmpty("there is no player: doors find no keys, the use action has no user");
+  }
 };
 
 // The player named by the main camera, or null when the scene has none.
@@ -42,19 +59,37 @@ class Enemy final : public Component {
   // replaces the enemy with a copy of its dead body.
   void damage(float amount);
   static void declare(Declare<Enemy>& d) {
-    d.field("hitPoints", &Enemy::hitPoints).field("onDie", &Enemy::onDie).field("deadBody", &Enemy::deadBody);
+    d.about("An enemy of the player framework; its object is a kinematic body unless `body` says otherwise. Tag it "
+            "\"Flesh\" (or \"BossZombie\") for the kill counters to count it and the sliding doors to open for it. "
+            "The hit that takes it to 0 invokes onDie once (wire it to a kill counter's CountingKills) and replaces it "
+            "with a copy of deadBody.")
+        .example(R"([ { "id": "zombie", "tag": "Flesh", "position": [0, 1, 8], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
+    "components": [ { "type": "Enemy", "hitPoints": 100 } ] } ])")
+        .field("hitPoints", &Enemy::hitPoints)
+        .doc("Its health; it dies when a hit takes it to 0 or below.")
+        .field("onDie", &Enemy::onDie)
+        .doc("The death hook, invoked once.")
+        .field("deadBody", &Enemy::deadBody)
+        .doc("A template object (inactive) copied where it died.")
+        .emptyMeans("it just goes");
   }
 };
 
 class ObjectPool final : public Component {
  public:
-  static void declare(Declare<ObjectPool>& d) { (void)d; }
+  static void declare(Declare<ObjectPool>& d) {
+    d.about("The player framework's object pool: its object is the root that decals and arrows go back to.");
+  }
 };
 
 class DecalMarker final : public Component {
  public:
   ObjectRef holder;  // the decal's own object, parked under the pool's root when released
-  static void declare(Declare<DecalMarker>& d) { d.field("holder", &DecalMarker::holder); }
+  static void declare(Declare<DecalMarker>& d) {
+    d.about("A decal of the player framework (a bullet hole): handed back to the pool when what it sticks to is taken.")
+        .field("holder", &DecalMarker::holder)
+        .doc("The decal's own object.");
+  }
 };
 
 class ArrowProjectile final : public Component {
@@ -62,7 +97,12 @@ class ArrowProjectile final : public Component {
   bool falling = false;
   Body* body() const { return object().body(); }
   Collider* box() const { return object().collider(); }
-  static void declare(Declare<ArrowProjectile>& d) { d.field("falling", &ArrowProjectile::falling); }
+  static void declare(Declare<ArrowProjectile>& d) {
+    d.about("An arrow of the player framework: its body and box collider are those of its object; handed back to the "
+            "pool when what it sticks in is taken.")
+        .field("falling", &ArrowProjectile::falling)
+        .doc("Whether it is falling freely.");
+  }
 };
 
 // A level designer's probe on a trigger volume: logs who enters and leaves, counts the stay reports
@@ -73,7 +113,12 @@ class VolumeLog final : public Component {
   void onTriggerEnter(Collider& other) override;
   void onTriggerStay(Collider&) override { ++stays; }
   void onTriggerLeave(Collider& other) override;
-  static void declare(Declare<VolumeLog>& d) { d.privateField("stays", &VolumeLog::stays); }
+  static void declare(Declare<VolumeLog>& d) {
+    d.about("A level designer's probe on a trigger volume: logs \"ID: enter OTHER\" and \"ID: leave OTHER\" and counts "
+            "the stay reports.")
+        .volume("any collider entering, staying in or leaving it is logged")
+        .privateField("stays", &VolumeLog::stays);
+  }
 };
 
 }  // namespace mk

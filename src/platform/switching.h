@@ -15,6 +15,8 @@
 #include "platform/component.h"
 #include "platform/declare.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -125,7 +127,8 @@ class SwitchTargets {
     for (int i = 0; i < fields.count; ++i)
       d.template fieldAt<ObjectRef>(std::string(fields.names[i]),
                                     [i](Self& s) { return &static_cast<SwitchTargets&>(s).slots_[i]; })
-          .switchTarget();
+          .switchTarget()
+          .emptyMeans("that step is left out");
   }
 
  private:
@@ -168,13 +171,6 @@ inline constexpr Reach kPlayerUseHeld{.hook = Hook::Stay, .use = Use::Held, .tag
 inline constexpr Reach kPlayerEnters{.hook = Hook::Enter, .tag = "Player"};
 inline constexpr Reach kPlayerLeaves{.hook = Hook::Leave, .tag = "Player"};
 
-// What a reach rule asks of level data: a trigger volume, and a tag on what enters it.
-template <class Self>
-void declareReach(Declare<Self>& d, const Reach& r) {
-  d.volume(r.use == Use::Ignored ? "a collider entering it" : "the player inside it, with \"Use\"");
-  if (!r.tag.empty()) d.tag(std::string(r.tag), TagRole::Reacts, "it acts only on colliders whose object carries this tag");
-}
-
 // A component reached through its trigger volume: every report that passes its rule calls
 // `reached`. `Base` is Component or a base of the family's own that derives from it.
 template <class Base>
@@ -212,6 +208,29 @@ class PlayerCrossing : public Base {
   virtual void left() = 0;
 };
 
+// What a rule lets act, in a level author's words: "the player is inside it holding \"Use\"".
+std::string reachWords(const Reach& r);
+// What a switch step does to its field's object, as that field's line: "Activated when `when`."
+std::string switchWords(const SwitchStep& s, std::string_view when);
+
+// A whole list in words: "activates ObjTrigger, deactivates ObjTrigger1 and removes its own object".
+std::string switchListWords(const SwitchList& list);
+
+// Declares what a class reached by `r` needs: its trigger volume, and the tag its rule tests.
+template <class Self>
+void declareReach(Declare<Self>& d, const Reach& r) {
+  d.volume("acts when " + reachWords(r));
+  if (!r.tag.empty())
+    d.tag(std::string(r.tag), TagRole::Reacts, fmt::format("only colliders of objects tagged \"{}\" reach it", r.tag));
+}
+
+// A line for each target of a switch list, saying what the list does to it and when.
+template <class Self>
+void docSwitches(Declare<Self>& d, const SwitchList& list, std::string_view when) {
+  for (auto& s : list)
+    if (s.kind != SwitchStep::Kind::RemoveSelf) d.fieldNamed(s.field).doc(switchWords(s, when));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Both at once: a volume that takes its row's switch list whenever its rule passes.
 
@@ -227,8 +246,10 @@ class SwitchVolume : public Reachable<Component>, public SwitchTargets {
 
   SwitchVolume() : Reachable(Row.reach) {}
   static void declare(Declare<Self>& d) {
+    d.about(fmt::format("A trigger volume that, when {}, {}.", reachWords(Row.reach), switchListWords(Row.steps)));
     declareReach(d, Row.reach);
     declareTargets(d, kFields);
+    docSwitches(d, Row.steps, "when " + reachWords(Row.reach));
   }
 
  protected:

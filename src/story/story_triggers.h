@@ -25,6 +25,8 @@
 // | `New2TriggerSoldier`   | stay  | held  | yes      | -ObjTrigger +ObjTrigger2, remove itself       |
 #include "platform/switching.h"
 
+#include <fmt/format.h>
+
 #include <string_view>
 
 namespace mk {
@@ -71,6 +73,21 @@ constexpr bool inNumberOrder(const SwitchFields& f) {
 template <class Self, const SwitchRow& Row>
 class StoryTrigger : public SwitchVolume<Self, Row> {
   static_assert(inNumberOrder(Row.steps.fields()), "a story trigger declares ObjTrigger first, then by number");
+
+ public:
+  static void declare(Declare<Self>& d) {
+    SwitchVolume<Self, Row>::declare(d);
+    d.about(fmt::format(
+        "A story trigger along the player's way: when {}, it {}.{} Levels chain their events this way: the "
+        "next trigger, a subtitle, a barrier start inactive and a trigger activates them.",
+        reachWords(Row.reach), switchListWords(Row.steps),
+        Row.reach.tag.empty() ? " Any collider fires it, not only the player's: an enemy walking ahead fires it first."
+                              : ""));
+    d.example(fmt::format(R"([ {{ "id": "trigger", "position": [0, 1, 5], "collider": {{ "box": [4, 2, 1], "trigger": true }},
+    "components": [ {{ "type": "{}", "ObjTrigger": "next" }} ] }},
+  {{ "id": "next", "active": false }} ])",
+                          d.name()));
+  }
 };
 
 class NewTrigger final : public StoryTrigger<NewTrigger, kNewTrigger> {};

@@ -84,30 +84,67 @@ void TriggerBox2::onEditorDraw(Gizmos& gizmos) {
 }
 
 void TriggerBox2::declare(Declare<TriggerBox2>& d) {
-  d.runsInEditor()
+  d.about("A general trigger box. When a collider tagged triggerByTag1 (or triggerByTag2) enters it, it does what "
+          "is configured, each only when set: plays playAudio on the AudioSource of its own object, draws showText in "
+          "the GUI pass for textTime seconds, sends the operation sendMessage to messageTarget's components, "
+          "cross-fades the Animation on animationTarget to playAnimation, makes a copy of spawnTemplate at "
+          "spawnPosition and sets activationTarget's active flag to isEnabled. It does so for triggerCount entries; "
+          "the next entry, or one by another tag, destroys it. In the editor it draws its bounds in triggerboxColor "
+          "and places spawnPosition one unit ahead of it.")
+      .volume("a collider tagged triggerByTag1 or triggerByTag2 entering it fires it")
+      .example(R"([ { "id": "box", "position": [0, 1, 5], "collider": { "box": [4, 2, 2], "trigger": true },
+    "components": [ { "type": "AudioSource" },
+                    { "type": "TriggerBox2", "showText": "Something moved.", "textTime": 3, "playAudio": "creak.wav",
+                      "audioVolume": 1, "activationTarget": "shadow", "isEnabled": true } ] },
+  { "id": "shadow", "active": false } ])")
+      .runsInEditor()
       .field("animationTarget", &TriggerBox2::animationTarget)
+      .doc("The object whose Animation cross-fades to playAnimation (over 0.3 s).")
+      .emptyMeans("no animation is played")
       .field("audioVolume", &TriggerBox2::audioVolume)
+      .doc("The volume scale of playAudio, 0 to 1 (0 is silent).")
       .field("isEnabled", &TriggerBox2::isEnabled)
+      .doc("What activationTarget's active flag is set to: true shows it, false hides it.")
       .privateField("gotext", &TriggerBox2::gotext)
       .field("messageTarget", &TriggerBox2::messageTarget)
+      .doc("The object whose components receive sendMessage.")
+      .emptyMeans("no operation is sent")
       .field("playAnimation", &TriggerBox2::playAnimation)
+      .doc("The clip animationTarget cross-fades to.")
       .field("playAudio", &TriggerBox2::playAudio)
+      .doc("Played on the AudioSource of the box's own object.")
       .field("sendMessage", &TriggerBox2::sendMessage)
+      .doc("An operation that takes no argument, sent to every component of messageTarget that has it.")
       .field("showText", &TriggerBox2::showText)
+      .doc(fmt::format("The subtitle drawn at the bottom of the screen; \"{}\" (the default) draws none.", kDefaultText))
       .field("spawnTemplate", &TriggerBox2::spawnTemplate)
+      .doc("An object copied at spawnPosition (no rotation) on each firing.")
+      .emptyMeans("nothing is copied")
       .field("spawnPosition", &TriggerBox2::spawnPosition)
+      .doc("Where the copy goes, in world space; `missionkit place` sets it one unit ahead of the box when unset.")
       .privateField("style", &TriggerBox2::style)
       .field("activationTarget", &TriggerBox2::activationTarget)
+      .doc("The object switched to isEnabled.")
+      .emptyMeans("nothing is switched")
       .field("textColor", &TriggerBox2::textColor)
+      .doc("The subtitle's colour.")
       .field("textFont", &TriggerBox2::textFont)
+      .doc("The subtitle's font asset; empty: the default font.")
       .field("textFontStyle", &TriggerBox2::textFontStyle,
              std::vector<std::string>(std::begin(kFontStyleNames), std::end(kFontStyleNames)))
+      .doc("The subtitle's font style.")
       .field("textSize", &TriggerBox2::textSize)
+      .doc("The subtitle's font size.").unit("pixels")
       .field("textTime", &TriggerBox2::textTime)
+      .doc("How long the subtitle stays.").unit("s")
       .field("triggerByTag1", &TriggerBox2::triggerByTag1)
+      .doc("The tag of the colliders that fire it.")
       .field("triggerByTag2", &TriggerBox2::triggerByTag2)
+      .doc("A second tag that fires it; empty: none.")
       .field("triggerCount", &TriggerBox2::triggerCount)
+      .doc("How many entries fire it before the next one destroys it.")
       .field("triggerboxColor", &TriggerBox2::triggerboxColor)
+      .doc("The colour of its bounds in the editor.")
       .privateField("onetime", &TriggerBox2::onetime);
 }
 

@@ -15,6 +15,8 @@
 #include "platform/gizmos.h"
 #include "platform/switching.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 namespace mk {
@@ -41,8 +43,20 @@ class TextTrigger : public Component {
   void onTriggerStay(Collider& other) override { fire(Hook::Stay, other); }
 
   static void declare(Declare<Self>& d) {
-    d.template field<ObjectRef>("textObject", &Self::textObject);
-    d.template field<int>("waitTime", &Self::waitTime);
+    d.about(fmt::format(
+        "A timed subtitle: the text object (built in the level data, hidden at the first frame) is shown when {}, "
+        "and waitTime seconds later {}.{}",
+        reachWords(Row.reach), Row.destroysAtEnd ? "it is destroyed, and the trigger with it" : "it is hidden again",
+        Row.reach.hook == Hook::Stay ? " Each physics step with \"Use\" held starts a wait of its own; the first to end decides." : ""));
+    declareReach(d, Row.reach);
+    d.example(fmt::format(R"([ {{ "id": "subtitleZone", "position": [0, 1, 5], "collider": {{ "box": [4, 2, 2], "trigger": true }},
+    "components": [ {{ "type": "{}", "textObject": "subtitle", "waitTime": 3 }} ] }},
+  {{ "id": "subtitle", "components": [ {{ "type": "Text", "text": "Where is everyone?" }} ] }} ])",
+                          d.name()));
+    d.template field<ObjectRef>("textObject", &Self::textObject)
+        .doc("The subtitle's object (a Text, an Image).")
+        .skipsIfEmpty("nothing is shown");
+    d.template field<int>("waitTime", &Self::waitTime).doc("How long the subtitle stays.").unit("s");
   }
 
  private:

@@ -3,6 +3,9 @@
 #include "host/class_reference.h"
 #include "host/fields.h"
 #include "host/game.h"
+#include "host/json_file.h"
+#include "host/memory_store.h"
+#include "host/runner.h"
 #include "platform/declare.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,27 @@ TEST(ClassReference, EveryExampleLoads) {
   }
 }
 
+// Every class of the game says what it is for, and every configurable field, class-wide field and
+// operation has its line: the reference has no blank entries.
+TEST(ClassReference, EveryClassAndFieldIsDescribed) {
+  for (auto& [name, info] : Registry::instance().all()) {
+    if (info->family.empty()) continue;
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(info->about.empty());
+    std::function<void(const std::vector<FieldInfo>&, const std::string&)> fields = [&](const std::vector<FieldInfo>& list,
+                                                                                        const std::string& prefix) {
+      for (auto& f : list) {
+        if (f.visibility == Visibility::Private) continue;
+        EXPECT_FALSE(f.doc.empty()) << prefix << f.name;
+        if (f.element && f.element->record) fields(f.element->record->fields, f.name + "[].");
+      }
+    };
+    fields(info->fields, "");
+    for (auto& f : info->statics) EXPECT_FALSE(f.info.doc.empty()) << f.name;
+    for (auto& o : info->ops) EXPECT_FALSE(o.doc.empty()) << o.name;
+  }
+}
+
 TEST(ClassReference, ADeclarationCarriesItsDocs) {
   const nlohmann::ordered_json door = describeClass(*Registry::instance().find("DoorScript"));
   EXPECT_EQ(door["family"], "interactables");
@@ -48,6 +72,20 @@ TEST(ClassReference, ADeclarationCarriesItsDocs) {
   EXPECT_EQ(door["tags"][0]["tag"], "Door");
   EXPECT_EQ(door["tags"][0]["role"], "carries");
   EXPECT_FALSE(door["operations"][0]["doc"].get<std::string>().empty());
+}
+
+// A level author's locked door and its key, built from `missionkit classes DoorScript` alone: the
+// fixture's scene is the entry's example as it stands, and its scenario plays the door shut, the
+// key taken and the door open.
+TEST(ClassReference, TheDoorEntryBuildsALockedDoorThatPlays) {
+  const std::string dir = std::string(MK_SOURCE_DIR) + "/tests/fixtures/door_reference/";
+  const nlohmann::json scene = readJsonFile(dir + "scenes/door.json");
+  EXPECT_EQ(scene["objects"], nlohmann::json(exampleFor(*Registry::instance().find("DoorScript"))))
+      << "regenerate the fixture's scene from the DoorScript entry's example";
+  MemoryStore store;
+  const Outcome out = runScenario(loadScenario(dir + "door.json"), store, {});
+  EXPECT_GT(out.expectations, 0);
+  for (auto& f : out.failures) ADD_FAILURE() << "frame " << f.frame << ": " << f.what << ": expected " << f.expected << ", found " << f.found;
 }
 
 TEST(ClassReference, TheCommittedMarkdownIsCurrent) {

@@ -162,7 +162,7 @@ TEST(Cli, RunEndsWithWhatThePlayerDidAndWhatIsStored) {
   EXPECT_EQ(r.code, 0);
   const std::string tail = "Played 1 run: 15.0 s (game time 13.5 s)\n"
                            "Levels completed: 0; left unfinished: defend, defend\n"
-                           "Stored: nothing; absent: Level, LevelNew, LevelNew2, level, policy\n";
+                           "Stored: nothing; absent: Level, level, policy\n";  // the demo game's own keys
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
+#include <fstream>
 
 namespace mk {
 namespace {
@@ -14,6 +17,43 @@ TEST(ScenarioReading, RunsOfOneGameShareOneReadingOfIt) {
   const Scenario s = loadScenario(std::filesystem::path(MK_SOURCE_DIR) / "scenarios/demo.json");
   ASSERT_GT(s.runs.size(), 2u);
   for (const mk::Run& r : s.runs) EXPECT_EQ(r.game.get(), s.runs.front().game.get()) << r.source;
+}
+
+// Files that include one another many times over, or a long chain of them, are refused at a bound
+// on the files read (each include counted as often as it is read), and read without recursion.
+TEST(ScenarioReading, IncludesAreBoundedInTheFilesTheyPullIn) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "mk_scenario_includes";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+  const std::string run = R"({ "game": ")" + (fs::path(MK_SOURCE_DIR) / "tests/fixtures/store_game/game.json").string() + R"(" })";
+  // Eight levels of sixteen includes each: 16^8 reads unbounded.
+  write("fan0.json", run);
+  for (int level = 1; level <= 8; ++level) {
+    std::string runs;
+    for (int i = 0; i < 16; ++i) runs += fmt::format("{}{{ \"scenario\": \"fan{}.json\" }}", i ? ", " : "", level - 1);
+    write(fmt::format("fan{}.json", level), "{ \"runs\": [" + runs + "] }");
+  }
+  // A chain far deeper than the bound.
+  constexpr int kChain = 5000;
+  write(fmt::format("chain{}.json", kChain), run);
+  for (int i = 0; i < kChain; ++i)
+    write(fmt::format("chain{}.json", i), fmt::format("{{ \"runs\": [ {{ \"scenario\": \"chain{}.json\" }} ] }}", i + 1));
+  for (const char* top : {"fan8.json", "chain0.json"}) {
+    SCOPED_TRACE(top);
+    try {
+      loadScenario(dir / top);
+      ADD_FAILURE() << "read";
+    } catch (const InputError& e) {
+      EXPECT_NE(e.reason.find("more than 256"), std::string::npos) << e.what();
+      EXPECT_EQ(e.pointer.rfind("/runs/", 0), 0u) << e.what();
+    }
+  }
+  // Within the bounds a scenario reads as before: 15 files, 16 runs.
+  write("few.json", R"({ "runs": [ { "scenario": "fan1.json" } ] })");
+  EXPECT_EQ(loadScenario(dir / "few.json").runs.size(), 16u);
+  fs::remove_all(dir);
 }
 
 }  // namespace

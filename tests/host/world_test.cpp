@@ -275,6 +275,35 @@ TEST(Lifecycle, CopyOfATemplateRemapsItsOwnReferences) {
   EXPECT_EQ(copy->position(), Vec3(1, 2, 3));
 }
 
+// A copy's id is its level object's, '#' and a number: never one a level object has, and as short
+// for a copy of a copy as for the first.
+TEST(Lifecycle, CopyIdsNeverClashWithLevelIdsNorGrowWithEachGeneration) {
+  Harness h(R"({"objects": [{"id": "box", "active": false, "children": [{"id": "lid"}]},
+                            {"id": "box#1"}, {"id": "lid#2"}]})");
+  SceneObject* first = h.world().instantiate(h.obj("box"), {}, Quat{1, 0, 0, 0});
+  ASSERT_TRUE(first);
+  // #1 names a level object, #2 a level object under the copied tree: the copy takes #3.
+  EXPECT_EQ(first->id(), "box#3");
+  EXPECT_EQ(first->children().front()->id(), "lid#3");
+  EXPECT_EQ(h.find("box#1")->children().size(), 0u) << "the level object of that name is still found by it";
+  SceneObject* copy = first;
+  for (int generation = 0; generation < 50; ++generation) copy = h.world().instantiate(*copy, {}, Quat{1, 0, 0, 0});
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->id(), "box#53");
+  EXPECT_EQ(copy->children().front()->id(), "lid#53");
+}
+
+TEST(Lifecycle, CopiesPastTheBoundOnASceneAreRefusedAndSaidOnce) {
+  Harness h(R"({"objects": [{"id": "t", "active": false, "children": [{"id": "a"}, {"id": "b"}, {"id": "c"}]}]})");
+  std::size_t made = 0;
+  while (h.world().instantiate(h.obj("t"), {}, Quat{1, 0, 0, 0})) ++made;
+  EXPECT_EQ(made, (World::kMaxSceneObjects - 4) / 4);
+  EXPECT_FALSE(h.world().instantiate(h.obj("t"), {}, Quat{1, 0, 0, 0}));
+  std::size_t said = 0;
+  for (auto& line : h.rec().logLines) said += line.find("a scene may hold") != std::string::npos;
+  EXPECT_EQ(said, 1u);
+}
+
 TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrame) {
   journal().clear();
   Harness h(kTwo);

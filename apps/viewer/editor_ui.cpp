@@ -152,10 +152,7 @@ void EditorUi::draw(World& world, Editor& editor, const Looks& looks, const Scen
   toolbar(world, editor, scripted, steps);
   inspector(world, editor, scripted, steps);
   handles(world, editor, draws, scripted, steps);
-  if (!scripted) {
-    shortcuts(world, editor, steps);
-    pick(world, looks, draws, steps);
-  }
+  if (!scripted) pick(world, looks, draws, steps);
 }
 
 void EditorUi::toolbar(World& world, Editor& editor, bool scripted, std::vector<json>& steps) {
@@ -225,26 +222,30 @@ void EditorUi::toolbar(World& world, Editor& editor, bool scripted, std::vector<
   ImGui::End();
 }
 
-void EditorUi::shortcuts(World& world, Editor& editor, std::vector<json>& steps) {
-  const ImGuiIO& io = ImGui::GetIO();
-  if (io.WantCaptureKeyboard || flying_) return;
+void EditorUi::key(const SDL_KeyboardEvent& e, World& world, Editor& editor, std::vector<json>& steps) {
+  if (flying_ || e.repeat) return;
+  const bool ctrl = e.keysym.mod & KMOD_CTRL, shift = e.keysym.mod & KMOD_SHIFT;
   const std::string& sel = editor.selected();
-  if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
-    if (io.KeyShift ? editor.canRedo() : editor.canUndo()) steps.push_back({{io.KeyShift ? "redo" : "undo", true}});
-  } else if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_Y, false)) {
-    if (editor.canRedo()) steps.push_back({{"redo", true}});
-  } else if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) {
-    steps.push_back({{"save", true}});
-  } else if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_D, false)) {
-    if (!sel.empty()) steps.push_back({{"duplicate", sel}, {"as", freshId(world, sel)}});
-  } else if (ImGui::IsKeyPressed(SDL_SCANCODE_DELETE, false)) {
-    if (!sel.empty()) steps.push_back({{"remove", sel}});
-  } else if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_W, false)) {
-    handle_ = Handle::Move;
-  } else if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_E, false)) {
-    handle_ = Handle::Rotate;
-  } else if (!io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_R, false)) {
-    handle_ = Handle::Scale;
+  switch (e.keysym.scancode) {
+    case SDL_SCANCODE_Z:
+      if (ctrl && (shift ? editor.canRedo() : editor.canUndo())) steps.push_back({{shift ? "redo" : "undo", true}});
+      break;
+    case SDL_SCANCODE_Y:
+      if (ctrl && editor.canRedo()) steps.push_back({{"redo", true}});
+      break;
+    case SDL_SCANCODE_S:
+      if (ctrl) steps.push_back({{"save", true}});
+      break;
+    case SDL_SCANCODE_D:
+      if (ctrl && !sel.empty()) steps.push_back({{"duplicate", sel}, {"as", freshId(world, sel)}});
+      break;
+    case SDL_SCANCODE_DELETE:
+      if (!sel.empty()) steps.push_back({{"remove", sel}});
+      break;
+    case SDL_SCANCODE_W: if (!ctrl) handle_ = Handle::Move; break;
+    case SDL_SCANCODE_E: if (!ctrl) handle_ = Handle::Rotate; break;
+    case SDL_SCANCODE_R: if (!ctrl) handle_ = Handle::Scale; break;
+    default: break;
   }
 }
 

@@ -35,6 +35,9 @@ class EditorUi {
   // nothing the author does becomes a step. `clicked` is a hierarchy click the editor takes.
   void draw(World& world, Editor& editor, const Looks& looks, const SceneDraws& draws, bool scripted, std::string& clicked,
             std::vector<nlohmann::json>& steps);
+  // A key went down (not one an ImGui window takes): the editor's shortcuts. Taken from the window's
+  // events, so that a tap shorter than a frame still counts.
+  void key(const SDL_KeyboardEvent& e, World& world, Editor& editor, std::vector<nlohmann::json>& steps);
   // The keys held fly the camera (W, A, S, D, Q, E with the right button down).
   void fly(const Uint8* keys, double seconds);
 
@@ -51,7 +54,6 @@ class EditorUi {
   };
 
   void toolbar(World& world, Editor& editor, bool scripted, std::vector<nlohmann::json>& steps);
-  void shortcuts(World& world, Editor& editor, std::vector<nlohmann::json>& steps);
   void handles(World& world, Editor& editor, const SceneDraws& draws, bool scripted, std::vector<nlohmann::json>& steps);
   void pick(World& world, const Looks& looks, const SceneDraws& draws, std::vector<nlohmann::json>& steps);
   void look(const SceneDraws& draws);

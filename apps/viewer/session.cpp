@@ -117,6 +117,9 @@ class Session {
     looks_ = std::make_unique<Looks>(*r.game);
     looksOf_ = r.game.get();
     watch_.watch(*r.game);
+    if (runIndex_ == 0)
+      std::cerr << fmt::format("play: {} and its {} scene files are read again when they change\n", r.game->file.filename().string(),
+                               r.game->scenes.size());
     savesSeen_ = editor_.saves();
     recording_.beginRun(r);
     seen_ = {};
@@ -317,8 +320,11 @@ class Session {
       }
       // A script plays the game; the overlay's windows keep what is typed or clicked in them.
       if (scripted_ || (key && io.WantCaptureKeyboard) || (mouse && io.WantCaptureMouse && e.type != SDL_MOUSEBUTTONUP)) continue;
-      // In edit mode the editor has the mouse and the keys (through ImGui); the game gets nothing.
-      if (w.editing()) continue;
+      // In edit mode the editor has the mouse (through ImGui) and the keys; the game gets nothing.
+      if (w.editing()) {
+        if (e.type == SDL_KEYDOWN && !scripted_ && !io.WantCaptureKeyboard) editorUi_.key(e.key, w, editor_, pending_);
+        continue;
+      }
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
       input_.event(e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
@@ -156,10 +157,19 @@ TEST(Editing, SceneRewrittenOnDiskIsShownWithinASecond) {
   const fs::path scene = c / "games/demo/scenes/story.json", started = c / "started.png", script = c / "scenarios/reload.json";
   std::ofstream(script) << R"({ "game": "../games/demo/game.json", "scene": "story", "screen": [640, 360],
     "steps": [ { "at": 4.5, "expect": { "position": { "rubble": [2, 0.5, 24] } } } ], "until": 5 })";
+  // The viewer's output goes to a file, read as it comes: the files are rewritten once it watches them.
+  const fs::path log = c / "viewer.log";
   Result r;
-  std::thread viewer([&] { r = play(script.string() + " --script " + script.string() + " --screenshot 0.3 " + started.string()); });
-  for (int i = 0; i < 600 && !fs::exists(started); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread viewer([&] {
+    r = play(script.string() + " --script " + script.string() + " --screenshot 0.3 " + started.string() + " > " + log.string());
+  });
+  auto said = [&](const std::string& what) {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find(what) != std::string::npos;
+  };
+  for (int i = 0; i < 600 && !said("are read again when they change"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // First a file the loader refuses, then the level with the rubble moved.
   std::ofstream(scene, std::ios::trunc) << "{ \"objects\": [ { \"id\": 5 } ] }";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -167,6 +177,10 @@ TEST(Editing, SceneRewrittenOnDiskIsShownWithinASecond) {
   doc["objects"][indexOf(doc, "rubble")]["position"] = {2, 0.5, 24};
   std::ofstream(scene, std::ios::trunc) << doc.dump(2);
   viewer.join();
+  {
+    std::ifstream in(log);
+    r.output += std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   ASSERT_TRUE(fs::exists(started)) << r.output;
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("play: not read again"), std::string::npos) << r.output;

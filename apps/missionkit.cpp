@@ -14,7 +14,6 @@
 #include "host/terminal.h"
 #include "host/world.h"
 #include "suite.h"
-#include "levelflow/progress.h"
 #include "platform/version.h"
 
 #include <CLI/CLI.hpp>
@@ -23,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 #include <unistd.h>
 
@@ -117,7 +117,11 @@ int runCommand(RunArgs a) {
     options.beginFrame = [&] { sqlite->beginFrame(); };
     options.endFrame = [&] { sqlite->endFrame(); };
   }
-  mk::PlaySummary played({mk::progress::kKeys.begin(), mk::progress::kKeys.end()});
+  // The keys of the games the runs play, and no other game's.
+  std::set<std::string> keys;
+  for (const mk::Run& r : scenario.runs)
+    for (std::string& k : mk::storedKeysOf(*r.game)) keys.insert(std::move(k));
+  mk::PlaySummary played({keys.begin(), keys.end()});
   options.afterFrame = [&](mk::World& w) {
     played.frame(w, *store);
     return true;

@@ -1,5 +1,6 @@
 #include "viewer/recording.h"
 
+#include "host/due.h"
 #include "host/game.h"
 #include "host/scene.h"
 #include "host/world.h"
@@ -31,7 +32,7 @@ void Recording::beginRun(const Run& run) {
 void Recording::step(long frame, int fps, nlohmann::json step) {
   ordered_json s;
   // The start of its frame: the runner applies it in that same frame.
-  s["at"] = static_cast<double>(frame) / fps;
+  s["at"] = frameStart(frame, fps);
   for (auto& [k, v] : step.items()) s[k] = v;
   current_["steps"].push_back(std::move(s));
 }
@@ -53,10 +54,10 @@ void Recording::endRun(World& world, const Run& run, long frames) {
     }
   if (world.quitRequested()) expect["quit"] = true;
   ordered_json s;
-  s["at"] = static_cast<double>(last) / run.fps;
+  s["at"] = frameStart(last, run.fps);
   s["expect"] = expect;
   current_["steps"].push_back(std::move(s));
-  current_["until"] = static_cast<double>(last) / run.fps;
+  current_["until"] = frameStart(last, run.fps);
   runs_.push_back(std::move(current_));
 }
 

@@ -26,6 +26,6 @@ void PolicyMenu::onFirstFrame() {
   dialogs.show(std::move(dialog), [host = &h, key = policyKey] { onMenuClosed(*host, key); });
 }
 
-void PolicyMenu::declare(Declare<PolicyMenu>& d) { d.privateField("policyKey", &PolicyMenu::policyKey); }
+void PolicyMenu::declare(Declare<PolicyMenu>& d) { d.privateField("policyKey", &PolicyMenu::policyKey).namesStoredKey(); }
 
 }  // namespace mk

@@ -1,10 +1,13 @@
 #include "host/play_summary.h"
 
+#include "host/fields.h"
 #include "host/world.h"
+#include "platform/declare.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
+#include <set>
 
 namespace mk {
 
@@ -22,7 +25,37 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
+void storedKeysIn(const nlohmann::json& objects, std::set<std::string>& keys) {
+  if (!objects.is_array()) return;
+  for (const nlohmann::json& o : objects) {
+    if (!o.is_object()) continue;
+    if (auto comps = o.find("components"); comps != o.end() && comps->is_array())
+      for (const nlohmann::json& c : *comps) {
+        const ClassInfo* info = c.is_object() ? Registry::instance().find(c.value("type", "")) : nullptr;
+        if (!info) continue;
+        keys.insert(info->storedKeys.begin(), info->storedKeys.end());
+        for (const std::string& name : info->storedKeyFields) {
+          if (auto v = c.find(name); v != c.end() && v->is_string()) {
+            keys.insert(v->get<std::string>());
+            continue;
+          }
+          const FieldInfo* f = info->field(name);
+          const auto fresh = info->make();
+          if (const nlohmann::json d = fieldToJson(*f, f->address(*fresh)); d.is_string()) keys.insert(d.get<std::string>());
+        }
+      }
+    if (auto kids = o.find("children"); kids != o.end()) storedKeysIn(*kids, keys);
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> storedKeysOf(const Game& game) {
+  std::set<std::string> keys;
+  for (const SceneFile& s : game.scenes)
+    if (s.doc.is_object() && s.doc.contains("objects")) storedKeysIn(s.doc["objects"], keys);
+  return {keys.begin(), keys.end()};
+}
 
 std::map<std::string, std::optional<int>> PlaySummary::snapshot(const Store& store) const {
   std::map<std::string, std::optional<int>> values;

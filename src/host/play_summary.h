@@ -1,6 +1,7 @@
 #pragma once
 // What a player would want to know after a session: the levels completed, the time played and what
 // the game keeps in its stored settings. The runner's caller feeds it every frame of every run.
+#include "host/game.h"
 #include "platform/store.h"
 
 #include <map>
@@ -13,6 +14,11 @@
 namespace mk {
 
 class World;
+
+// The stored keys a game's own level data uses, in name order: those the classes of its components
+// declare, and the key each component's key-naming field holds (its class's default where the level
+// data gives none).
+std::vector<std::string> storedKeysOf(const Game& game);
 
 class PlaySummary {
  public:

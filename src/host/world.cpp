@@ -189,14 +189,14 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   for (std::size_t i = 0; i < n; ++i) {
     if (pass && unstarted_ == 0 && (i = passNext_[i]) >= n) break;
     Component* c = passList_[i];
-    if (ready(*c)) {
+    if (runFirstFrameIfDue(*c)) {
       const Acting acting(actingNow_, c);
       f(*c);
     }
   }
 }
 
-bool World::ready(Component& c) {
+bool World::runFirstFrameIfDue(Component& c) {
   if (!Bookkeeping::created(c) || !c.object().active()) return false;
   if (bool& done = Bookkeeping::firstFrameDone(c); !done) {
     done = true;
@@ -212,7 +212,7 @@ void World::runFirstFrames() {
     auto batch = std::move(awaitingFirstFrame_);
     awaitingFirstFrame_.clear();
     for (auto& [ref, c] : batch)
-      if (ref) ready(*c);
+      if (ref) runFirstFrameIfDue(*c);
   }
 }
 
@@ -221,7 +221,7 @@ void World::deliverTriggerReport(const TriggerReport& r) {
     std::vector<Component*> comps;
     for (auto& c : target.components()) comps.push_back(c.get());
     for (Component* c : comps) {
-      if (!ready(*c)) continue;
+      if (!runFirstFrameIfDue(*c)) continue;
       const Acting acting(actingNow_, c);
       switch (r.kind) {
         case TriggerReport::Kind::Enter: c->onTriggerEnter(other); break;

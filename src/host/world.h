@@ -1,6 +1,6 @@
 #pragma once
-// The host: one scene at a time and the frame loop of host.md, with the sequences it resumes. The
-// scene itself is scene.h; the services components see are input.h, recording_gui.h, services.cpp,
+// The host: one scene at a time and the frame loop (docs/architecture.md maps it), with the
+// sequences it resumes. The scene itself is scene.h; the services components see are input.h, recording_gui.h, services.cpp,
 // ads_glue.cpp and use_action.cpp; physics is physics_world.h.
 #include "host/frame_events.h"
 #include "host/game.h"
@@ -39,7 +39,7 @@ struct WorldOptions {
   int fps = 60;
   int screenWidth = 1920, screenHeight = 1080;
   int guiPassesPerFrame = 2;
-  // The level author's view (host.md's edit mode): only classes that run in the editor get hooks,
+  // The level author's view (edit mode): only classes that run in the editor get hooks,
   // nothing moves and the clock stands still.
   bool editing = false;
 };
@@ -63,8 +63,8 @@ class World final : public Host, private SceneKeeper {
   // loads. It takes effect at once, except that a change of mode asked for inside a frame waits for
   // the frame's end, as a scene load does: a frame runs in one mode.
   void reopen(std::shared_ptr<const Game> game, int buildIndex, bool editing);
-  // One frame, in host.md's order (or its edit-mode frame). `input` runs in step 1: the runner
-  // applies its due steps there.
+  // One frame, in the order docs/architecture.md maps (or its edit-mode frame). `input` runs in
+  // step 1: the runner applies its due steps there.
   void runFrame(const std::function<void()>& input = {});
   // What the last frame did, in order (frame_events.h). What happens between two frames (the
   // program's start, the editor opening a scene again) is listed with the frame that follows.
@@ -193,7 +193,8 @@ class World final : public Host, private SceneKeeper {
   template <class F>
   void eachComponent(std::optional<Scene::Pass> pass, F&& f);  // active, created components in scene order
   void runFirstFrames();
-  bool ready(Component& c);  // may take a hook now; its first-frame hook runs first when due
+  // Runs the component's first-frame hook when it is due; returns whether it may take a hook now.
+  bool runFirstFrameIfDue(Component& c);
   void deliverTriggerReport(const TriggerReport& r);
   void resume(RunningSequence& r);
   void endSequence(RunningSequence& r);

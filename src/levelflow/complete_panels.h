@@ -75,6 +75,7 @@ class CompletePanel : public LevelWriter<Self, Key> {
     if constexpr (Row.replay) d.op("RestartLevel", &Self::RestartLevel);
     d.op("mainMenu", &Self::mainMenu);
     if constexpr (!Row.extraMenu.empty()) d.op(std::string(Row.extraMenu), &Self::mainMenu);
+    d.stores(Key.name);
   }
 
  private:

@@ -60,6 +60,7 @@ class LevelEndTrigger : public Reachable<Component> {
     d.template field<float>("alphaLerp", &Self::alphaLerp, Visibility::Private);
     d.template field<Picture>("fade", &Self::fade);
     d.template field<int>("levelNumber", &Self::levelNumber);
+    d.stores(progress::kOfferedLevels);
   }
 
  private:

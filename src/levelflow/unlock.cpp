@@ -18,6 +18,7 @@ void SlideButton::declare(Declare<SlideButton>& d) {
   d.field<ObjectRef>("slideImage", &SlideButton::slideImage);
   d.field<ObjectRef>("loadingImage", &SlideButton::loadingImage);
   d.op("ButtonNextLevel", &SlideButton::ButtonNextLevel).op("ButtonMenu", &SlideButton::ButtonMenu);
+  d.stores(progress::kLevel.name);
 }
 
 void ButtonSettings::ButtonNextLevel() {
@@ -30,6 +31,7 @@ void ButtonSettings::declare(Declare<ButtonSettings>& d) {
   d.field<int>("releasedLevel", &ButtonSettings::releasedLevel);
   d.field<std::string>("nextLevel", &ButtonSettings::nextLevel);
   d.op("ButtonNextLevel", &ButtonSettings::ButtonNextLevel).op("ButtonMenu", &ButtonSettings::ButtonMenu);
+  d.stores(progress::kLevel.name);
 }
 
 // Decided once: a later change of the mirror in this scene leaves the buttons as they are.

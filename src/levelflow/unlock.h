@@ -47,6 +47,7 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
     d.template field<std::string>("nextLevel", &Self::nextLevel);
     d.template field<Ref<Animator>>("animator", &Self::animator);
     d.op("FadeToLevel", &Self::FadeToLevel).op("OnFadeComplete", &Self::OnFadeComplete).op("ButtonMenu", &Self::ButtonMenu);
+    d.stores(progress::kLevel.name);
   }
 
  private:

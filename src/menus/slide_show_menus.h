@@ -112,7 +112,8 @@ class SlideShowMenu : public Component {
         .template field<std::vector<std::string>>("levelStrings", &Self::levelStrings)
         .template field<menuState>("meState", &Self::meState, {"main", "play", "slide", "option", "controls"})
         .template field<int>("currentLevelUnlocked", &Self::currentLevelUnlocked)
-        .warnings(&Self::levelDataWarnings);
+        .warnings(&Self::levelDataWarnings)
+        .stores(progress::kOfferedLevels);
   }
 
  private:

@@ -20,7 +20,7 @@ class Component {
   Host& host() const;
   const ClassInfo& classInfo() const { return *info_; }
 
-  // Hooks, in the order of host.md's frame. Each runs only while the object is active.
+  // Hooks, in the order of the frame (docs/architecture.md). Each runs only while the object is active.
   virtual void onCreate() {}      // once, when the object is first active
   virtual void onFirstFrame() {}  // once, before the first physics-step, trigger, frame or GUI hook
   virtual void onPhysicsStep() {}

@@ -64,6 +64,10 @@ struct ClassInfo {
   bool hasPhysicsStep = true, hasFrame = true, hasGui = true;
   // Level data that loads but will not play as meant: one line per fault, for `missionkit check`.
   std::function<std::vector<std::string>(const Component&)> warnings;
+  // The stored settings the class reads or writes: by their names, and the string fields whose
+  // value names one. A game's own keys are those of the classes its level data uses.
+  std::vector<std::string> storedKeys;
+  std::vector<std::string> storedKeyFields;
 
   // What the class is for, for level authors and their tools (`missionkit classes`, docs/classes.md,
   // the schema, `check`). Written in its declaration with about(), doc(), tag() and the like.
@@ -183,6 +187,16 @@ class Declare {
       const auto* b = std::get_if<bool>(&a);
       (static_cast<T&>(c).*f)(b ? *b : false);
     });
+    return *this;
+  }
+  // A stored setting the class reads or writes.
+  Declare& stores(std::string_view key) {
+    info_.storedKeys.emplace_back(key);
+    return *this;
+  }
+  // The string field declared last holds the name of the stored setting the component uses.
+  Declare& namesStoredKey() {
+    if (FieldInfo* f = lastField()) info_.storedKeyFields.push_back(f->name);
     return *this;
   }
   // What the class is for, for level authors and their tools: a short description of the class.

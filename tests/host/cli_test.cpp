@@ -162,7 +162,7 @@ TEST(Cli, RunEndsWithWhatThePlayerDidAndWhatIsStored) {
   EXPECT_EQ(r.code, 0);
   const std::string tail = "Played 1 run: 15.0 s (game time 13.5 s)\n"
                            "Levels completed: 0; left unfinished: defend, defend\n"
-                           "Stored: nothing; absent: Level, LevelNew, LevelNew2, level, policy\n";
+                           "Stored: nothing; absent: Level, level, policy\n";  // the demo game's own keys
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
 }
@@ -228,7 +228,7 @@ int count(const std::string& text, const std::string& what) {
 bool validXml(const std::string& file) { return std::system(("xmllint --noout " + file).c_str()) == 0; }
 
 TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithTheSummary) {
-  const std::string junit = std::filesystem::path(::testing::TempDir()) / "mk_cli_scenarios_junit.xml";
+  const std::string junit = std::filesystem::path(::testing::TempDir()) / ("mk_cli_scenarios_junit_" + std::to_string(getpid()) + ".xml");
   const Split r = runSplit("test scenarios/ -j 4 --junit " + junit);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   const std::string xml = mk::testing::readAll(junit);
@@ -250,9 +250,9 @@ TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithThe
 class Place : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder a test: ctest runs them side by side.
+    // One folder a test and a process: ctest runs them side by side, and other checkouts' suites too.
     dir = std::filesystem::path(::testing::TempDir()) /
-          (std::string("mk_cli_place_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("mk_cli_place_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

@@ -74,5 +74,27 @@ TEST(PlaySummary, MenusAreNoLevelsAndTimeAddsUpOverRuns) {
   EXPECT_TRUE(s.unfinished().empty());
 }
 
+// The keys listed are those the game's own level data uses: a game that never asks for consent
+// lists no "policy"; a key-naming field gives the key its component holds.
+TEST(PlaySummary, TheKeysListedAreTheGamesOwn) {
+  struct Case {
+    const char* name;
+    const char* objects;
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases = {
+      {"NoStoringClass", R"([{"id": "a", "components": [{"type": "Text"}]}])", {}},
+      {"DeclaredAndNested", R"([{"id": "a", "children": [{"id": "b", "components": [{"type": "ButtonSettings"}]}]}])", {"Level"}},
+      {"NamedByAField", R"([{"id": "a", "components": [{"type": "PolicyMenu"}, {"type": "LevelEndNextMM1"}]}])",
+       {"LevelNew", "policy"}},
+  };
+  for (const Case& c : cases) {
+    const auto game = gameFromScene(nlohmann::json::parse(std::string(R"({"name": "keys", "objects": )") + c.objects + "}"));
+    EXPECT_EQ(storedKeysOf(*game), c.keys) << c.name;
+  }
+  EXPECT_EQ(storedKeysOf(*loadGame(std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json")),
+            (std::vector<std::string>{"Level", "level", "policy"}));
+}
+
 }  // namespace
 }  // namespace mk

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <string>
+#include <unistd.h>
 
 namespace mk {
 namespace {
@@ -25,7 +27,7 @@ class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::path(::testing::TempDir()) /
-          (std::string("mk_runner_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("mk_runner_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

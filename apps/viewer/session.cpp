@@ -152,6 +152,7 @@ class Session {
     shotTaken_[i] = true;
     const std::string& file = options_.screenshots[i].file;
     if (!window_.screenshot((*shots_)[i].stream())) throw InputError(file, "", "the screenshot could not be made");
+    (*shots_)[i].commit();  // there as soon as it is taken; a full device ends the session
   }
 
  public:
@@ -484,7 +485,6 @@ int play(const PlayOptions& o) {
   session.finish();
   // Each output in full on the device, or the command fails and says so.
   if (traceFile) traceFile->commit();
-  for (auto& shot : shotFiles) shot.commit();
   if (recordFile) {
     session.recording().write(recordFile->stream(), o.record);
     recordFile->commit();

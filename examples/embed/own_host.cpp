@@ -1,11 +1,13 @@
 // The game's components in a host of our own, as a shipping engine hosts them: everything they reach
 // of their surroundings is mk::Host (platform/host.h), and this file implements all of it, most of it
-// in a line. It links missionkit::game and missionkit::platform only, not missionkit::host.
+// in a line. It links missionkit::game and missionkit::platform only, not missionkit::host (of the
+// host it takes one header, host/bookkeeping.h: what only the scene may keep of objects and components).
 //
 // The scene is made in code, as an engine's own level format would make it: two ammunition crates
 // (`AmmoCollect`, taken by standing at one and holding "Use") wired to an `AmmoMission` counter that
 // shows the count taken and, once no crate is left, switches on the exit. The engine walks the player
 // past both crates with "Use" held until the exit is on.
+#include "host/bookkeeping.h"
 #include "platform/declare.h"
 #include "platform/host.h"
 #include "platform/ui.h"
@@ -24,6 +26,9 @@ namespace {
 
 using mk::Component;
 using mk::SceneObject;
+// What only the scene keeps of its objects and components (which are created, which have had their
+// first frame): an engine that hosts the components keeps it through here, as our own host does.
+using Keep = mk::Bookkeeping;
 
 template <class... F>
 struct Overloaded : F... {
@@ -32,7 +37,7 @@ struct Overloaded : F... {
 
 // What the engine must give. Each group is one subsystem of the engine: time, scenes, objects,
 // timed sequences, input, audio, GUI, store, system, physics, player framework, ads, bookkeeping.
-class EngineHost final : public mk::Host {
+class EngineHost final : public mk::Host, private mk::SceneKeeper {
  public:
   static constexpr double kFrame = 1.0 / 60;
   ~EngineHost() override {
@@ -43,11 +48,11 @@ class EngineHost final : public mk::Host {
 
   SceneObject& create(const std::string& id, mk::Vec3 position, const std::string& tag = "Untagged",
                       bool active = true) {
-    objects_.push_back(std::make_unique<SceneObject>(*this, id));
+    objects_.push_back(Keep::make(*this, *this, id));
     SceneObject& o = *objects_.back();
     o.setTag(tag);
     o.setPosition(position);
-    o.initActiveSelf(active);
+    Keep::initActiveSelf(o, active);
     return o;
   }
   // A component is made through the registry, so it knows its class (fields, operations).
@@ -55,7 +60,7 @@ class EngineHost final : public mk::Host {
     const mk::ClassInfo* info = mk::Registry::instance().find(className);
     if (!info) throw std::runtime_error(fmt::format("no component class '{}'", className));
     Component& c = o.addComponent(mk::Registry::instance().make(*info));
-    c.attach(o, *info);
+    Keep::attach(c, o, *info);
     return c;
   }
   // A configured field set through the class's declaration, by its level-data name.
@@ -67,7 +72,7 @@ class EngineHost final : public mk::Host {
   }
   // Every object placed: active in the hierarchy, then the creation hooks of the active ones.
   void place() {
-    for (auto& o : objects_) o->initActiveInHierarchy();
+    for (auto& o : objects_) Keep::initActiveInHierarchy(*o);
     for (auto& o : objects_)
       if (o->active()) created(*o);
   }
@@ -248,14 +253,14 @@ class EngineHost final : public mk::Host {
     for (auto& o : objects_)
       if (o->active() && !o->removalPending())
         for (auto& c : o->components())
-          if (c->created && c->firstFrameDone) all.push_back(c.get());
+          if (Keep::created(*c) && Keep::firstFrameDone(*c)) all.push_back(c.get());
     for (auto* c : all)
       if (c->object().active()) f(*c);
   }
   void created(SceneObject& o) {
     for (auto& c : o.components())
-      if (!c->created) {
-        c->created = true;
+      if (!Keep::created(*c)) {
+        Keep::created(*c) = true;
         c->onCreate();
       }
     for (auto* child : o.children())
@@ -265,8 +270,8 @@ class EngineHost final : public mk::Host {
     for (auto& o : objects_)
       if (o->active())
         for (auto& c : o->components())
-          if (c->created && !c->firstFrameDone) {
-            c->firstFrameDone = true;
+          if (Keep::created(*c) && !Keep::firstFrameDone(*c)) {
+            Keep::firstFrameDone(*c) = true;
             c->onFirstFrame();
           }
   }
@@ -285,7 +290,7 @@ class EngineHost final : public mk::Host {
       else touching_.erase(o.get());
       if (!now && !was) continue;
       for (auto& c : o->components()) {
-        if (!c->firstFrameDone) continue;
+        if (!Keep::firstFrameDone(*c)) continue;
         if (now && !was) c->onTriggerEnter(*player->collider());
         else if (now) c->onTriggerStay(*player->collider());
         else c->onTriggerLeave(*player->collider());
@@ -322,10 +327,10 @@ class EngineHost final : public mk::Host {
       for (std::size_t i = 0; i < tree.size(); ++i)
         for (auto* c : tree[i]->children()) tree.push_back(c);
       for (auto* t : tree) {
-        t->markRemoval();
+        Keep::markRemoval(*t);
         for (auto& c : t->components()) {
           stopAllSequences(*c);
-          if (c->created) c->onRemove();
+          if (Keep::created(*c)) c->onRemove();
         }
         touching_.erase(t);
       }

@@ -68,7 +68,8 @@ Result sh(std::string command) {
 class Outputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / (std::string("mk_outputs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::path(::testing::TempDir()) / (std::string("mk_outputs_") + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path fixtures = fs::path(MK_SOURCE_DIR) / "tests/fixtures";

@@ -1,6 +1,8 @@
 // The viewer's edit mode as a level author uses it, driven by a script under a virtual display: an
 // editing session saved through the scene writer, its recording replayed headless, and a scene file
 // rewritten on disk while the viewer runs.
+#include "tests/support/shell.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
@@ -24,22 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-  int code;
-  std::string output;
-};
-
-Result shell(const std::string& cmd) {
-  Result r{-1, {}};
-  FILE* p = popen((std::string("cd ") + MK_SOURCE_DIR + " && " + cmd + " 2>&1").c_str(), "r");
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-Result missionkit(const std::string& args) { return shell(std::string(MK_MISSIONKIT) + " " + args); }
+using mk::test::missionkit;
+using mk::test::Result;
+using mk::test::shell;
 
 Result play(const std::string& args) {
   return shell(std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + MK_MISSIONKIT + " play " + args);

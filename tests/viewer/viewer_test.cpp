@@ -1,5 +1,7 @@
 // The viewer as a user starts it (`missionkit play`), under a virtual display: screenshots probed at
 // chosen pixels, a recorded session replayed headless, and the same trace as the runner's.
+#include "tests/support/shell.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
@@ -19,22 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int code;
-  std::string output;
-};
-
-Result shell(const std::string& cmd) {
-  Result r{-1, {}};
-  FILE* p = popen((std::string("cd ") + MK_SOURCE_DIR + " && " + cmd + " 2>&1").c_str(), "r");
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-Result missionkit(const std::string& args) { return shell(std::string(MK_MISSIONKIT) + " " + args); }
+using mk::test::missionkit;
+using mk::test::Result;
+using mk::test::shell;
 
 bool haveDisplay() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 

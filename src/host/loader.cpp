@@ -107,7 +107,8 @@ class SceneReader final : public FieldSource {
       if (!x.is_array()) fail(ptr + "/ignore", "must be an array of rule names");
       for (std::size_t i = 0; i < x.size(); ++i) {
         const auto& rules = lintRules();
-        if (!x[i].is_string() || std::none_of(rules.begin(), rules.end(), [&](const LintRule& r) { return x[i] == r.name; }))
+        const json& name = x[i];
+        if (!name.is_string() || std::none_of(rules.begin(), rules.end(), [&](const LintRule& r) { return name == r.name; }))
           fail(fmt::format("{}/ignore/{}", ptr, i), "not a rule of `missionkit check` (docs/level-data.md lists them)");
       }
     }

@@ -1,6 +1,8 @@
 // What the command line writes: every output (trace, placed scenes, store) checked before the run,
 // never one of its inputs, never through a planted link, whole or not at all; two runs sharing one
 // store; names from level data escaped on the terminal; closed standard streams.
+#include "tests/support/shell.h"
+
 #include "host/sqlite_store.h"
 #include "tests/support/store_files.h"
 
@@ -46,22 +48,13 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return out;
 }
 
-struct Result {
-  int code;
-  std::string output;
-};
+using mk::test::Result;
 
 // A shell command in the source folder; MK stands for the program.
 Result sh(std::string command) {
   for (auto at = command.find("MK"); at != std::string::npos; at = command.find("MK", at + 1)) command.replace(at, 2, MK_MISSIONKIT);
   const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + command;
-  Result r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return mk::test::capture(cmd);
 }
 
 // A folder a test, with copies of the store game and its scenario, so that a fault overwrites a copy.

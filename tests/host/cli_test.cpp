@@ -1,4 +1,6 @@
 // The command line's exit codes: 0 when every expectation holds, 1 when one does not, 2 for bad input.
+#include "tests/support/shell.h"
+
 #include "host/sqlite_store.h"
 #include "platform/field_codec.h"
 #include "tests/support/store_files.h"
@@ -20,21 +22,12 @@
 
 namespace {
 
-struct Result {
-  int code;
-  std::string output;
-};
+using mk::test::Result;
 
 // `as` comes before the program: a command that runs it as another user.
 Result run(const std::string& args, const std::string& as = "") {
   const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + as + MK_MISSIONKIT + " " + args + " 2>&1";
-  Result r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  std::array<char, 512> buf{};
-  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return mk::test::capture(cmd);
 }
 
 TEST(Cli, ExitCodes) {

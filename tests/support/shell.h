@@ -13,15 +13,18 @@ struct Result {
   std::string output;
 };
 
-inline Result shell(const std::string& cmd) {
+// A shell command exactly as given: what it wrote to standard output, and its exit status.
+inline Result capture(const std::string& cmd) {
   Result r{-1, {}};
-  FILE* p = popen((std::string("cd ") + MK_SOURCE_DIR + " && " + cmd + " 2>&1").c_str(), "r");
+  FILE* p = popen(cmd.c_str(), "r");
   std::array<char, 512> buf{};
   while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
   const int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+inline Result shell(const std::string& cmd) { return capture(std::string("cd ") + MK_SOURCE_DIR + " && " + cmd + " 2>&1"); }
 
 inline Result missionkit(const std::string& args) { return shell(std::string(MK_MISSIONKIT) + " " + args); }
 

@@ -2,9 +2,17 @@
 # Builds the fuzz targets with clang (the `fuzz` preset) and runs each for SECONDS (default 60),
 # seeded from the demo's scenes and the scenarios. Each target's corpus grows under build/fuzz/corpus/;
 # a crash, hang or sanitizer report is saved under build/fuzz/findings/ and fails the script.
+# `--runs N` runs each target for N inputs from a fixed random seed instead: the same inputs on every
+# machine, so a CI result does not depend on how fast the machine is or on luck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+if [ "${1:-}" = --runs ]; then
+  bound=(-runs="${2:?--runs needs a number}" -seed=1)
+  what="${2} inputs"
+else
+  bound=(-max_total_time="${1:-60}")
+  what="${1:-60}s"
+fi
 out=build/fuzz
 cmake --preset fuzz >/dev/null
 if ! cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" >"$out/build.log" 2>&1; then
@@ -32,8 +40,8 @@ for target in $targets; do
   [ "$target" = media ] && seeds=media && dict=()
   mkdir -p "$out/corpus/$target"
   log="$out/$target.log"
-  echo "fuzz: $target for ${seconds}s" >&2
-  if "$out/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  echo "fuzz: $target for $what" >&2
+  if "$out/${target}_fuzz" "${bound[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       "${dict[@]}" -artifact_prefix="$out/findings/$target-" \
       "$out/corpus/$target" "$out/seeds/$seeds" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units" "$log" | sed "s/^/fuzz: $target: /" >&2 || true

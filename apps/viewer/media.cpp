@@ -77,6 +77,22 @@ std::optional<Picture> decodePng(std::span<const unsigned char> bytes, std::stri
     why = "is not a PNG (its header is not one the format allows)";
     return std::nullopt;
   }
+  // The decoder grows its buffer to what a chunk's length claims before reading it, so a chunk that
+  // claims more bytes than the file holds would have it reserve gigabytes: every chunk up to the end
+  // marker must lie within the file.
+  for (std::size_t at = 8;;) {
+    if (bytes.size() - at < 12) {
+      why = "is a PNG cut short (it ends before its end marker)";
+      return std::nullopt;
+    }
+    const std::uint32_t length = bigEndian32(bytes.data() + at);
+    if (length > bytes.size() - at - 12) {
+      why = fmt::format("is a PNG whose chunk at byte {} claims {} bytes, more than the file holds", at, length);
+      return std::nullopt;
+    }
+    if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) break;
+    at += 12 + std::size_t(length);
+  }
   int x = 0, y = 0, n = 0;
   unsigned char* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &x, &y, &n, 4);
   if (!data) {

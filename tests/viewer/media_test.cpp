@@ -1,7 +1,7 @@
 // The game's pictures and sounds: only PNG and plain PCM WAV within their bounds are decoded; the
-// crafted files of fixtures/media (a PNM named .png, a header that lies about its size, a WAV at
-// 1 Hz, ADPCM, 200 channels) are refused with a reason and never reach a decoder that would crash
-// on them or fill the memory.
+// crafted files of fixtures/media (a PNM named .png, a header that lies about its size, a chunk that
+// claims a gigabyte, a WAV at 1 Hz, ADPCM, 200 channels) are refused with a reason and never reach a
+// decoder that would crash on them or fill the memory.
 #include "viewer/media.h"
 
 #include "viewer/audio.h"
@@ -43,6 +43,7 @@ TEST(Media, DecodesPngsWithinTheirBoundsAndRefusesAnythingElse) {
     const char* why;
   };
   for (const Case& c : {Case{"pnm16.png", "is not a PNG"}, Case{"huge.png", "100000 x 100000 pixels, more than"},
+                        Case{"lying_chunk.png", "claims 1073741825 bytes, more than the file holds"},
                         Case{"tone.wav", "is not a PNG"}}) {
     SCOPED_TRACE(c.file);
     why.clear();

@@ -149,8 +149,8 @@ class SceneReader final : public FieldSource {
     if (o.contains("body")) {
       const std::string b = str(o["body"], ptr + "/body");
       auto body = std::make_unique<Body>();
-      if (b == "kinematic") body->kind = Body::Kind::Kinematic;
-      else if (b == "dynamic") body->kind = Body::Kind::Dynamic;
+      if (b == "kinematic") body->setKind(Body::Kind::Kinematic);
+      else if (b == "dynamic") body->setKind(Body::Kind::Dynamic);
       else fail(ptr + "/body", fmt::format("unknown body '{}' (kinematic or dynamic)", b));
       obj.setBody(std::move(body));
     }
@@ -192,27 +192,27 @@ class SceneReader final : public FieldSource {
     for (auto& [k, v] : c.items()) {
       const std::string p = ptr + pointerStep(k);
       if (k == "box") {
-        col->shape = Shape::Box;
-        col->size = vec3(v, p);
+        col->setShape(Shape::Box);
+        col->setSize(vec3(v, p));
         ++shapes;
       } else if (k == "sphere") {
         if (!fitsFloat(v) || v.get<double>() <= 0) fail(p, "the sphere radius must be a positive number");
-        col->shape = Shape::Sphere;
-        col->radius = v.get<float>();
+        col->setShape(Shape::Sphere);
+        col->setRadius(v.get<float>());
         ++shapes;
       } else if (k == "capsule") {
         if (!v.is_object() || !v.contains("radius") || !v.contains("height") || !fitsFloat(v["radius"]) ||
             !fitsFloat(v["height"]))
           fail(p, "a capsule is {\"radius\": number, \"height\": number}");
-        col->shape = Shape::Capsule;
-        col->radius = v["radius"].get<float>();
-        col->height = v["height"].get<float>();
+        col->setShape(Shape::Capsule);
+        col->setRadius(v["radius"].get<float>());
+        col->setHeight(v["height"].get<float>());
         ++shapes;
       } else if (k == "center") {
-        col->center = vec3(v, p);
+        col->setCenter(vec3(v, p));
       } else if (k == "trigger" || k == "enabled") {
         if (!v.is_boolean()) fail(p, "must be true or false");
-        (k == "trigger" ? col->trigger : col->enabled) = v.get<bool>();
+        k == "trigger" ? col->setTrigger(v.get<bool>()) : col->setEnabled(v.get<bool>());
       } else {
         fail(p, fmt::format("unknown collider key '{}'", k));
       }

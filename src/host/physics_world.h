@@ -27,6 +27,8 @@ class PhysicsWorld {
   void add(Collider& c);
   void remove(Collider& c);
   void clear();
+  // The object's transform, collider, body or activation changed (its "moved" mark was set).
+  void moved(SceneObject& o);
 
   // Moves bodies by one fixed step and appends the step's trigger reports in a stable order.
   // Objects' transforms are read first, so what components or the runner moved is seen.

@@ -30,20 +30,20 @@ ordered_json eulerOf(Quat q) {
 ordered_json colliderState(const Collider* c) {
   if (!c) return nullptr;
   ordered_json j;
-  switch (c->shape) {
-    case Shape::Box: j["box"] = vec3(c->size); break;
-    case Shape::Sphere: j["sphere"] = floatJson(c->radius); break;
-    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius)}, {"height", floatJson(c->height)}}; break;
+  switch (c->shape()) {
+    case Shape::Box: j["box"] = vec3(c->size()); break;
+    case Shape::Sphere: j["sphere"] = floatJson(c->radius()); break;
+    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius())}, {"height", floatJson(c->height())}}; break;
   }
-  j["center"] = vec3(c->center);
-  j["trigger"] = c->trigger;
-  j["enabled"] = c->enabled;
+  j["center"] = vec3(c->center());
+  j["trigger"] = c->trigger();
+  j["enabled"] = c->enabled();
   return j;
 }
 
 ordered_json bodyState(const Body* b) {
   if (!b) return nullptr;
-  return b->kind == Body::Kind::Dynamic ? "dynamic" : "kinematic";
+  return b->kind() == Body::Kind::Dynamic ? "dynamic" : "kinematic";
 }
 
 // The object's own keys (not its components or children); null stands for an absent key.

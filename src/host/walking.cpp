@@ -53,11 +53,11 @@ std::vector<Solid> solids(World& w, SceneObject& walker) {
     if (!o->active()) continue;
     for (auto* c : o->children()) stack.push_back(c);
     const Collider* c = o->collider();
-    if (!c || !c->enabled || c->trigger || within(o, walker)) continue;
+    if (!c || !c->enabled() || c->trigger() || within(o, walker)) continue;
     const SceneObject* owner = o->bodyOwner();
     if (owner == &walker || (owner && owner->body() && !owner->body()->kinematic())) continue;
-    if (c->shape == Shape::Box) {
-      out.push_back({o->position() + o->rotation() * c->center, glm::mat3_cast(o->rotation()), c->size * 0.5f, o});
+    if (c->shape() == Shape::Box) {
+      out.push_back({o->position() + o->rotation() * c->center(), glm::mat3_cast(o->rotation()), c->size() * 0.5f, o});
     } else {
       const Bounds b = worldBounds(*c);
       out.push_back({b.center, glm::mat3(1.0f), b.size * 0.5f, o});

@@ -331,6 +331,7 @@ void World::runCreationHooks(SceneObject& o) {
 
 void World::tagChanged(SceneObject& o, const std::string& oldTag) { scene_.tagChanged(o, oldTag); }
 void World::hierarchyChanged(SceneObject& o) { scene_.hierarchyChanged(o); }
+void World::moved(SceneObject& o) { physics_.moved(o); }
 int World::countWithTag(std::string_view tag) const { return scene_.countWithTag(tag); }
 std::vector<SceneObject*> World::findWithTag(std::string_view tag) const { return scene_.findWithTag(tag); }
 SceneObject* World::findById(std::string_view id) const { return scene_.findById(id); }

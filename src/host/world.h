@@ -163,6 +163,7 @@ class World final : public Host, private SceneKeeper {
   void activationChanged(SceneObject& o, bool wasActive) override;
   void tagChanged(SceneObject& o, const std::string& oldTag) override;
   void hierarchyChanged(SceneObject& o) override;
+  void moved(SceneObject& o) override;
 
   struct RunningSequence;
   // The stored settings as components see them: every change is listed.

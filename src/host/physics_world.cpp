@@ -210,6 +210,21 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   return hit;
 }
 
+void PhysicsWorld::Impl::solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out) {
+  struct Near final : btBroadphaseAabbCallback {
+    std::vector<Collider*>* out = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+      if (const Entry* e = entryOf(p); e && e->role == Role::Solid) out->push_back(e->collider);
+      return true;
+    }
+  } near;
+  near.out = &out;
+  broadphase.aabbTest(bt(lo), bt(hi), near);
+  for (Entry* e : fresh) out.push_back(e->collider);
+  for (ObjectRef r : movedObjects)
+    if (SceneObject* o = r.get(); o && o->collider() && entries.count(o->collider())) out.push_back(o->collider());
+}
+
 void PhysicsWorld::Impl::step(float dt, std::vector<TriggerReport>& out) {
   syncColliders();
   syncBodies();
@@ -234,6 +249,7 @@ void PhysicsWorld::step(float dt, std::vector<TriggerReport>& out) { impl_->step
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers) {
   return impl_->raycast(origin, direction, maxDistance, hitTriggers);
 }
+void PhysicsWorld::solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out) { impl_->solidsNear(lo, hi, out); }
 void PhysicsWorld::ignore(Collider& a, Collider& b, bool on) { impl_->setIgnored(a, b, on); }
 
 }  // namespace mk

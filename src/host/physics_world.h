@@ -35,6 +35,10 @@ class PhysicsWorld {
   void step(float dt, std::vector<TriggerReport>& out);
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
   void ignore(Collider& a, Collider& b, bool ignore);
+  // Every collider that may be a solid obstacle within the box from `lo` to `hi` as the scene stands
+  // now: the solid ones whose last placed box meets it, and every one added or marked "moved" since
+  // (placed or not). In no particular order, possibly twice; the caller judges each from its object.
+  void solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out);
 
  private:
   struct Impl;

@@ -380,6 +380,8 @@ struct PhysicsWorld::Impl {
 
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
 
+  void solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out);
+
   // ---- the step ----
 
   void step(float dt, std::vector<TriggerReport>& out);

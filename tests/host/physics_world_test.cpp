@@ -161,14 +161,15 @@ struct Change {
 TEST(Triggers, ChangesBesidesTheObjectsOwnMoveAreSeenAtTheNextStep) {
   // The zone rests beside the player: they touch only after the change.
   constexpr const char* kApart = R"({"name": "s", "objects": [
-    {"id": "holder", "position": [1.5, 0, 0], "children": [
-      {"id": "zone", "position": [1.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}}]},
+    {"id": "base", "children": [{"id": "holder", "position": [1.5, 0, 0], "children": [
+      {"id": "zone", "position": [1.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}}]}]},
     {"id": "player", "position": [0, 0, 0], "body": "kinematic", "collider": {"sphere": 0.5}},
     {"id": "rock", "position": [3, 0, 0], "collider": {"sphere": 0.5}}]})";
   const std::vector<Change> cases = {
       {"the zone grows", [](Harness& h) { h.obj("zone").collider()->setSize({6, 2, 2}); }},
       {"the zone's centre moves", [](Harness& h) { h.obj("zone").collider()->setCenter({-3, 0, 0}); }},
       {"the zone's parent moves", [](Harness& h) { h.obj("holder").setPosition({-1.5f, 0, 0}); }},
+      {"the zone's grandparent moves", [](Harness& h) { h.obj("base").setLocalPosition({-3, 0, 0}); }},
       {"the zone's parent turns", [](Harness& h) { h.obj("holder").setRotation(glm::angleAxis(glm::radians(180.0f), Vec3{0, 1, 0})); }},
       {"the player's sphere grows", [](Harness& h) { h.obj("player").collider()->setRadius(2.5f); }},
   };

@@ -229,8 +229,6 @@ class World final : public Host, private SceneKeeper {
   Scene scene_{*this, *this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
-  std::vector<Component*> passList_;  // a pass's snapshot of the scene order, kept for its room
-  std::vector<std::uint32_t> passNext_;
   struct Removal {
     ObjectRef object;
     double due;          // the clock when it is due

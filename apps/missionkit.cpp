@@ -4,14 +4,13 @@
 #include "host/game.h"
 #include "host/lint.h"
 #include "host/loader.h"
-#include "host/memory_store.h"
 #include "host/output_file.h"
 #include "host/placing.h"
 #include "host/play_summary.h"
+#include "host/run_store.h"
 #include "host/runner.h"
 #include "host/scene_writer.h"
 #include "host/schema.h"
-#include "host/sqlite_store.h"
 #include "host/terminal.h"
 #include "host/world.h"
 #include "suite.h"
@@ -91,16 +90,7 @@ int runCommand(RunArgs a) {
   std::ostream& results = a.trace == "-" ? std::cerr : std::cout;
   if (a.verbosity > 0) options.summary = &results;
   options.maxFrames = a.frames;
-  if (a.userStore) {
-    a.store = mk::defaultStorePath().string();
-    a.storeGiven = true;
-    std::filesystem::create_directories(std::filesystem::path(a.store).parent_path());
-  }
-  if (a.storeGiven) {
-    if (a.store.empty()) throw mk::InputError("--store", "", "needs a file name (without --store the run keeps its values in memory)");
-    mk::refuseIfInput(a.store, "the store", taken);
-    taken.insert(taken.end(), {a.store, a.store + "-journal"});
-  }
+  mk::RunStore stored({a.store, a.storeGiven, a.userStore}, taken, "the run");
   std::optional<mk::OutputFile> trace, report;
   if (a.traceGiven) {
     trace.emplace(a.trace, "the trace", taken);
@@ -108,16 +98,9 @@ int runCommand(RunArgs a) {
     options.trace = &trace->stream();
   }
   if (!a.report.empty()) report.emplace(a.report, "the report", taken);
-  mk::MemoryStore memory;
-  mk::SeedableStore* store = &memory;
-  std::unique_ptr<mk::SqliteStore> sqlite;
-  if (a.storeGiven) {
-    sqlite = std::make_unique<mk::SqliteStore>(a.store);  // refuses a busy, foreign, corrupt or unwritable file, untouched
-    store = sqlite.get();
-    options.consent = sqlite.get();
-    options.beginFrame = [&] { sqlite->beginFrame(); };
-    options.endFrame = [&] { sqlite->endFrame(); };
-  }
+  stored.open();
+  stored.attachTo(options);
+  mk::SeedableStore* store = &stored.store();
   // The keys of the games the runs play, and no other game's.
   std::set<std::string> keys;
   for (const mk::Run& r : scenario.runs)
@@ -131,10 +114,7 @@ int runCommand(RunArgs a) {
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   // A trace that was cut short is no record of the run: bad output, like bad input.
   if (trace) trace->commit();
-  for (auto& f : out.failures)
-    results << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
-                           scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
-                           f.expected, f.found);
+  mk::printFailures(results, scenario, out);
   results << fmt::format("{}: {} expectations, {} failed, {} frames\n", a.scenario, out.expectations,
                          out.failures.size(), out.frames);
   if (a.verbosity > 0) played.write(results, *store);

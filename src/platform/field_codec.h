@@ -132,6 +132,8 @@ const char* kindOf(const nlohmann::json& v);
 nlohmann::json fieldValue(const FieldInfo& f, const void* p);
 // A float as the shortest decimal that reads back as the same float (0.3, not 0.30000001192092896).
 nlohmann::json floatJson(float f);
+// Two numbers within `tolerance` of each other, or two other values exactly equal.
+bool near(const nlohmann::json& a, const nlohmann::json& b, double tolerance);
 // A `field` expectation: numbers within `tolerance`, everything else exactly, lists and records
 // element by element.
 bool fieldMatches(const nlohmann::json& want, const nlohmann::json& found, double tolerance);

@@ -1,5 +1,6 @@
 #pragma once
 // Colliders, bodies and ray hits: what the components see of the physics world.
+#include "platform/enum_names.h"
 #include "platform/types.h"
 
 #include <optional>
@@ -55,6 +56,7 @@ class Collider {
 class Body {
  public:
   enum class Kind { Kinematic, Dynamic };
+  static constexpr auto kKindNames = enumNames<Kind>("kinematic", "dynamic");  // a level's "body"
   Kind kind() const { return kind_; }
   bool kinematic() const { return kind_ == Kind::Kinematic; }
   void setKind(Kind k);  // the colliders of its object and below it take part anew

@@ -15,7 +15,6 @@ Rect subtitleRect(int screenWidth, int screenHeight) {
 }
 
 namespace {
-constexpr const char* kFontStyleNames[] = {"Normal", "Bold", "Italic", "BoldAndItalic"};
 constexpr double kCrossFadeSeconds = 0.3;
 }  // namespace
 
@@ -25,7 +24,7 @@ void TriggerBox2::onCreate() {
   style.alignment = "MiddleCenter";
   style.fontSize = textSize;
   style.color = textColor;
-  style.fontStyle = kFontStyleNames[static_cast<int>(textFontStyle)];
+  style.fontStyle = kFontStyleNames[textFontStyle];
   style.font = textFont;
 }
 
@@ -131,7 +130,7 @@ void TriggerBox2::declare(Declare<TriggerBox2>& d) {
       .field("textFont", &TriggerBox2::textFont)
       .doc("The subtitle's font asset; empty: the default font.")
       .field("textFontStyle", &TriggerBox2::textFontStyle,
-             std::vector<std::string>(std::begin(kFontStyleNames), std::end(kFontStyleNames)))
+             kFontStyleNames.list())
       .doc("The subtitle's font style.")
       .field("textSize", &TriggerBox2::textSize)
       .doc("The subtitle's font size.").unit("pixels")

@@ -28,7 +28,7 @@ namespace {
 
 const char* const kAlignments[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
                                    "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
-const char* const kFontStyles[] = {"Normal", "Bold", "Italic", "BoldAndItalic"};
+constexpr const auto& kFontStyles = kFontStyleNames;
 
 // What a new element of a list, or a record field left out, starts as.
 json defaultFor(const FieldInfo& f) {

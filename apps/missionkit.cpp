@@ -4,14 +4,13 @@
 #include "host/game.h"
 #include "host/lint.h"
 #include "host/loader.h"
-#include "host/memory_store.h"
 #include "host/output_file.h"
 #include "host/placing.h"
 #include "host/play_summary.h"
+#include "host/run_store.h"
 #include "host/runner.h"
 #include "host/scene_writer.h"
 #include "host/schema.h"
-#include "host/sqlite_store.h"
 #include "host/terminal.h"
 #include "host/world.h"
 #include "suite.h"
@@ -91,16 +90,7 @@ int runCommand(RunArgs a) {
   std::ostream& results = a.trace == "-" ? std::cerr : std::cout;
   if (a.verbosity > 0) options.summary = &results;
   options.maxFrames = a.frames;
-  if (a.userStore) {
-    a.store = mk::defaultStorePath().string();
-    a.storeGiven = true;
-    std::filesystem::create_directories(std::filesystem::path(a.store).parent_path());
-  }
-  if (a.storeGiven) {
-    if (a.store.empty()) throw mk::InputError("--store", "", "needs a file name (without --store the run keeps its values in memory)");
-    mk::refuseIfInput(a.store, "the store", taken);
-    taken.insert(taken.end(), {a.store, a.store + "-journal"});
-  }
+  mk::RunStore stored({a.store, a.storeGiven, a.userStore}, taken, "the run");
   std::optional<mk::OutputFile> trace, report;
   if (a.traceGiven) {
     trace.emplace(a.trace, "the trace", taken);
@@ -108,16 +98,9 @@ int runCommand(RunArgs a) {
     options.trace = &trace->stream();
   }
   if (!a.report.empty()) report.emplace(a.report, "the report", taken);
-  mk::MemoryStore memory;
-  mk::SeedableStore* store = &memory;
-  std::unique_ptr<mk::SqliteStore> sqlite;
-  if (a.storeGiven) {
-    sqlite = std::make_unique<mk::SqliteStore>(a.store);  // refuses a busy, foreign, corrupt or unwritable file, untouched
-    store = sqlite.get();
-    options.consent = sqlite.get();
-    options.beginFrame = [&] { sqlite->beginFrame(); };
-    options.endFrame = [&] { sqlite->endFrame(); };
-  }
+  stored.open();
+  stored.attachTo(options);
+  mk::SeedableStore* store = &stored.store();
   // The keys of the games the runs play, and no other game's.
   std::set<std::string> keys;
   for (const mk::Run& r : scenario.runs)
@@ -131,10 +114,7 @@ int runCommand(RunArgs a) {
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   // A trace that was cut short is no record of the run: bad output, like bad input.
   if (trace) trace->commit();
-  for (auto& f : out.failures)
-    results << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
-                           scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
-                           f.expected, f.found);
+  mk::printFailures(results, scenario, out);
   results << fmt::format("{}: {} expectations, {} failed, {} frames\n", a.scenario, out.expectations,
                          out.failures.size(), out.frames);
   if (a.verbosity > 0) played.write(results, *store);
@@ -144,22 +124,43 @@ int runCommand(RunArgs a) {
   return out.failures.empty() ? 0 : 1;
 }
 
+// Warnings first, on standard error, then the verdict on standard output: a terminal shows them in
+// that order, and a CI job keeps the verdict apart from the diagnostics.
 int checkCommand(const std::string& file) {
   nlohmann::json doc = mk::readJsonFile(file);
   std::vector<mk::LevelWarning> warnings;
   std::vector<mk::LintWarning> lint;
-  if (doc.is_object() && doc.contains("scenes")) {
+  std::string verdict;
+  if (doc.is_object() && (doc.contains("game") || doc.contains("runs"))) {
+    const mk::Scenario scenario = mk::loadScenario(file);
+    std::set<const mk::Game*> games;
+    for (const mk::Run& r : scenario.runs)
+      if (r.game && games.insert(r.game.get()).second) {
+        // The declarations' warnings, as loading the game file gives them.
+        mk::loadGame(r.game->file, &warnings);
+        for (mk::LintWarning& w : mk::lintGame(*r.game)) lint.push_back(std::move(w));
+      }
+    for (mk::LintWarning& w : mk::lintScenario(scenario)) lint.push_back(std::move(w));
+    std::string names;
+    for (const mk::Game* g : games) names += (names.empty() ? "'" : ", '") + g->name + "'";
+    verdict = fmt::format("{}: scenario with {} run{} of game {} is valid", file, scenario.runs.size(),
+                          scenario.runs.size() == 1 ? "" : "s", names);
+  } else if (doc.is_object() && doc.contains("scenes")) {
     auto game = mk::loadGame(file, &warnings);
-    std::cerr << fmt::format("{}: game '{}' with {} scenes is valid\n", file, game->name, game->scenes.size());
+    verdict = fmt::format("{}: game '{}' with {} scenes is valid", file, game->name, game->scenes.size());
     lint = mk::lintGame(*game);
   } else {
     const std::string name = doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "scene";
     mk::checkScene(doc, file, &warnings);
-    std::cerr << fmt::format("{}: scene is valid\n", file);
+    verdict = fmt::format("{}: scene is valid", file);
     lint = mk::lintScene(doc, file, name);
   }
   for (auto& w : warnings) std::cerr << fmt::format("warning: {} at {}: {}\n", w.file, w.pointer, w.reason);
   for (auto& w : lint) std::cerr << "warning: " << mk::describe(w) << "\n";
+  std::cerr.flush();
+  const std::size_t n = warnings.size() + lint.size();
+  std::cout << mk::escapedForTerminal(verdict) << (n ? fmt::format(", with {} warning{}", n, n == 1 ? "" : "s") : std::string())
+            << "\n";
   return 0;
 }
 
@@ -276,8 +277,8 @@ int main(int argc, char** argv) {
   test->add_option("--filter", suite.filter, "only the files whose path or name matches GLOB");
   auto* quietTest = test->add_flag("-q,--quiet", suite.quiet, "no progress, only failures and the summary");
   test->add_flag("-v,--verbose", suite.verbose, "each scenario's output, passed or not")->excludes(quietTest);
-  auto* check = app.add_subcommand("check", "validate a game or scene file");
-  check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
+  auto* check = app.add_subcommand("check", "validate a game, scene or scenario file and lint it");
+  check->add_option("FILE", target, "game, scene or scenario file")->required();
   auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");
   place->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   std::vector<std::string> classNames;

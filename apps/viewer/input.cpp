@@ -81,8 +81,8 @@ void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>&
   if (glm::length(f) < 1e-4f) return;
   f = glm::normalize(f);
   const Vec3 right{f.z, 0, -f.x};
-  auto* mc = cam->get<MainCamera>();
-  SceneObject* player = mc && mc->player ? mc->player.get() : cam;
+  SceneObject* player = findPlayerObject(w);
+  if (!player) player = cam;
   const Vec3 move = glm::normalize(f * ahead + right * side) * (kWalkSpeed / static_cast<float>(fps));
   const Vec3 to = walkStep(w, *player, {move.x, 0, move.z}).to;
   // A heading along an axis leaves rounding noise on the other: that is no step.

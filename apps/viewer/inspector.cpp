@@ -3,6 +3,7 @@
 // What the author commits is a step ("setField", "addComponent", ...), never a write of its own.
 #include "viewer/editor_ui.h"
 
+#include "host/object_keys.h"
 #include "host/scene.h"
 #include "host/world.h"
 #include "platform/component.h"
@@ -11,7 +12,6 @@
 #include "platform/physics.h"
 
 #include <fmt/format.h>
-#include <glm/gtx/euler_angles.hpp>
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -28,7 +28,7 @@ namespace {
 
 const char* const kAlignments[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
                                    "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
-const char* const kFontStyles[] = {"Normal", "Bold", "Italic", "BoldAndItalic"};
+constexpr const auto& kFontStyles = kFontStyleNames;
 
 // What a new element of a list, or a record field left out, starts as.
 json defaultFor(const FieldInfo& f) {
@@ -300,32 +300,8 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
   if (auto it = editor.notes().find(id); it != editor.notes().end())
     for (auto& line : it->second) ImGui::TextColored(ImVec4(1, 0.8f, 0.3f, 1), "check: %s", line.c_str());
 
-  // The object's own keys.
-  auto own = [&](const char* key, json v, const std::function<bool(json&)>& widget) {
-    if (edited(id + "." + key, v, widget)) set(key, std::move(v));
-  };
-  auto text = [](const char* label) {
-    return [label](json& x) {
-      std::string s = x.get<std::string>();
-      ImGui::InputText(label, &s);
-      x = s;
-      return false;
-    };
-  };
-  own("name", o->name(), text("name"));
-  own("tag", o->tag(), text("tag"));
-  own("layer", o->layer() == Layer::IgnoreRaycast ? "IgnoreRaycast" : "Default",
-      [](json& x) { return combo("layer", x, {"Default", "IgnoreRaycast"}); });
-  own("active", o->activeSelf(), [](json& x) {
-    bool b = x.get<bool>();
-    const bool c = ImGui::Checkbox("active", &b);
-    x = b;
-    return c;
-  });
-  const Vec3 p = o->localPosition();
-  float e[3];
-  glm::extractEulerAngleYXZ(glm::mat4_cast(o->localRotation()), e[1], e[0], e[2]);
-  const float pos[3] = {p.x, p.y, p.z}, rot[3] = {glm::degrees(e[0]), glm::degrees(e[1]), glm::degrees(e[2])};
+  // The object's own keys, each by its row's widget: what the host keeps from the live object, the
+  // rest from the level data as it would be saved.
   auto drag3 = [](const char* label) {
     return [label](json& x) {
       float c[3];
@@ -335,88 +311,121 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
       return false;
     };
   };
-  own("position", floats(pos, 3), drag3("position"));
-  own("rotation", floats(rot, 3), drag3("rotation"));
-
-  // The keys the host keeps nothing of, edited in the level data as it would be saved.
+  auto toggle = [](const char* label) {
+    return [label](json& x) {
+      bool b = x.is_boolean() && x.get<bool>();
+      const bool c = ImGui::Checkbox(label, &b);
+      x = b;
+      return c;
+    };
+  };
   static const ordered_json none = ordered_json::array();
   const ordered_json* data = objectIn(doc_.contains("objects") ? doc_["objects"] : none, id);
   const json mine = data ? json::parse(data->dump()) : json::object();
-  if (ImGui::TreeNodeEx("Collider and body", ImGuiTreeNodeFlags_DefaultOpen)) {
-    if (mine.contains("collider")) {
-      json c = mine["collider"];
-      const std::string k = id + ".collider";
-      bool commit = false;
-      if (c.contains("box")) commit |= edited(k + ".box", c["box"], drag3("box"));
-      if (c.contains("sphere")) commit |= edited(k + ".sphere", c["sphere"], [](json& x) {
-        float r = x.get<float>();
-        ImGui::DragFloat("radius", &r, 0.02f, 0.01f, 1000);
-        x = floatJson(r);
-        return false;
-      });
-      if (c.contains("capsule")) commit |= edited(k + ".capsule", c["capsule"], [](json& x) {
-        float v[2] = {x.value("radius", 0.5f), x.value("height", 2.0f)};
-        ImGui::DragFloat2("radius, height", v, 0.02f, 0.01f, 1000);
-        x = {{"radius", floatJson(v[0])}, {"height", floatJson(v[1])}};
-        return false;
-      });
-      json center = c.value("center", json{0, 0, 0});
-      if (edited(k + ".center", center, drag3("center"))) c["center"] = center, commit = true;
-      for (const char* flag : {"trigger", "enabled"}) {
-        json b = c.value(flag, std::strcmp(flag, "enabled") == 0);
-        if (edited(k + "." + flag, b, [flag](json& x) {
-              bool v = x.get<bool>();
-              const bool ch = ImGui::Checkbox(flag, &v);
-              x = v;
-              return ch;
+  auto ownKey = [&](const ObjectKey& row) {
+    const std::string key(row.name);
+    const char* label = key.c_str();
+    json v = row.edit == KeyEdit::Live ? json(row.state(*o)) : mine.value(key, json());
+    const std::vector<std::string> choices(row.choices.begin(), row.choices.end());
+    switch (row.widget) {
+      case KeyWidget::None: break;
+      case KeyWidget::Text:
+        if (edited(id + "." + key, v, [label](json& x) {
+              std::string s = x.is_string() ? x.get<std::string>() : std::string();
+              ImGui::InputText(label, &s);
+              x = s;
+              return false;
             }))
-          c[flag] = b, commit = true;
-      }
-      if (commit) set("collider", c);
-      if (ImGui::SmallButton("Remove collider")) set("collider", nullptr);
-    } else {
-      if (ImGui::SmallButton("Box collider")) set("collider", {{"box", {1, 1, 1}}});
-      ImGui::SameLine();
-      if (ImGui::SmallButton("Sphere collider")) set("collider", {{"sphere", 0.5}});
-    }
-    json body = mine.value("body", json());
-    if (edited(id + ".body", body, [](json& x) { return combo("body", x, {"kinematic", "dynamic"}, "(static)"); })) set("body", body);
-    ImGui::TreePop();
-  }
-  if (ImGui::TreeNodeEx("Look", ImGuiTreeNodeFlags_DefaultOpen)) {
-    json look = mine.value("look", json::object());
-    json colour = look.value("color", json{0.62, 0.64, 0.66, 1});
-    bool commit = false;
-    if (edited(id + ".look.color", colour, [](json& x) {
-          float c[4];
-          readFloats(x, c, 4);
-          ImGui::ColorEdit4("color", c, ImGuiColorEditFlags_NoPicker | ImGuiColorEditFlags_Float);
-          x = floats(c, 4);
-          return false;
-        }))
-      look["color"] = colour, commit = true;
-    json hidden = look.value("hidden", false);
-    if (edited(id + ".look.hidden", hidden, [](json& x) {
-          bool b = x.get<bool>();
-          const bool c = ImGui::Checkbox("hidden", &b);
-          x = b;
-          return c;
-        }))
-      look["hidden"] = hidden, commit = true;
-    if (commit) set("look", look);
-    if (mine.contains("rect") || !o->components().empty()) {
-      json rect = mine.value("rect", json{0, 0, 200, 60});
-      if (edited(id + ".rect", rect, [](json& x) {
-            float r[4];
-            readFloats(x, r, 4);
-            ImGui::DragFloat4("rect", r, 1);
-            x = floats(r, 4);
+          set(key, v);
+        break;
+      case KeyWidget::Choice:
+        if (edited(id + "." + key, v, [&](json& x) { return combo(label, x, choices); })) set(key, v);
+        break;
+      case KeyWidget::Toggle:
+        if (edited(id + "." + key, v, toggle(label))) set(key, v);
+        break;
+      case KeyWidget::Vector:
+        if (edited(id + "." + key, v, drag3(label))) set(key, v);
+        break;
+      case KeyWidget::Body:
+        if (edited(id + "." + key, v, [&](json& x) { return combo(label, x, choices, "(static)"); })) set(key, v);
+        break;
+      case KeyWidget::Collider:
+        if (v.is_object()) {
+          json c = v;
+          const std::string k = id + "." + key;
+          bool commit = false;
+          if (c.contains("box")) commit |= edited(k + ".box", c["box"], drag3("box"));
+          if (c.contains("sphere")) commit |= edited(k + ".sphere", c["sphere"], [](json& x) {
+            float r = x.get<float>();
+            ImGui::DragFloat("radius", &r, 0.02f, 0.01f, 1000);
+            x = floatJson(r);
             return false;
-          }))
-        set("rect", rect);
+          });
+          if (c.contains("capsule")) commit |= edited(k + ".capsule", c["capsule"], [](json& x) {
+            float r[2] = {x.value("radius", 0.5f), x.value("height", 2.0f)};
+            ImGui::DragFloat2("radius, height", r, 0.02f, 0.01f, 1000);
+            x = {{"radius", floatJson(r[0])}, {"height", floatJson(r[1])}};
+            return false;
+          });
+          json center = c.value("center", json{0, 0, 0});
+          if (edited(k + ".center", center, drag3("center"))) c["center"] = center, commit = true;
+          for (const char* flag : {"trigger", "enabled"}) {
+            json b = c.value(flag, std::strcmp(flag, "enabled") == 0);
+            if (edited(k + "." + flag, b, toggle(flag))) c[flag] = b, commit = true;
+          }
+          if (commit) set(key, c);
+          if (ImGui::SmallButton("Remove collider")) set(key, nullptr);
+        } else {
+          if (ImGui::SmallButton("Box collider")) set(key, {{"box", {1, 1, 1}}});
+          ImGui::SameLine();
+          if (ImGui::SmallButton("Sphere collider")) set(key, {{"sphere", 0.5}});
+        }
+        break;
+      case KeyWidget::Look: {
+        json look = v.is_object() ? v : json::object();
+        json colour = look.value("color", json{0.62, 0.64, 0.66, 1});
+        bool commit = false;
+        if (edited(id + "." + key + ".color", colour, [](json& x) {
+              float c[4];
+              readFloats(x, c, 4);
+              ImGui::ColorEdit4("color", c, ImGuiColorEditFlags_NoPicker | ImGuiColorEditFlags_Float);
+              x = floats(c, 4);
+              return false;
+            }))
+          look["color"] = colour, commit = true;
+        json hidden = look.value("hidden", false);
+        if (edited(id + "." + key + ".hidden", hidden, toggle("hidden"))) look["hidden"] = hidden, commit = true;
+        if (commit) set(key, look);
+        break;
+      }
+      case KeyWidget::Rect:
+        // A rectangle is the screen place of a UI object: offered where there are components.
+        if (v.is_null() && o->components().empty()) break;
+        if (v.is_null()) v = json{0, 0, 200, 60};
+        if (edited(id + "." + key, v, [label](json& x) {
+              float r[4];
+              readFloats(x, r, 4);
+              ImGui::DragFloat4(label, r, 1);
+              x = floats(r, 4);
+              return false;
+            }))
+          set(key, v);
+        break;
     }
-    ImGui::TreePop();
+  };
+  std::string_view section;
+  bool open = true;
+  for (const ObjectKey& row : objectKeys()) {
+    if (row.widget == KeyWidget::None) continue;
+    if (row.section != section) {
+      if (!section.empty() && open) ImGui::TreePop();
+      section = row.section;
+      open = section.empty() || ImGui::TreeNodeEx(std::string(section).c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+    }
+    if (open) ownKey(row);
   }
+  if (!section.empty() && open) ImGui::TreePop();
 
   // Components, each with its declared fields.
   std::set<const ClassInfo*> seen;

@@ -106,8 +106,8 @@ void Overlay::inspector(World& world) {
   // Until one is chosen: the player, or what the camera belongs to.
   if (selected.empty())
     if (SceneObject* cam = world.mainCamera()) {
-      auto* mc = cam->get<MainCamera>();
-      selected = mc && mc->player ? mc->player->id() : cam->id();
+      const SceneObject* player = findPlayerObject(world);
+      selected = player ? player->id() : cam->id();
     }
   SceneObject* o = selected.empty() ? nullptr : world.findById(selected);
   if (!o) {

@@ -47,11 +47,10 @@ void Recording::endRun(World& world, const Run& run, long frames) {
   ordered_json active = ordered_json::object();
   forEachInTrees(world.roots(), [&](SceneObject& o) { active[o.id()] = o.active(); });
   expect["active"] = active;
-  if (SceneObject* cam = world.mainCamera())
-    if (auto* mc = cam->get<MainCamera>(); mc && mc->player) {
-      const Vec3 p = mc->player->position();
-      expect["position"] = {{mc->player->id(), {p.x, p.y, p.z}}};
-    }
+  if (const SceneObject* player = findPlayerObject(world)) {
+    const Vec3 p = player->position();
+    expect["position"] = {{player->id(), {p.x, p.y, p.z}}};
+  }
   if (world.quitRequested()) expect["quit"] = true;
   ordered_json s;
   s["at"] = frameStart(last, run.fps);

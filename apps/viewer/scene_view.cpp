@@ -116,9 +116,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
   out.clear();
   // The editor's eye is outside every object: nothing is left out for sitting around the camera.
   SceneObject* camera = eye ? nullptr : world.mainCamera();
-  const SceneObject* player = nullptr;
-  if (camera)
-    if (auto* mc = camera->get<MainCamera>()) player = mc->player.get();
+  const SceneObject* player = camera ? findPlayerObject(world) : nullptr;
   Vec3 lo{1e30f}, hi{-1e30f};
   const std::string scene = world.activeSceneName();
   if (camera) out.eye = camera->position();

@@ -3,12 +3,12 @@
 #include "host/due.h"
 #include "host/editor.h"
 #include "host/loader.h"
-#include "host/memory_store.h"
 #include "host/output_file.h"
+#include "host/run_store.h"
 #include "host/runner.h"
 #include "host/scenario_rows.h"
-#include "host/sqlite_store.h"
 #include "host/world.h"
+#include "platform/address.h"
 #include "platform/player.h"
 #include "viewer/audio.h"
 #include "viewer/editor_ui.h"
@@ -45,8 +45,6 @@ std::string actionOf(const json& step) {
     if (step.contains(row.name)) return row.name;
   return {};
 }
-
-bool webAddress(const std::string& a) { return a.rfind("http://", 0) == 0 || a.rfind("https://", 0) == 0; }
 
 }  // namespace
 
@@ -278,9 +276,9 @@ class Session {
       ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y * 0.3f + 90.0f * static_cast<float>(i)), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
       ImGui::Begin(fmt::format("Advertisement##{}", i).c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
       ImGui::Text("An advertisement (%s) is showing.", p.empty() ? "default placement" : p.c_str());
-      if (ImGui::Button("Watch to the end") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", "finished"}});
+      if (ImGui::Button("Watch to the end") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", kShowResultNames[ShowResult::Finished]}});
       ImGui::SameLine();
-      if (ImGui::Button("Skip") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", "skipped"}});
+      if (ImGui::Button("Skip") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", kShowResultNames[ShowResult::Skipped]}});
       ImGui::End();
     }
     if (!opened_.empty()) {
@@ -294,7 +292,7 @@ class Session {
   // Only web addresses go to the system's browser, and only when the player asks.
   void link(const std::string& label, const std::string& address) {
     ImGui::PushID(&address);
-    if (webAddress(address)) {
+    if (isWebAddress(address)) {
       if (ImGui::SmallButton(label.c_str())) SDL_OpenURL(address.c_str());
     } else {
       ImGui::TextDisabled("%s", label.c_str());
@@ -432,20 +430,11 @@ int play(const PlayOptions& o) {
   bool scripted = false;
   Scenario scenario = sessionScenario(o, scripted);
 
-  std::string storeFile = o.storeFile;
-  if (o.userStore) {
-    storeFile = defaultStorePath().string();
-    std::filesystem::create_directories(std::filesystem::path(storeFile).parent_path());
-  }
   // Every output checked before the window opens: none of them a file the session reads (the
   // store among them), nor one another.
   std::vector<std::filesystem::path> taken = inputsOf(scenario);
   taken.push_back(o.target);
-  if (o.storeGiven && storeFile.empty()) throw InputError("--store", "", "needs a file name (without --store the session keeps its values in memory)");
-  if (!storeFile.empty()) {
-    refuseIfInput(storeFile, "the store", taken);
-    taken.insert(taken.end(), {storeFile, storeFile + "-journal"});
-  }
+  RunStore stored({o.storeFile, o.storeGiven, o.userStore}, taken, "the session");
   std::optional<OutputFile> traceFile, recordFile;
   std::vector<OutputFile> shotFiles;
   auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
@@ -459,27 +448,16 @@ int play(const PlayOptions& o) {
     shotFiles.emplace_back(shot.file, "the screenshot", taken);
     taken.push_back(shotFiles.back().target());
   }
-  MemoryStore memory;
-  SeedableStore* store = &memory;
-  std::unique_ptr<SqliteStore> sqlite;
-
-  if (!storeFile.empty()) {
-    sqlite = std::make_unique<SqliteStore>(storeFile);  // refused before a window opens
-    store = sqlite.get();
-  }
+  stored.open();  // a refused store before a window opens
 
   Session session(o, scenario, scripted);
   RunOptions options = session.hooks(shotFiles);
   if (traceFile) options.trace = &traceFile->stream();
   options.summary = &std::cerr;
-  if (sqlite) {
-    options.consent = sqlite.get();
-    options.beginFrame = [&] { sqlite->beginFrame(); };
-    options.endFrame = [&] { sqlite->endFrame(); };
-  }
+  stored.attachTo(options);
   Outcome out;
   try {
-    out = runScenario(scenario, *store, options);
+    out = runScenario(scenario, stored.store(), options);
   } catch (const SessionClosed&) {
   }
   session.finish();
@@ -490,10 +468,7 @@ int play(const PlayOptions& o) {
     recordFile->commit();
     std::cerr << fmt::format("play: the session is recorded in {}\n", o.record);
   }
-  for (auto& f : out.failures)
-    std::cerr << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
-                             scenario.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what,
-                             f.expected, f.found);
+  printFailures(std::cerr, scenario, out);
   return out.failures.empty() ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include "host/bookkeeping.h"
 #include "host/json_file.h"
 #include "host/loader.h"
+#include "host/object_keys.h"
 #include "host/scene_writer.h"
 #include "host/world.h"
 #include "platform/component.h"
@@ -12,7 +13,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <set>
 
 namespace mk {
 
@@ -21,9 +21,23 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The object keys the host holds on a live object; the others are changed through the level data.
-const std::set<std::string, std::less<>> kLiveKeys = {"name", "tag", "layer", "active", "position", "rotation"};
-const std::set<std::string, std::less<>> kDataKeys = {"collider", "body", "look", "rect", "lint"};
+// An own key's row, by how the editor changes it; null when objects have no such key.
+const ObjectKey* editedKey(const std::string& key, KeyEdit how) {
+  const ObjectKey* k = objectKey(key);
+  return k && k->edit == how ? k : nullptr;
+}
+
+// A refused value of an own key: the key and the place in its value.
+class KeyValueRefusal final : public KeyRefusal {
+ public:
+  explicit KeyValueRefusal(const std::string& key) : key_(key) {}
+  [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
+    throw EditRefused(fmt::format("{}{}: {}", key_, pointer.empty() ? "" : " at " + pointer, reason));
+  }
+
+ private:
+  const std::string& key_;
+};
 
 // Where an object lies in level data: the array that holds it and its place there.
 struct Place {
@@ -187,7 +201,7 @@ void Editor::open(const ordered_json& doc, bool editing) {
     throw EditRefused(e.what());
   }
   auto g = std::make_shared<Game>(*game_);
-  g->checked.clear();  // built from the level data given here, not taken from checking
+  g->built.clear();  // built from the level data given here, not taken from loading
   g->scenes.at(static_cast<std::size_t>(index_)).doc = plain;
   game_ = g;
   world_->reopen(game_, index_, editing);
@@ -239,8 +253,9 @@ json Editor::property(const SceneObject& o, const std::string& key) const {
       }
     throw EditRefused(fmt::format("'{}' has no {} component", o.id(), ck->first));
   }
-  if (!kLiveKeys.count(key)) throw EditRefused(fmt::format("'{}' is not an object key the editor changes", key));
-  return json(objectState(o)[key]);
+  const ObjectKey* k = editedKey(key, KeyEdit::Live);
+  if (!k) throw EditRefused(fmt::format("'{}' is not an object key the editor changes", key));
+  return json(k->state(o));
 }
 
 void Editor::applyProperty(const std::string& id, const std::string& key, const json& v) {
@@ -261,27 +276,9 @@ void Editor::applyProperty(const std::string& id, const std::string& key, const 
     copyField(*f, *scratch, *live, [](const ObjectRef& r) { return r; });
     return;
   }
-  auto vec = [&]() {
-    if (!v.is_array() || v.size() != 3 || !std::all_of(v.begin(), v.end(), [](const json& x) { return fitsFloat(x); }))
-      throw EditRefused(fmt::format("{} must be [x, y, z] numbers", key));
-    return Vec3{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-  };
-  auto text = [&]() {
-    if (!v.is_string()) throw EditRefused(fmt::format("{} must be a string", key));
-    return v.get<std::string>();
-  };
-  if (key == "name") o.setName(text());
-  else if (key == "tag") o.setTag(text());
-  else if (key == "layer") {
-    const std::string l = text();
-    if (l != "Default" && l != "IgnoreRaycast") throw EditRefused("layer must be \"Default\" or \"IgnoreRaycast\"");
-    o.setLayer(l == "Default" ? Layer::Default : Layer::IgnoreRaycast);
-  } else if (key == "active") {
-    if (!v.is_boolean()) throw EditRefused("active must be true or false");
-    o.setActive(v.get<bool>());
-  } else if (key == "position") o.setLocalPosition(vec());
-  else if (key == "rotation") o.setLocalRotation(eulerDegrees(vec()));
-  else throw EditRefused(fmt::format("'{}' is not an object key the editor changes", key));
+  const ObjectKey* k = editedKey(key, KeyEdit::Live);
+  if (!k) throw EditRefused(fmt::format("'{}' is not an object key the editor changes", key));
+  k->read(v, o, KeyValueRefusal(key), true);
 }
 
 void Editor::propertyChange(std::string label, const std::string& id, const std::string& key, const json& value) {
@@ -335,9 +332,8 @@ void Editor::scale(const std::string& id, Vec3 f) {
 void Editor::setField(const std::string& id, const std::string& key, const json& value) {
   needEditing();
   object(id);
-  if (key == "id" || key == "components" || key == "children")
-    throw EditRefused(fmt::format("'{}' is changed by adding and removing, not set", key));
-  if (kDataKeys.count(key)) {
+  if (editedKey(key, KeyEdit::Shape)) throw EditRefused(fmt::format("'{}' is changed by adding and removing, not set", key));
+  if (editedKey(key, KeyEdit::LevelData)) {
     ordered_json doc = levelData();
     ordered_json& o = placeOf(doc, id).object();
     if (value.is_null()) o.erase(key);
@@ -525,7 +521,7 @@ void Editor::reload(std::shared_ptr<const Game> fresh, const std::vector<std::fi
   }
   // Playing: the level playing starts again from the files, with the edited scene as edited.
   auto g = std::make_shared<Game>(*game_);
-  g->checked.clear();
+  g->built.clear();
   if (index_ >= 0) g->scenes.at(static_cast<std::size_t>(index_)).doc = json::parse(base_.dump());
   game_ = g;
   world_->reopen(game_, std::max(0, game_->indexOf(active)), false);

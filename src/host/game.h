@@ -1,5 +1,7 @@
 #pragma once
 // A game as its files give it: the build settings and the scenes in build order, read and checked.
+#include "host/input_error.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -11,17 +13,12 @@
 
 namespace mk {
 
-// Bad input: names the file, the JSON pointer of the fault and what would be right.
-class InputError : public std::runtime_error {
- public:
-  InputError(std::string file, std::string pointer, std::string reason);
-  std::string file, pointer, reason;
-};
-
 // Level data that loads but will not play as meant (`missionkit check` prints these, exit 0).
 struct LevelWarning {
   std::string file, pointer, reason;
 };
+
+class BuiltScene;
 
 struct SceneFile {
   std::string name;
@@ -35,9 +32,8 @@ struct Game {
   nlohmann::json settings = nlohmann::json::object();
   std::vector<SceneFile> scenes;  // position = build index
   // The scenes as checking built them, by build index, for the first world that starts at one: a
-  // scene is built once per load (loader.h's takeCheckedScene).
-  struct CheckedScene;
-  mutable std::vector<std::shared_ptr<CheckedScene>> checked;
+  // scene is built once per load (loader.h's takeBuiltScene).
+  mutable std::vector<std::shared_ptr<BuiltScene>> built;
 
   int indexOf(std::string_view sceneName) const;  // -1 when absent
   std::string setting(std::string_view key) const;

@@ -6,8 +6,6 @@ namespace {
 
 nlohmann::json colourJson(Color c) { return {c.r, c.g, c.b, c.a}; }
 constexpr const char* kDrawKinds[] = {"label", "box", "button", "texture"};
-constexpr const char* kLogLevels[] = {"info", "warning", "error"};
-constexpr const char* kCursorLocks[] = {"None", "Locked", "Confined"};
 
 using Line = nlohmann::ordered_json;
 
@@ -79,7 +77,7 @@ const char* fill(Line& l, const StoreWritten& e) {
   return "store";
 }
 const char* fill(Line& l, const Logged& e) {
-  l["level"] = kLogLevels[static_cast<int>(e.level)];
+  l["level"] = kLogLevelNames[e.level];
   l["line"] = e.line;
   return "log";
 }
@@ -107,7 +105,7 @@ const char* fill(Line& l, const ImageChanged& e) {
 }
 const char* fill(Line& l, const CursorSet& e) {
   l["visible"] = e.visible;
-  l["lock"] = kCursorLocks[static_cast<int>(e.lock)];
+  l["lock"] = kCursorLockNames[e.lock];
   return "cursor";
 }
 void fillRequest(Line& l, const std::string& request, const nlohmann::json& details) {

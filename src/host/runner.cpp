@@ -172,9 +172,8 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       }
     }
     if (options.runEnded) options.runEnded(world, run);
-    static constexpr const char* levels[] = {"info", "warning", "error"};
     for (const LoggedLine& l : world.notableLog())
-      out.logged.push_back({i, l.frame, l.scene, l.object, levels[static_cast<int>(l.level)], l.line});
+      out.logged.push_back({i, l.frame, l.scene, l.object, std::string(kLogLevelNames[l.level]), l.line});
     out.loggedCount += world.notableLogCount();
     play.editor->detach();
     out.frames += frames;
@@ -186,6 +185,12 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
                                       out.failures.size() - failedBefore);
   }
   return out;
+}
+
+void printFailures(std::ostream& o, const Scenario& s, const Outcome& out) {
+  for (const Failure& f : out.failures)
+    o << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
+                     s.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what, f.expected, f.found);
 }
 
 }  // namespace mk

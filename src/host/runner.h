@@ -101,4 +101,7 @@ struct RunOptions {
 };
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 
+// The failures as both programs print them, one line each; the run is named when there are several.
+void printFailures(std::ostream& o, const Scenario& s, const Outcome& out);
+
 }  // namespace mk

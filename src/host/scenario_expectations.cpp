@@ -18,11 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-bool near(const json& a, const json& b, double tol) {
-  if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) <= tol;
-  return a == b;
-}
-
 // "id.Class.field" or "Class::field" (a class-wide field).
 struct FieldName {
   bool classWide;

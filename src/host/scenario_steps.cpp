@@ -78,8 +78,8 @@ namespace {
 void button(Play& p, const Step& s) {
   const std::string& a = s.action;
   const std::string name = s.data[a];
-  if (name == "Escape" || name == "Tab") {
-    if (a != "release") p.world.pressKey(name == "Escape" ? Key::Escape : Key::Tab);
+  if (const std::optional<Key> key = kKeyNames.find(name)) {
+    if (a != "release") p.world.pressKey(*key);
   } else if (a == "hold") {
     p.world.holdButton(name);
   } else if (a == "press") {
@@ -259,13 +259,11 @@ const std::vector<ActionRow> kActions = {
    [](Play& p, const Step& s) { p.world.scriptedNetwork().setReady(s.data["adReady"].get<std::string>(), s.data.value("ready", true)); }},
   {"adFinish", V::string, {"result"},
    [](const json& s, const Where& w) {
-     static const std::set<std::string> results = {"failed", "skipped", "finished"};
-     if (!s.contains("result") || !s["result"].is_string() || !results.count(s["result"]))
+     if (!s.contains("result") || !s["result"].is_string() || !kShowResultNames.find(s["result"].get<std::string>()))
        w.at("result").fail("needs \"result\": \"failed\", \"skipped\" or \"finished\"");
    },
    [](Play& p, const Step& s) {
-     const std::string r = s.data["result"];
-     const ShowResult result = r == "failed" ? ShowResult::Failed : r == "skipped" ? ShowResult::Skipped : ShowResult::Finished;
+     const ShowResult result = *kShowResultNames.find(s.data["result"].get<std::string>());
      const std::string placement = s.data["adFinish"];
      if (!p.world.scriptedNetwork().finish(placement, result))
        p.failure(s, "adFinish", fmt::format("placement \"{}\" being shown", placement), "it is not");

@@ -1,6 +1,7 @@
 #include "host/scene.h"
 
 #include "host/bookkeeping.h"
+#include "host/object_keys.h"
 #include "platform/component.h"
 #include "platform/declare.h"
 #include "platform/physics.h"
@@ -32,12 +33,13 @@ void Scene::adopt(Scene& built) {
   orderDirty_ = true;
 }
 
-SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
+SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTaken) {
   auto o = Bookkeeping::make(host_, keeper_, std::move(id));
   SceneObject& made = *o;
   if (parent) made.setParent(parent, false);
   objects_.emplace(&made, std::move(o));
-  byId_.emplace(made.id(), &made);
+  const bool added = byId_.emplace(made.id(), &made).second;
+  if (idTaken) *idTaken = !added;
   return made;
 }
 
@@ -145,14 +147,8 @@ SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {
     const std::string from(stem(src));
     SceneObject& o = createObject(fmt::format("{}#{}", from, number), parent);
     stemOfCopy_.emplace(o.id(), from);
-    o.setName(src.name());
-    o.setTag(src.tag());
-    o.setLayer(src.layer());
-    Bookkeeping::initActiveSelf(o, src.activeSelf());
-    o.setLocalPosition(src.localPosition());
-    o.setLocalRotation(src.localRotation());
-    if (src.collider()) o.setCollider(std::make_unique<Collider>(*src.collider()));
-    if (src.body()) o.setBody(std::make_unique<Body>(*src.body()));
+    for (const ObjectKey& k : objectKeys())
+      if (k.copy) k.copy(src, o);
     copies[&src] = &o;
     pairs.emplace_back(&src, &o);
     for (auto* ch : src.children()) clone(*ch, &o);

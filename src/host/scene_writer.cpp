@@ -1,13 +1,13 @@
 #include "host/scene_writer.h"
 
 #include "host/loader.h"
+#include "host/object_keys.h"
 #include "host/output_file.h"
 #include "platform/component.h"
 #include "platform/declare.h"
 #include "platform/object.h"
 
 #include <fmt/format.h>
-#include <glm/gtx/euler_angles.hpp>
 
 #include <fstream>
 #include <map>
@@ -18,57 +18,21 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json vec3(Vec3 v) { return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }
-
-// The level data's rotation: Euler degrees about z, then x, then y.
-ordered_json eulerOf(Quat q) {
-  float y = 0, x = 0, z = 0;
-  glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
-  return vec3(glm::degrees(Vec3{x, y, z}));
-}
-
-ordered_json colliderState(const Collider* c) {
-  if (!c) return nullptr;
-  ordered_json j;
-  switch (c->shape) {
-    case Shape::Box: j["box"] = vec3(c->size); break;
-    case Shape::Sphere: j["sphere"] = floatJson(c->radius); break;
-    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius)}, {"height", floatJson(c->height)}}; break;
-  }
-  j["center"] = vec3(c->center);
-  j["trigger"] = c->trigger;
-  j["enabled"] = c->enabled;
-  return j;
-}
-
-ordered_json bodyState(const Body* b) {
-  if (!b) return nullptr;
-  return b->kind == Body::Kind::Dynamic ? "dynamic" : "kinematic";
-}
-
-// The object's own keys (not its components or children); null stands for an absent key.
+// The object's own keys the host keeps (not its components or children); null stands for an absent key.
 ordered_json ownKeys(const SceneObject& o) {
   ordered_json j;
-  j["id"] = o.id();
-  j["name"] = o.name();
-  j["tag"] = o.tag();
-  j["layer"] = o.layer() == Layer::IgnoreRaycast ? "IgnoreRaycast" : "Default";
-  j["active"] = o.activeSelf();
-  j["position"] = vec3(o.localPosition());
-  // Compared as a rotation, written as Euler degrees: the same turn has more than one spelling.
-  j["rotation"] = eulerOf(o.localRotation());
-  j["collider"] = colliderState(o.collider());
-  j["body"] = bodyState(o.body());
+  for (const ObjectKey& k : objectKeys())
+    if (k.state) j[k.name] = k.state(o);
   return j;
 }
 
 // What a new object would have for each own key: a key with this value is left out.
 ordered_json defaultKeys(const std::string& id) {
-  return {{"id", id},       {"name", id},           {"tag", "Untagged"}, {"layer", "Default"}, {"active", true},
-          {"position", vec3(Vec3{0})}, {"rotation", vec3(Vec3{0})}, {"collider", nullptr}, {"body", nullptr}};
+  ordered_json j;
+  for (const ObjectKey& k : objectKeys())
+    if (k.state) j[k.name] = k.fallback(id);
+  return j;
 }
-
-ordered_json fieldState(const FieldInfo& f, const Component& c) { return ordered_json(fieldValue(f, f.address(c))); }
 
 // A component's configurable fields that differ from `base` (a fresh one when null) go over `out`.
 void writeComponent(const Component& live, const Component* base, ordered_json& out) {
@@ -77,8 +41,8 @@ void writeComponent(const Component& live, const Component* base, ordered_json& 
   if (!base) base = fresh.get();
   for (auto& f : info.fields) {
     if (f.visibility == Visibility::Private) continue;
-    ordered_json now = fieldState(f, live);
-    if (now != fieldState(f, *base)) out[f.name] = std::move(now);
+    ordered_json now = ordered_json(fieldValue(f, f.address(live)));
+    if (now != ordered_json(fieldValue(f, f.address(*base)))) out[f.name] = std::move(now);
   }
 }
 
@@ -143,7 +107,7 @@ ordered_json objectState(const SceneObject& o) {
   for (auto& c : o.components()) {
     ordered_json x{{"type", c->classInfo().name}};
     for (auto& f : c->classInfo().fields)
-      if (f.visibility == Visibility::Public) x[f.name] = fieldState(f, *c);
+      if (f.visibility == Visibility::Public) x[f.name] = ordered_json(fieldValue(f, f.address(*c)));
     j["components"].push_back(std::move(x));
   }
   j["children"] = ordered_json::array();
@@ -152,8 +116,8 @@ ordered_json objectState(const SceneObject& o) {
 }
 
 ordered_json writeScene(const ordered_json& original, const std::vector<SceneObject*>& roots, const std::string& where) {
-  // The original read again, untouched, in a scratch scene of its own.
-  ScratchScene scratch(nlohmann::json::parse(original.dump()), where);
+  // The original read again, untouched, in a scene of its own.
+  BuiltScene scratch(nlohmann::json::parse(original.dump()), where);
   Writer w(scratch.roots(), original);
   ordered_json out = original;
   ordered_json objects = ordered_json::array();

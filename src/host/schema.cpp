@@ -110,12 +110,12 @@ Json objectSchema() {
   props["name"] = {{"type", "string"}};
   props["tag"] = {{"type", "string"}, {"default", "Untagged"},
                   {"description", "what tag searches and trigger tests see (\"Player\", \"Door\", \"Objective\", ...)"}};
-  props["layer"] = {{"enum", {"Default", "IgnoreRaycast"}}, {"default", "Default"}};
+  props["layer"] = {{"enum", kLayerNames.list()}, {"default", kLayerNames[Layer::Default]}};
   props["active"] = {{"type", "boolean"}, {"default", true}, {"description", "an inactive object's components start when it is first activated"}};
   props["position"] = numbers(3, "local position [x, y, z]");
   props["rotation"] = numbers(3, "local rotation, Euler degrees [x, y, z] (applied about z, then x, then y)");
   props["collider"] = defRef("collider");
-  props["body"] = {{"enum", {"kinematic", "dynamic"}}};
+  props["body"] = {{"enum", Body::kKindNames.list()}};
   props["components"] = {{"type", "array"}, {"items", defRef("component")}};
   props["children"] = {{"type", "array"}, {"items", defRef("object")}};
   props["look"] = {{"type", "object"},
@@ -240,7 +240,7 @@ const std::map<std::string, Json>& extraValues() {
     v["operation"] = {{"type", "string"}, {"pattern", "^[^.]+\\.[^.]+$"}, {"description", "\"Class.Operation\""}};
     v["arg"] = {{"type", Json::array({"string", "number", "boolean", "null"})}, {"description", "the operation's argument"}};
     v["ready"] = {{"type", "boolean"}, {"default", true}};
-    v["result"] = {{"enum", {"failed", "skipped", "finished"}}};
+    v["result"] = {{"enum", kShowResultNames.list()}};
     v["value"] = {{"description", "the value as level data gives it"}};
     v["parent"] = {{"type", "string"}, {"description", "the id of the new object's parent"}};
     v["as"] = {{"type", "string"}, {"description", "the copy's id"}};

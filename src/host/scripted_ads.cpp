@@ -7,14 +7,7 @@ namespace {
 
 nlohmann::json consentValue(std::optional<bool> c) { return c ? nlohmann::json(*c) : nlohmann::json(nullptr); }
 
-const char* resultName(ShowResult r) {
-  switch (r) {
-    case ShowResult::Failed: return "failed";
-    case ShowResult::Skipped: return "skipped";
-    case ShowResult::Finished: return "finished";
-  }
-  return "failed";
-}
+std::string resultName(ShowResult r) { return std::string(kShowResultNames[r]); }
 
 }  // namespace
 

@@ -15,8 +15,8 @@ void World::useAction() {
   SceneObject* usable = hit->object;
   while (usable && usable->tag() != "Usable") usable = usable->parent();
   if (!usable) return;
-  auto* mc = cam->get<MainCamera>();
-  SceneObject* user = mc && mc->player ? mc->player.get() : cam;
+  SceneObject* user = findPlayerObject(*this);
+  if (!user) user = cam;
   // The receiver is the usable object or the nearest of its parents that has PickUpItem.
   for (SceneObject* o = usable; o; o = o->parent())
     if (sendOperation(*o, "PickUpItem", Arg{user->id()}, true)) return;

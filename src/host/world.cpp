@@ -461,7 +461,7 @@ void World::loadNow(int buildIndex, bool programStart) {
   emit(SceneLoaded{f.name, buildIndex});
   // At the program's start the scene checking built is taken as it stands, so it is built once.
   std::vector<SceneObject*> built;
-  if (programStart) built = takeCheckedScene(*game_, buildIndex, scene_);
+  if (programStart) built = takeBuiltScene(*game_, buildIndex, scene_);
   if (built.empty()) built = buildScene(scene_, f);
   // Every object exists before the first creation hook runs.
   for (SceneObject* o : built) scene_.addRoot(*o);

@@ -1,5 +1,7 @@
 #pragma once
 // The outside advertising components and the consent dialog, as the game reaches them.
+#include "platform/enum_names.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 namespace mk {
 
 enum class ShowResult { Failed = 0, Skipped = 1, Finished = 2 };
+inline constexpr auto kShowResultNames = enumNames<ShowResult>("failed", "skipped", "finished");
 
 // Receiver of the ad network's outcomes.
 class AdListener {

@@ -244,11 +244,6 @@ void copyAnimatorEvents(const FieldInfo&, const void* from, void* to, const Rema
   for (auto& e : events) e.target = remap(e.target);
 }
 
-bool near(const json& a, const json& b, double tol) {
-  if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) <= tol;
-  return a == b;
-}
-
 }  // namespace
 
 namespace fieldtypes {
@@ -369,6 +364,11 @@ std::string FieldInfo::typeName() const {
 }
 
 json fieldValue(const FieldInfo& f, const void* p) { return f.type->write(f, p); }
+
+bool near(const json& a, const json& b, double tolerance) {
+  if (a.is_number() && b.is_number()) return std::abs(a.get<double>() - b.get<double>()) <= tolerance;
+  return a == b;
+}
 
 bool fieldMatches(const json& want, const json& found, double tolerance) {
   if (want.is_array() && found.is_array()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Everything a component reaches of its surroundings. The host implements it; a shipping engine may too.
 #include "platform/ads.h"
+#include "platform/enum_names.h"
 #include "platform/gui.h"
 #include "platform/object.h"
 #include "platform/physics.h"
@@ -19,8 +20,11 @@ namespace mk {
 class Component;
 
 enum class LogLevel { Info, Warning, Error };
+inline constexpr auto kLogLevelNames = enumNames<LogLevel>("info", "warning", "error");
 enum class Key { Escape, Tab };
+inline constexpr auto kKeyNames = enumNames<Key>("Escape", "Tab");
 enum class CursorLock { None, Locked, Confined };
+inline constexpr auto kCursorLockNames = enumNames<CursorLock>("None", "Locked", "Confined");
 
 // A clip played once at a point from a pooled source of the player framework.
 struct PositionalSound {

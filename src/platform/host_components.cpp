@@ -80,11 +80,14 @@ void Player::addKey(const std::string& name) {
 
 bool Player::hasKey(std::string_view name) const { return std::find(keys_.begin(), keys_.end(), name) != keys_.end(); }
 
-Player* findPlayer(Host& host) {
+SceneObject* findPlayerObject(const Host& host) {
   SceneObject* cam = host.mainCamera();
-  if (!cam) return nullptr;
-  auto* mc = cam->get<MainCamera>();
-  SceneObject* p = mc ? mc->player.get() : nullptr;
+  auto* mc = cam ? cam->get<MainCamera>() : nullptr;
+  return mc ? mc->player.get() : nullptr;
+}
+
+Player* findPlayer(const Host& host) {
+  SceneObject* p = findPlayerObject(host);
   return p ? p->get<Player>() : nullptr;
 }
 

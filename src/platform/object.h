@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects, their transforms and the handles that components keep of them.
+#include "platform/enum_names.h"
 #include "platform/types.h"
 
 #include <memory>
@@ -47,6 +48,7 @@ struct Ref : RefBase {
 };
 
 enum class Layer { Default, IgnoreRaycast };
+inline constexpr auto kLayerNames = enumNames<Layer>("Default", "IgnoreRaycast");
 
 // What an object tells the scene that keeps it when its activation, tag or parent changes. The host
 // implements it; no component can call it.

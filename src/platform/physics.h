@@ -1,5 +1,6 @@
 #pragma once
 // Colliders, bodies and ray hits: what the components see of the physics world.
+#include "platform/enum_names.h"
 #include "platform/types.h"
 
 #include <optional>
@@ -25,6 +26,7 @@ struct Collider {
 
 struct Body {
   enum class Kind { Kinematic, Dynamic };
+  static constexpr auto kKindNames = enumNames<Kind>("kinematic", "dynamic");  // a level's "body"
   Kind kind = Kind::Kinematic;
   bool kinematic() const { return kind == Kind::Kinematic; }
   void setKinematic(bool on) { kind = on ? Kind::Kinematic : Kind::Dynamic; }

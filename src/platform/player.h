@@ -46,8 +46,11 @@ class MainCamera final : public Component {
   }
 };
 
-// The player named by the main camera, or null when the scene has none.
-Player* findPlayer(Host& host);
+// The player's object: the one the active main camera names as its player; null when the scene
+// has no main camera or the camera names none.
+SceneObject* findPlayerObject(const Host& host);
+// The Player component on that object, or null.
+Player* findPlayer(const Host& host);
 
 class Enemy final : public Component {
  public:

@@ -1,5 +1,7 @@
 #pragma once
 // Plain value types shared by the components and the host.
+#include "platform/enum_names.h"
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -35,6 +37,10 @@ struct Picture {
   bool empty() const { return name.empty(); }
   bool operator==(const Picture&) const = default;
 };
+
+// A text style's font style, by name.
+enum class FontStyle : int { Normal, Bold, Italic, BoldAndItalic };
+inline constexpr auto kFontStyleNames = enumNames<FontStyle>("Normal", "Bold", "Italic", "BoldAndItalic");
 
 struct TextStyle {
   int fontSize = 0;

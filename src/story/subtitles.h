@@ -82,7 +82,6 @@ class TextTriggerNew1 final : public TextTrigger<TextTriggerNew1, kTextTriggerNe
 class TextTriggerNew2 final : public TextTrigger<TextTriggerNew2, kTextTriggerNew2> {};
 class TextTriggerNew3 final : public TextTrigger<TextTriggerNew3, kTextTriggerNew3> {};
 
-enum class FontStyle : int { Normal, Bold, Italic, BoldAndItalic };
 
 // The subtitle's rectangle: 200 by 100 pixels standing on the bottom edge, centred across
 // (the half width on integers, the remainder dropped).

@@ -384,11 +384,11 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"run " H "game_is_a_device.json", 2, "game_is_a_device.json at /game: the game file /dev/zero is not a regular file"},
     HostileCase{"run " H "game_is_a_folder.json", 2, "game_is_a_folder.json at /game: the game file tests/fixtures/hostile/scenes is a folder"},
     // Fields: read-only, out of range, beyond a float, beyond a double; escaped places.
-    HostileCase{"check " H "scenes/read_only_field.json", 2, "at /objects/0/components/0/stays: field 'stays' of VolumeLog is not configurable"},
-    HostileCase{"check " H "scenes/integer_wraps.json", 2, "at /objects/0/components/0/levelNumber: levelNumber must be an integer from -2147483648 to 2147483647, found 4294967297"},
-    HostileCase{"check " H "scenes/float_overflows.json", 2, "at /objects/0/components/0/hitPoints: hitPoints must be a number of at most"},
+    HostileCase{"check " H "scenes/read_only_field.json", 2, "at /objects/0/components/0/stays (objects[gate]/components[VolumeLog]/stays): field 'stays' of VolumeLog is not configurable"},
+    HostileCase{"check " H "scenes/integer_wraps.json", 2, "at /objects/0/components/0/levelNumber (objects[end]/components[EndLevel]/levelNumber): levelNumber must be an integer from -2147483648 to 2147483647, found 4294967297"},
+    HostileCase{"check " H "scenes/float_overflows.json", 2, "at /objects/0/components/0/hitPoints (objects[enemy]/components[Enemy]/hitPoints): hitPoints must be a number of at most"},
     HostileCase{"check " H "scenes/huge_number.json", 2, "huge_number.json: the number 1e999 is too large (line 2, column 37)"},
-    HostileCase{"check " H "scenes/slash_key.json", 2, "at /objects/0/a~1b~0c: unknown object key 'a/b~c'"},
+    HostileCase{"check " H "scenes/slash_key.json", 2, "at /objects/0/a~1b~0c (objects[o]/a~1b~0c): unknown object key 'a/b~c'"},
     HostileCase{"run " H "slash_in_store_key.json", 2, "at /store/a~1b: a stored value is an integer"},
     // Scenario bounds.
     HostileCase{"run " H "at_overflows.json", 2, "at_overflows.json at /steps/0/at: every step needs \"at\": real seconds, from 0 to 3600"},

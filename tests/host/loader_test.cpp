@@ -73,6 +73,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/2/components/0/events/0/after", "0 or more"}),
     [](const auto& info) { return testing::wordsOf(info.param.what); });
 
+// An author finds the fault by the ids on its way; the JSON pointer stays beside them.
+TEST(Loader, RefusalNamesTheObjectsOnItsWay) {
+  const auto scene = nlohmann::json::parse(R"({"objects": [
+    {"id": "key"},
+    {"id": "door", "components": [{"type": "Text", "isLoked": true}]}]})");
+  try {
+    gameFromScene(scene, "level.json");
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.pointer, "/objects/1/components/0/isLoked");
+    EXPECT_EQ(std::string(e.what()),
+              "level.json at /objects/1/components/0/isLoked (objects[door]/components[Text]/isLoked): Text has no field 'isLoked'");
+  }
+}
+
+TEST(Loader, NamedPlaceKeepsIndexesWhereThereIsNoName) {
+  const auto scene = nlohmann::json::parse(R"({"objects": [
+    {"id": "hall", "children": [{"id": "lamp", "look": {"color": [1]}}, {"tag": "x"}, {"id": "a/b"}]}]})");
+  struct Case {
+    const char* pointer;
+    const char* names;
+  };
+  for (const Case& c : {Case{"/objects/0/children/0/look/color", "objects[hall]/children[lamp]/look/color"},
+                        Case{"/objects/0/children/1/id", "objects[hall]/children/1/id"},
+                        Case{"/objects/0/children/2/id", "objects[hall]/children/2/id"},
+                        Case{"/objects/0/children/9", "objects[hall]/children/9"},
+                        Case{"/objects", ""}, Case{"/name", ""}, Case{"/", ""}})
+    EXPECT_EQ(namedPlace(scene, c.pointer), c.names) << c.pointer;
+}
+
 TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
   const auto dir = std::filesystem::temp_directory_path() / "mk_loader_test";
   std::filesystem::create_directories(dir / "scenes");

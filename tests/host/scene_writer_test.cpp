@@ -35,10 +35,10 @@ TEST(SceneWriter, EveryDemoSceneWritesBackAsItsOwnFile) {
   const auto game = loadGame(kDemo);
   for (auto& s : game->scenes) {
     const ordered_json original = readOrderedJsonFile(s.path);
-    ScratchScene loaded(plain(original), s.path.string());
+    BuiltScene loaded(plain(original), s.path.string());
     const ordered_json written = writeScene(original, loaded.roots(), s.path.string());
     EXPECT_EQ(written.dump(), original.dump()) << s.path;  // every key, in the file's order
-    ScratchScene again(plain(written), s.path.string());
+    BuiltScene again(plain(written), s.path.string());
     expectSameScene(loaded.roots(), again.roots(), s.name);
   }
 }
@@ -53,7 +53,7 @@ TEST(SceneWriter, EveryDemoScenePlayedAndMovedReadsBackTheSame) {
     first.setLocalRotation(eulerDegrees({10, 20, 30}) * first.localRotation());
     const ordered_json original = readOrderedJsonFile(s.path);
     const ordered_json written = writeScene(original, h->world().roots(), s.path.string());
-    ScratchScene again(plain(written), s.path.string());
+    BuiltScene again(plain(written), s.path.string());
     expectSameScene(h->world().roots(), again.roots(), s.name);
   }
 }
@@ -87,13 +87,13 @@ TEST(SceneWriter, SavesOnlyWhenChangedAndLeavesARefusedFileAsItWas) {
   const auto file = dir / "s.json";
   const std::string text = R"({ "name": "s", "objects": [ { "id": "t", "components": [ { "type": "Text", "text": "a" } ] } ] })";
   std::ofstream(file) << text;
-  ScratchScene loaded(readJsonFile(file), file.string());
+  BuiltScene loaded(readJsonFile(file), file.string());
   EXPECT_FALSE(saveScene(file, loaded.roots()));
   EXPECT_EQ(bytes(file), text);  // unchanged: not even reformatted
 
   loaded.roots()[0]->setName("title");
   EXPECT_TRUE(saveScene(file, loaded.roots()));
-  ScratchScene saved(readJsonFile(file), file.string());
+  BuiltScene saved(readJsonFile(file), file.string());
   EXPECT_EQ(saved.roots()[0]->name(), "title");
 
   for (const char* refused : {R"({"objects": [ {"id": "t",} ]})", R"({"objects": [{"id": "t", "components": [{"type": "Nope"}]}]})"}) {

@@ -1,0 +1,217 @@
+#include "host/object_keys.h"
+
+#include "host/bookkeeping.h"
+#include "host/lint.h"
+#include "platform/field_codec.h"
+#include "platform/object.h"
+#include "platform/physics.h"
+#include "platform/types.h"
+
+#include <fmt/format.h>
+#include <glm/gtx/euler_angles.hpp>
+
+#include <algorithm>
+#include <memory>
+
+namespace mk {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+const std::string& text(const json& v, const KeyRefusal& refuse) {
+  if (!v.is_string()) refuse.fail("", fmt::format("must be a string, found {}", kindOf(v)));
+  return v.get_ref<const std::string&>();
+}
+
+Vec3 vec3(const json& v, const KeyRefusal& refuse, const std::string& pointer = {}) {
+  if (!v.is_array() || v.size() != 3 || !fitsFloat(v[0]) || !fitsFloat(v[1]) || !fitsFloat(v[2]))
+    refuse.fail(pointer, fmt::format("must be [x, y, z] numbers, found {}", v.is_array() ? v.dump() : kindOf(v)));
+  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+}
+
+void numbers(const json& v, std::size_t n, const KeyRefusal& refuse, const std::string& pointer, const char* what) {
+  if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return fitsFloat(x); }))
+    refuse.fail(pointer, fmt::format("must be {}, found {}", what, kindOf(v)));
+}
+
+std::unique_ptr<Collider> collider(const json& c, const KeyRefusal& refuse) {
+  if (!c.is_object()) refuse.fail("", "a collider is an object with \"box\", \"sphere\" or \"capsule\"");
+  auto col = std::make_unique<Collider>();
+  int shapes = 0;
+  for (auto& [k, v] : c.items()) {
+    const std::string p = pointerStep(k);
+    if (k == "box") {
+      col->shape = Shape::Box;
+      col->size = vec3(v, refuse, p);
+      ++shapes;
+    } else if (k == "sphere") {
+      if (!fitsFloat(v) || v.get<double>() <= 0) refuse.fail(p, "the sphere radius must be a positive number");
+      col->shape = Shape::Sphere;
+      col->radius = v.get<float>();
+      ++shapes;
+    } else if (k == "capsule") {
+      if (!v.is_object() || !v.contains("radius") || !v.contains("height") || !fitsFloat(v["radius"]) || !fitsFloat(v["height"]))
+        refuse.fail(p, "a capsule is {\"radius\": number, \"height\": number}");
+      col->shape = Shape::Capsule;
+      col->radius = v["radius"].get<float>();
+      col->height = v["height"].get<float>();
+      ++shapes;
+    } else if (k == "center") {
+      col->center = vec3(v, refuse, p);
+    } else if (k == "trigger" || k == "enabled") {
+      if (!v.is_boolean()) refuse.fail(p, "must be true or false");
+      (k == "trigger" ? col->trigger : col->enabled) = v.get<bool>();
+    } else {
+      refuse.fail(p, fmt::format("unknown collider key '{}'", k));
+    }
+  }
+  if (shapes != 1) refuse.fail("", "a collider has exactly one of \"box\", \"sphere\" or \"capsule\"");
+  return col;
+}
+
+// How the viewer draws the object; the host itself keeps nothing of it.
+void checkLook(const json& v, const KeyRefusal& refuse) {
+  if (!v.is_object()) refuse.fail("", "must be {\"color\": [r, g, b, a], \"hidden\": bool, \"label\": text}");
+  for (auto& [k, x] : v.items()) {
+    if (k == "color") numbers(x, 4, refuse, "/color", "[r, g, b, a] numbers");
+    else if (k == "hidden") {
+      if (!x.is_boolean()) refuse.fail("/hidden", "must be true or false");
+    } else if (k == "label") {
+      if (!x.is_string()) refuse.fail("/label", "must be a text");
+    } else refuse.fail(pointerStep(k), fmt::format("unknown look key '{}' (color, hidden or label)", k));
+  }
+}
+
+// {"ignore": ["no-volume", ...]}: the warnings of `check` the object means to have.
+void checkLint(const json& v, const KeyRefusal& refuse) {
+  if (!v.is_object()) refuse.fail("", "must be {\"ignore\": [rule names]}");
+  for (auto& [k, x] : v.items()) {
+    if (k != "ignore") refuse.fail(pointerStep(k), fmt::format("unknown lint key '{}' (ignore)", k));
+    if (!x.is_array()) refuse.fail("/ignore", "must be an array of rule names");
+    const auto& rules = lintRules();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const json& name = x[i];
+      if (!name.is_string() || std::none_of(rules.begin(), rules.end(), [&](const LintRule& r) { return name == r.name; }))
+        refuse.fail(fmt::format("/ignore/{}", i), "not a rule of `missionkit check` (docs/level-data.md lists them)");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+ordered_json vec3Json(Vec3 v) { return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }
+
+// The level data's rotation: Euler degrees about z, then x, then y.
+ordered_json eulerOf(Quat q) {
+  float y = 0, x = 0, z = 0;
+  glm::extractEulerAngleYXZ(glm::mat4_cast(q), y, x, z);
+  return vec3Json(glm::degrees(Vec3{x, y, z}));
+}
+
+ordered_json colliderState(const Collider* c) {
+  if (!c) return nullptr;
+  ordered_json j;
+  switch (c->shape) {
+    case Shape::Box: j["box"] = vec3Json(c->size); break;
+    case Shape::Sphere: j["sphere"] = floatJson(c->radius); break;
+    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius)}, {"height", floatJson(c->height)}}; break;
+  }
+  j["center"] = vec3Json(c->center);
+  j["trigger"] = c->trigger;
+  j["enabled"] = c->enabled;
+  return j;
+}
+
+constexpr std::string_view kLayers[] = {"Default", "IgnoreRaycast"};
+constexpr std::string_view kBodies[] = {"kinematic", "dynamic"};
+
+ordered_json none(const std::string&) { return nullptr; }
+
+const std::vector<ObjectKey> kKeys = {
+    {"id", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr,
+     [](const SceneObject& o) { return ordered_json(o.id()); }, [](const std::string& id) { return ordered_json(id); }, nullptr},
+    {"name", KeyEdit::Live, KeyWidget::Text, "", {},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setName(text(v, r)); },
+     [](const SceneObject& o) { return ordered_json(o.name()); }, [](const std::string& id) { return ordered_json(id); },
+     [](const SceneObject& from, SceneObject& to) { to.setName(from.name()); }},
+    {"tag", KeyEdit::Live, KeyWidget::Text, "", {},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setTag(text(v, r)); },
+     [](const SceneObject& o) { return ordered_json(o.tag()); }, [](const std::string&) { return ordered_json("Untagged"); },
+     [](const SceneObject& from, SceneObject& to) { to.setTag(from.tag()); }},
+    {"layer", KeyEdit::Live, KeyWidget::Choice, "", {std::begin(kLayers), std::end(kLayers)},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
+       const std::string& l = text(v, r);
+       if (l == kLayers[0]) o.setLayer(Layer::Default);
+       else if (l == kLayers[1]) o.setLayer(Layer::IgnoreRaycast);
+       else r.fail("", fmt::format("unknown layer '{}' (Default or IgnoreRaycast)", l));
+     },
+     [](const SceneObject& o) { return ordered_json(kLayers[o.layer() == Layer::IgnoreRaycast ? 1 : 0]); },
+     [](const std::string&) { return ordered_json(kLayers[0]); },
+     [](const SceneObject& from, SceneObject& to) { to.setLayer(from.layer()); }},
+    {"active", KeyEdit::Live, KeyWidget::Toggle, "", {},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool live) {
+       if (!v.is_boolean()) r.fail("", "must be true or false");
+       if (live) o.setActive(v.get<bool>());
+       else Bookkeeping::initActiveSelf(o, v.get<bool>());
+     },
+     [](const SceneObject& o) { return ordered_json(o.activeSelf()); }, [](const std::string&) { return ordered_json(true); },
+     [](const SceneObject& from, SceneObject& to) { Bookkeeping::initActiveSelf(to, from.activeSelf()); }},
+    {"position", KeyEdit::Live, KeyWidget::Vector, "", {},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalPosition(vec3(v, r)); },
+     [](const SceneObject& o) { return vec3Json(o.localPosition()); }, [](const std::string&) { return vec3Json(Vec3{0}); },
+     [](const SceneObject& from, SceneObject& to) { to.setLocalPosition(from.localPosition()); }},
+    // Compared as a rotation, written as Euler degrees: the same turn has more than one spelling.
+    {"rotation", KeyEdit::Live, KeyWidget::Vector, "", {},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalRotation(eulerDegrees(vec3(v, r))); },
+     [](const SceneObject& o) { return eulerOf(o.localRotation()); }, [](const std::string&) { return vec3Json(Vec3{0}); },
+     [](const SceneObject& from, SceneObject& to) { to.setLocalRotation(from.localRotation()); }},
+    {"collider", KeyEdit::LevelData, KeyWidget::Collider, "Collider and body", {},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setCollider(collider(v, r)); },
+     [](const SceneObject& o) { return colliderState(o.collider()); }, none,
+     [](const SceneObject& from, SceneObject& to) {
+       if (from.collider()) to.setCollider(std::make_unique<Collider>(*from.collider()));
+     }},
+    {"body", KeyEdit::LevelData, KeyWidget::Body, "Collider and body", {std::begin(kBodies), std::end(kBodies)},
+     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
+       const std::string& b = text(v, r);
+       auto body = std::make_unique<Body>();
+       if (b == kBodies[0]) body->kind = Body::Kind::Kinematic;
+       else if (b == kBodies[1]) body->kind = Body::Kind::Dynamic;
+       else r.fail("", fmt::format("unknown body '{}' (kinematic or dynamic)", b));
+       o.setBody(std::move(body));
+     },
+     [](const SceneObject& o) {
+       return o.body() ? ordered_json(kBodies[o.body()->kind == Body::Kind::Dynamic ? 1 : 0]) : ordered_json(nullptr);
+     },
+     none,
+     [](const SceneObject& from, SceneObject& to) {
+       if (from.body()) to.setBody(std::make_unique<Body>(*from.body()));
+     }},
+    {"components", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr, nullptr, nullptr, nullptr},
+    {"children", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr, nullptr, nullptr, nullptr},
+    {"look", KeyEdit::LevelData, KeyWidget::Look, "Look", {},
+     [](const json& v, SceneObject&, const KeyRefusal& r, bool) { checkLook(v, r); }, nullptr, nullptr, nullptr},
+    {"rect", KeyEdit::LevelData, KeyWidget::Rect, "Look", {},
+     [](const json& v, SceneObject&, const KeyRefusal& r, bool) { numbers(v, 4, r, "", "[x, y, width, height] in screen pixels"); },
+     nullptr, nullptr, nullptr},
+    {"lint", KeyEdit::LevelData, KeyWidget::None, "", {},
+     [](const json& v, SceneObject&, const KeyRefusal& r, bool) { checkLint(v, r); }, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+std::span<const ObjectKey> objectKeys() { return kKeys; }
+
+const ObjectKey* objectKey(std::string_view name) {
+  for (const ObjectKey& k : kKeys)
+    if (k.name == name) return &k;
+  return nullptr;
+}
+
+}  // namespace mk

@@ -1,0 +1,236 @@
+// The scene reader: one scene file's objects and components, in one pass over each object's keys.
+#include "host/bookkeeping.h"
+#include "host/hook_loops.h"
+#include "host/loader.h"
+#include "host/object_keys.h"
+#include "host/scene.h"
+#include "platform/declare.h"
+#include "platform/player.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <unordered_set>
+
+namespace mk {
+
+using nlohmann::json;
+
+namespace {
+
+// Reads one scene file. Every refusal names the file, the JSON pointer and the ids on its way; the
+// pointer is put together only then, from where the reader is (the object, its component and key).
+class SceneReader final : public FieldSource, public KeyRefusal {
+ public:
+  SceneReader(Scene& s, const SceneFile& f, std::vector<LevelWarning>* warnings)
+      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings), sceneWasEmpty_(s.objectCount() == 0) {}
+
+  std::vector<SceneObject*> read() {
+    if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
+    for (auto& [k, v] : doc_.items())
+      if (k != "name" && k != "objects") fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
+    if (auto it = doc_.find("name"); it != doc_.end() && !it->is_string()) fail("/name", "the scene name must be a string");
+    static const json none = json::array();
+    const auto found = doc_.find("objects");
+    const json& objects = found == doc_.end() ? none : *found;
+    if (!objects.is_array()) fail("/objects", "must be an array of objects");
+    // First every object, so that references may point forwards.
+    const std::size_t count = countObjects(objects);
+    scene_.reserve(scene_.objectCount() + count);
+    nodes_.reserve(count);
+    if (!sceneWasEmpty_) ids_.reserve(count);
+    std::vector<SceneObject*> roots;
+    roots.reserve(objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr));
+    for (std::uint32_t n : pending_) fillComponents(n);
+    if (warnings_) {
+      std::vector<std::pair<SceneObject*, std::string>> carrying;
+      for (std::uint32_t n : pending_) carrying.emplace_back(nodes_[n].object, pointerOf(n));
+      warnHookLoops(carrying, file_, *warnings_);
+    }
+    return roots;
+  }
+
+  [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
+    const std::string at = here() + pointer;
+    const std::string p = at.empty() ? std::string(1, '/') : at;
+    throw InputError(file_, p, reason, namedPlace(doc_, p));
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+  // An object read so far: its level data and its place there (under its parent's "children",
+  // or the scene's "objects").
+  struct Node {
+    const json* data;
+    std::uint32_t parent;
+    std::uint32_t index;
+    SceneObject* object;
+  };
+
+  // How many objects the level data lists, nested ones too, as far as it has the right shape.
+  static std::size_t countObjects(const json& list) {
+    if (!list.is_array()) return 0;
+    std::size_t n = list.size();
+    for (const json& o : list)
+      if (o.is_object())
+        if (auto it = o.find("children"); it != o.end()) n += countObjects(*it);
+    return n;
+  }
+
+  std::string pointerOf(std::uint32_t node) const {
+    const Node& n = nodes_[node];
+    return n.parent == kNone ? fmt::format("/objects/{}", n.index) : fmt::format("{}/children/{}", pointerOf(n.parent), n.index);
+  }
+
+  // The JSON pointer of where the reader is.
+  std::string here() const {
+    std::string p = atNode_ == kNone ? std::string() : pointerOf(atNode_);
+    if (atComponent_ != kNone) p += fmt::format("/components/{}", atComponent_);
+    if (!atKey_.empty()) p += pointerStep(atKey_);
+    return p;
+  }
+
+  void at(std::uint32_t node, std::uint32_t component, std::string_view key) {
+    atNode_ = node;
+    atComponent_ = component;
+    atKey_ = key;
+  }
+
+  // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
+  bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
+
+  SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
+    const auto me = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back({&o, parentNode, static_cast<std::uint32_t>(index), nullptr});
+    at(me, kNone, {});
+    if (!o.is_object()) fail("", "a scene object must be a JSON object");
+    const auto idAt = o.find("id");
+    at(me, kNone, "id");
+    if (idAt == o.end() || !idAt->is_string() || idAt->get_ref<const std::string&>().empty())
+      fail("", "every object needs a non-empty string \"id\"");
+    const std::string& id = idAt->get_ref<const std::string&>();
+    if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
+    bool taken = false;
+    SceneObject& obj = scene_.createObject(id, parent, &taken);
+    // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
+    if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
+    if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
+    nodes_[me].object = &obj;
+    const json* children = nullptr;
+    bool carries = false;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const std::string& k = it.key();
+      at(me, kNone, k);
+      const ObjectKey* key = objectKey(k);
+      if (!key) fail("", fmt::format("unknown object key '{}'", k));
+      if (key->read) key->read(*it, obj, *this, false);
+      else if (k == "components") carries = makeComponents(*it, obj, me);
+      else if (k == "children") children = &*it;
+    }
+    // The player's walking capsule and enemies move as bodies without the level data saying so.
+    if (carries && !obj.body() && (obj.get<Player>() || obj.get<Enemy>())) obj.setBody(std::make_unique<Body>());
+    if (children) {
+      at(me, kNone, "children");
+      if (!children->is_array()) fail("", "must be an array of objects");
+      for (std::size_t i = 0; i < children->size(); ++i) makeObject((*children)[i], me, i, &obj);
+    }
+    return obj;
+  }
+
+  // Components are made now (so references can check their types), filled in the second pass.
+  bool makeComponents(const json& comps, SceneObject& obj, std::uint32_t node) {
+    if (!comps.is_array()) fail("", "must be an array");
+    pending_.push_back(node);
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      const json& c = comps[i];
+      at(node, static_cast<std::uint32_t>(i), {});
+      const auto type = c.is_object() ? c.find("type") : c.end();
+      if (!c.is_object() || type == c.end() || !type->is_string()) fail("", "a component is an object with a string \"type\"");
+      const std::string& name = type->get_ref<const std::string&>();
+      const ClassInfo* info = Registry::instance().find(name);
+      if (!info) {
+        at(node, static_cast<std::uint32_t>(i), "type");
+        fail("", fmt::format("unknown component type '{}'", name));
+      }
+      Component& made = obj.addComponent(info->make());
+      Bookkeeping::attach(made, obj, *info);
+    }
+    return true;
+  }
+
+  void fillComponents(std::uint32_t node) {
+    SceneObject& obj = *nodes_[node].object;
+    const json& comps = *nodes_[node].data->find("components");
+    owner_ = &obj;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      Component& c = *obj.components()[i];
+      const ClassInfo& info = c.classInfo();
+      for (auto it = comps[i].begin(); it != comps[i].end(); ++it) {
+        const std::string& k = it.key();
+        if (k == "type") continue;
+        at(node, static_cast<std::uint32_t>(i), k);
+        const FieldInfo* f = info.field(k);
+        if (!f) fail("", fmt::format("{} has no field '{}'", info.name, k));
+        if (f->visibility == Visibility::Private) fail("", fmt::format("field '{}' of {} is not configurable", k, info.name));
+        f->type->read(*f, f->address(c), *it, *this, "");
+      }
+      if (warnings_ && info.warnings) {
+        at(node, static_cast<std::uint32_t>(i), {});
+        for (std::string& w : info.warnings(c)) warnings_->push_back({file_, here(), std::move(w)});
+      }
+    }
+  }
+
+  SceneObject& owner() const override { return *owner_; }
+
+  std::string text(const json& v, const std::string& ptr) const {
+    if (!v.is_string()) fail(ptr, fmt::format("must be a string, found {}", kindOf(v)));
+    return v.get<std::string>();
+  }
+
+  SceneObject* reference(const json& v, const std::string& ptr) const override {
+    if (v.is_null()) return nullptr;
+    if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", kindOf(v)));
+    SceneObject* o = scene_.findById(v.get_ref<const std::string&>());
+    if (!o || !ours(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
+    return o;
+  }
+
+  // "Class.Operation", checked against the declarations and the target's components.
+  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target,
+                                                const std::string& ptr) const override {
+    const std::string call = text(v, ptr);
+    const auto dot = call.find('.');
+    if (dot == std::string::npos) fail(ptr, fmt::format("'{}' is not of the form \"Class.Operation\"", call));
+    std::string cls = call.substr(0, dot), op = call.substr(dot + 1);
+    const ClassInfo* info = Registry::instance().find(cls);
+    if (!info) fail(ptr, fmt::format("unknown component type '{}'", cls));
+    if (!info->op(op)) fail(ptr, fmt::format("{} has no operation '{}'", cls, op));
+    bool carried = false;
+    for (auto& c : target.components()) carried = carried || &c->classInfo() == info;
+    if (!carried) fail(ptr, fmt::format("object '{}' has no {} component", target.id(), cls));
+    return {std::move(cls), std::move(op)};
+  }
+
+  Scene& scene_;
+  std::string file_;
+  const json& doc_;
+  std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> pending_;  // the nodes whose objects carry components
+  std::uint32_t atNode_ = kNone, atComponent_ = kNone;
+  std::string_view atKey_;
+  SceneObject* owner_ = nullptr;
+  std::vector<LevelWarning>* warnings_;
+  bool sceneWasEmpty_;
+};
+
+}  // namespace
+
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings) {
+  return SceneReader(scene, file, warnings).read();
+}
+
+}  // namespace mk

@@ -33,12 +33,13 @@ void Scene::adopt(Scene& built) {
   orderDirty_ = true;
 }
 
-SceneObject& Scene::createObject(std::string id, SceneObject* parent) {
+SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTaken) {
   auto o = Bookkeeping::make(host_, keeper_, std::move(id));
   SceneObject& made = *o;
   if (parent) made.setParent(parent, false);
   objects_.emplace(&made, std::move(o));
-  byId_.emplace(made.id(), &made);
+  const bool added = byId_.emplace(made.id(), &made).second;
+  if (idTaken) *idTaken = !added;
   return made;
 }
 

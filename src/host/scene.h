@@ -31,7 +31,9 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   // An object of this scene, its own flag on, not yet placed: the loader and copies build trees with it.
-  SceneObject& createObject(std::string id, SceneObject* parent = nullptr);
+  // `idTaken`, when given, says whether another object of the scene had the id already (the index
+  // keeps finding that one).
+  SceneObject& createObject(std::string id, SceneObject* parent = nullptr, bool* idTaken = nullptr);
   // A built root takes its place among the roots (placed objects keep theirs).
   void addRoot(SceneObject& root);
   // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.

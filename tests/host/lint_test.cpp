@@ -4,6 +4,7 @@
 #include "host/json_file.h"
 #include "host/lint.h"
 #include "host/loader.h"
+#include "platform/declare.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,13 @@ TEST(Lint, EachBrokenFixtureGetsOneWarningNamingTheObject) {
       {"counter_without_text", "missing-component", "ammoCount", "AmmoMission", ""},
       {"lever_switches_nothing", "switches-nothing", "lever", "LeverSwitch", "ObjTrigger"},
       {"pickup_without_volume", "no-volume", "ammo2", "LeverPickUp", ""},
+      {"pause_without_panel", "empty-reference", "pauseController", "PauseMenu", "pauseMenu"},
+      {"scene_name_typo", "unknown-scene", "next", "ButtonSettings", "nextLevel"},
+      {"trigger_tag_typo", "tag-nobody-carries", "scareZone", "TriggerBox2", "triggerByTag1"},
+      {"object_tag_typo", "tag-nothing-uses", "door", "", "tag"},
+      {"animation_target_missing", "target-lacks-component", "scareZone", "TriggerBox2", "animationTarget"},
+      {"message_not_received", "operation-not-received", "scareZone", "TriggerBox2", "sendMessage"},
+      {"never_active", "never-active", "hint", "", "active"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -50,6 +58,17 @@ TEST(Lint, EachBrokenFixtureGetsOneWarningNamingTheObject) {
     EXPECT_EQ(w.field, c.field);
     EXPECT_FALSE(w.message.empty());
     EXPECT_NE(describe(w).find(std::string("object '") + c.object + "'"), std::string::npos) << describe(w);
+  }
+}
+
+// A class of a family with trigger hooks acts through a trigger volume: its declaration says so, and `check`
+// warns of an object without one.
+TEST(Lint, EveryClassWithTriggerHooksDeclaresItsVolume) {
+  registerAllClasses();
+  for (const auto& [name, info] : Registry::instance().all()) {
+    if (info->hasTriggerHooks && !info->family.empty()) {
+      EXPECT_TRUE(info->needsVolume) << name;
+    }
   }
 }
 

@@ -111,7 +111,7 @@ TEST_F(EditorTest, UndoAndRedoWalkEveryKindOfChange) {
   EXPECT_EQ(obj("lamp").localPosition(), Vec3(0, 2, 0));
   editor.rotate("crate", {0, 90, 0});
   editor.scale("box", {2, 1, 0.5f});
-  EXPECT_EQ(obj("box").collider()->size, Vec3(4, 2, 1));
+  EXPECT_EQ(obj("box").collider()->size(), Vec3(4, 2, 1));
   editor.setField("crate", "look", {{"color", {0, 1, 0, 1}}});
   editor.duplicate("box", "box2");
   editor.addComponent("crate", "Text");

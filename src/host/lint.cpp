@@ -584,7 +584,8 @@ std::string describe(const LintWarning& w) {
   std::string where = fmt::format("scene '{}'", w.scene);
   if (!w.object.empty()) where += fmt::format(", object '{}'", w.object);
   if (!w.className.empty()) where += ", " + w.className + (w.field.empty() ? "" : "." + w.field);
-  return fmt::format("{}: {} [{}] (at {}{})", where, w.message, w.rule, w.file, w.pointer);
+  // The place as a refusal names it: the file, then the JSON pointer in it.
+  return fmt::format("{}: {} [{}] ({}{}{})", where, w.message, w.rule, w.file, w.pointer.empty() ? "" : " at ", w.pointer);
 }
 
 }  // namespace mk

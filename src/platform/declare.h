@@ -25,6 +25,8 @@ struct StaticFieldInfo {
   void* address;
   std::function<void()> restart;  // back to the value it had when its class was registered
 };
+// A class-wide field's value now, as JSON.
+nlohmann::json fieldValue(const StaticFieldInfo& f);
 
 enum class ArgKind { None, String, Number, Bool, Object };
 

@@ -70,11 +70,11 @@ class Countdown : public Component, public SwitchTargets {
   }
 
   static void declare(Declare<Self>& d) {
-    d.field("timeLeft", static_cast<int Self::*>(&Countdown::timeLeft))
+    d.field("timeLeft", &Countdown::timeLeft)
         .doc(fmt::format("The seconds left, whole: one down each second of scaled time while it counts (starts at {}).",
                          Row.startTime))
         .unit("s")
-        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText))
+        .field("countdownText", &Countdown::countdownText)
         .doc(fmt::format("The UI text that shows \"{}\" and timeLeft, every frame.", Row.label))
         .skipsIfEmpty("the count is shown nowhere");
     declareTargets(d, kCountdownFields);

@@ -134,9 +134,24 @@ class DefendZone : public PlayerCrossing<Countdown<Self, Row>> {
   }
 
  private:
-  void entered() override;
-  void left() override;
-  void stopAndReset();
+  // Which crossing of the volume starts the countdown and which stops it.
+  void entered() override {
+    if constexpr (Row.counts == CountsWhile::Inside) this->beginCounting();
+    else stopAndReset();
+  }
+  void left() override {
+    if constexpr (Row.counts == CountsWhile::Outside) this->beginCounting();
+    else stopAndReset();
+  }
+  // Every LoseTime ends here, however many crossings began one. A return zone starts again from 6
+  // and writes it at once; the hold zone keeps what is left.
+  void stopAndReset() {
+    this->stopCounting();
+    if constexpr (Row.counts == CountsWhile::Outside) {
+      this->show(std::to_string(kReturnTime));
+      this->timeLeft = kReturnTime;
+    }
+  }
 };
 
 class DefendAmmoMission final : public DefendZone<DefendAmmoMission, kDefendAmmoMission> {};
@@ -144,12 +159,5 @@ class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, k
 class DefendFoodMission final : public DefendZone<DefendFoodMission, kDefendFoodMission> {};
 class DefendTruckMission final : public DefendZone<DefendTruckMission, kDefendTruckMission> {};
 class DefendTruckTimer final : public DefendZone<DefendTruckTimer, kDefendTruckTimer> {};
-
-// The hooks are built once, in defend_zones.cpp.
-extern template class DefendZone<DefendAmmoMission, kDefendAmmoMission>;
-extern template class DefendZone<DefendCiviliansMission, kDefendCiviliansMission>;
-extern template class DefendZone<DefendFoodMission, kDefendFoodMission>;
-extern template class DefendZone<DefendTruckMission, kDefendTruckMission>;
-extern template class DefendZone<DefendTruckTimer, kDefendTruckTimer>;
 
 }  // namespace mk

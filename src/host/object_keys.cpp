@@ -128,8 +128,8 @@ ordered_json colliderState(const Collider* c) {
   return j;
 }
 
-constexpr std::string_view kLayers[] = {"Default", "IgnoreRaycast"};
-constexpr std::string_view kBodies[] = {"kinematic", "dynamic"};
+constexpr const auto& kLayers = kLayerNames.names;
+constexpr const auto& kBodies = Body::kKindNames.names;
 
 ordered_json none(const std::string&) { return nullptr; }
 

@@ -124,22 +124,43 @@ int runCommand(RunArgs a) {
   return out.failures.empty() ? 0 : 1;
 }
 
+// Warnings first, on standard error, then the verdict on standard output: a terminal shows them in
+// that order, and a CI job keeps the verdict apart from the diagnostics.
 int checkCommand(const std::string& file) {
   nlohmann::json doc = mk::readJsonFile(file);
   std::vector<mk::LevelWarning> warnings;
   std::vector<mk::LintWarning> lint;
-  if (doc.is_object() && doc.contains("scenes")) {
+  std::string verdict;
+  if (doc.is_object() && (doc.contains("game") || doc.contains("runs"))) {
+    const mk::Scenario scenario = mk::loadScenario(file);
+    std::set<const mk::Game*> games;
+    for (const mk::Run& r : scenario.runs)
+      if (r.game && games.insert(r.game.get()).second) {
+        // The declarations' warnings, as loading the game file gives them.
+        mk::loadGame(r.game->file, &warnings);
+        for (mk::LintWarning& w : mk::lintGame(*r.game)) lint.push_back(std::move(w));
+      }
+    for (mk::LintWarning& w : mk::lintScenario(scenario)) lint.push_back(std::move(w));
+    std::string names;
+    for (const mk::Game* g : games) names += (names.empty() ? "'" : ", '") + g->name + "'";
+    verdict = fmt::format("{}: scenario with {} run{} of game {} is valid", file, scenario.runs.size(),
+                          scenario.runs.size() == 1 ? "" : "s", names);
+  } else if (doc.is_object() && doc.contains("scenes")) {
     auto game = mk::loadGame(file, &warnings);
-    std::cerr << fmt::format("{}: game '{}' with {} scenes is valid\n", file, game->name, game->scenes.size());
+    verdict = fmt::format("{}: game '{}' with {} scenes is valid", file, game->name, game->scenes.size());
     lint = mk::lintGame(*game);
   } else {
     const std::string name = doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "scene";
     mk::checkScene(doc, file, &warnings);
-    std::cerr << fmt::format("{}: scene is valid\n", file);
+    verdict = fmt::format("{}: scene is valid", file);
     lint = mk::lintScene(doc, file, name);
   }
   for (auto& w : warnings) std::cerr << fmt::format("warning: {} at {}: {}\n", w.file, w.pointer, w.reason);
   for (auto& w : lint) std::cerr << "warning: " << mk::describe(w) << "\n";
+  std::cerr.flush();
+  const std::size_t n = warnings.size() + lint.size();
+  std::cout << mk::escapedForTerminal(verdict) << (n ? fmt::format(", with {} warning{}", n, n == 1 ? "" : "s") : std::string())
+            << "\n";
   return 0;
 }
 
@@ -256,8 +277,8 @@ int main(int argc, char** argv) {
   test->add_option("--filter", suite.filter, "only the files whose path or name matches GLOB");
   auto* quietTest = test->add_flag("-q,--quiet", suite.quiet, "no progress, only failures and the summary");
   test->add_flag("-v,--verbose", suite.verbose, "each scenario's output, passed or not")->excludes(quietTest);
-  auto* check = app.add_subcommand("check", "validate a game or scene file");
-  check->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
+  auto* check = app.add_subcommand("check", "validate a game, scene or scenario file and lint it");
+  check->add_option("GAME_SCENE_OR_SCENARIO", target, "game, scene or scenario file")->required();
   auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");
   place->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   std::vector<std::string> classNames;

@@ -6,7 +6,7 @@ set -euo pipefail
 # help2man makes the manual page from the help texts; dpkg-dev (in build-essential) the Debian package.
 # The schema test validates level data with python3-jsonschema.
 packages=(build-essential cmake ninja-build pkg-config libbullet-dev libsqlite3-dev libglm-dev
-          nlohmann-json3-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
+          nlohmann-json3-dev libsimdjson-dev libcli11-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
           clang libclang-rt-14-dev help2man libxml2-utils
           libsdl2-dev libimgui-dev libstb-dev libgl-dev libegl-dev libgl1-mesa-dri xvfb xauth fonts-dejavu-core
           python3-jsonschema)

@@ -21,7 +21,7 @@
 namespace mk::viewer {
 
 void SceneDraws::clear() {
-  for (auto* l : {&boxes, &spheres, &farSpheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
+  for (auto* l : {&boxes, &spheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
     l->clear();
   labels.clear();
 }
@@ -29,7 +29,8 @@ void SceneDraws::clear() {
 namespace {
 
 // The world is +x right, +y up, +z forward; OpenGL's eye looks down -z. The view keeps screen
-// right as the camera's +x, which mirrors handedness, so the pass does not cull faces.
+// right as the camera's +x, which mirrors handedness: faces that turn counter-clockwise in the world turn
+// clockwise on the screen.
 glm::mat4 viewOf(Vec3 eye, Quat rotation) {
   const Vec3 r = rotation * Vec3{1, 0, 0}, u = rotation * Vec3{0, 1, 0}, f = rotation * Vec3{0, 0, 1};
   glm::mat4 v(1);
@@ -47,12 +48,12 @@ glm::mat4 viewOf(Vec3 eye, Quat rotation) {
 // Whether a point lies inside a collider's shape (centre and rotation given in world space).
 bool contains(const Collider& c, Vec3 centre, Quat rotation, Vec3 point) {
   const Vec3 p = glm::inverse(rotation) * (point - centre);
-  switch (c.shape) {
-    case Shape::Box: return std::abs(p.x) <= c.size.x / 2 && std::abs(p.y) <= c.size.y / 2 && std::abs(p.z) <= c.size.z / 2;
-    case Shape::Sphere: return glm::length(p) <= c.radius;
+  switch (c.shape()) {
+    case Shape::Box: return std::abs(p.x) <= c.size().x / 2 && std::abs(p.y) <= c.size().y / 2 && std::abs(p.z) <= c.size().z / 2;
+    case Shape::Sphere: return glm::length(p) <= c.radius();
     case Shape::Capsule: {
-      const float half = std::max(0.0f, c.height / 2 - c.radius);
-      return glm::length(Vec3{p.x, p.y - std::clamp(p.y, -half, half), p.z}) <= c.radius;
+      const float half = std::max(0.0f, c.height() / 2 - c.radius());
+      return glm::length(Vec3{p.x, p.y - std::clamp(p.y, -half, half), p.z}) <= c.radius();
     }
   }
   return false;
@@ -60,10 +61,10 @@ bool contains(const Collider& c, Vec3 centre, Quat rotation, Vec3 point) {
 
 // Half the height of a collider's shape, for a label over it.
 float halfHeight(const Collider& c) {
-  switch (c.shape) {
-    case Shape::Box: return c.size.y / 2;
-    case Shape::Sphere: return c.radius;
-    case Shape::Capsule: return c.height / 2;
+  switch (c.shape()) {
+    case Shape::Box: return c.size().y / 2;
+    case Shape::Sphere: return c.radius();
+    case Shape::Capsule: return c.height() / 2;
   }
   return 0;
 }
@@ -74,30 +75,25 @@ bool insideOf(const SceneObject* o, const SceneObject* ancestor) {
   return false;
 }
 
-// Drops what lies outside the view (each unit shape fits a sphere of radius 0.87 before scaling)
-// and moves far spheres to the coarse mesh: the drawing cost is in triangles.
-void cull(SceneDraws& d, Vec3 eye) {
+// Drops what lies wholly outside the view: each unit shape fits a sphere of radius 0.87 before
+// scaling, and a shape is out when that sphere is behind one of the view's six planes.
+void cull(SceneDraws& d) {
   const glm::mat4 m = d.projection * d.view;
   glm::vec4 planes[6];
   for (int i = 0; i < 3; ++i) {
     planes[2 * i] = glm::row(m, 3) + glm::row(m, i);
     planes[2 * i + 1] = glm::row(m, 3) - glm::row(m, i);
   }
+  for (auto& p : planes) p /= glm::length(Vec3(p));
   auto outside = [&](const Instance& in) {
     const Vec3 c(in.model[3]);
     const float r = 0.87f * std::max({glm::length(Vec3(in.model[0])), glm::length(Vec3(in.model[1])), glm::length(Vec3(in.model[2]))});
     for (auto& p : planes)
-      if (glm::dot(Vec3(p), c) + p.w < -r * glm::length(Vec3(p))) return true;
+      if (glm::dot(Vec3(p), c) + p.w < -r) return true;
     return false;
   };
   for (auto* l : {&d.boxes, &d.spheres, &d.cylinders, &d.triggerBoxes, &d.triggerSpheres, &d.triggerCylinders})
     std::erase_if(*l, outside);
-  std::erase_if(d.spheres, [&](const Instance& in) {
-    const float size = glm::length(Vec3(in.model[0]));
-    if (glm::length(Vec3(in.model[3]) - eye) < 40.0f * std::max(size, 0.25f)) return false;
-    d.farSpheres.push_back(in);
-    return true;
-  });
 }
 
 }  // namespace
@@ -129,30 +125,30 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     const Look& look = looks.of(scene, o->id());
     if (look.hidden) return;
     const Collider* c = o->collider();
-    const bool shown = c && c->enabled;
+    const bool shown = c && c->enabled();
     const Quat rot = o->rotation();
-    const Vec3 centre = o->position() + (shown ? rot * c->center : Vec3{0});
+    const Vec3 centre = o->position() + (shown ? rot * c->center() : Vec3{0});
     if (!look.label.empty()) out.labels.push_back({centre + Vec3{0, (shown ? halfHeight(*c) : 0) + 0.35f, 0}, look.label});
     if (!shown) return;
     // The camera sits inside its player's capsule: the view would be of its inside.
     if (camera && (insideOf(camera, o) || (player && o == player))) return;
     // From inside a trigger volume its shell would tint the whole view: it shows once the camera is out.
-    if (c->trigger && camera && contains(*c, centre, rot, out.eye)) return;
+    if (c->trigger() && camera && contains(*c, centre, rot, out.eye)) return;
     lo = glm::min(lo, centre);
     hi = glm::max(hi, centre);
     Color col = look.color ? *look.color : tagColor(o->tag());
-    if (c->trigger) col.a = look.color ? col.a * 0.35f : 0.3f;
+    if (c->trigger()) col.a = look.color ? col.a * 0.35f : 0.3f;
     const glm::vec4 colour{col.r, col.g, col.b, col.a};
     const glm::mat4 base = glm::translate(glm::mat4(1), centre) * glm::mat4_cast(rot);
-    auto& boxes = c->trigger ? out.triggerBoxes : out.boxes;
-    auto& spheres = c->trigger ? out.triggerSpheres : out.spheres;
-    auto& cylinders = c->trigger ? out.triggerCylinders : out.cylinders;
-    if (c->trigger && !triggers) return;
-    switch (c->shape) {
-      case Shape::Box: boxes.push_back({glm::scale(base, c->size), colour}); break;
-      case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius * 2}), colour}); break;
+    auto& boxes = c->trigger() ? out.triggerBoxes : out.boxes;
+    auto& spheres = c->trigger() ? out.triggerSpheres : out.spheres;
+    auto& cylinders = c->trigger() ? out.triggerCylinders : out.cylinders;
+    if (c->trigger() && !triggers) return;
+    switch (c->shape()) {
+      case Shape::Box: boxes.push_back({glm::scale(base, c->size()), colour}); break;
+      case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius() * 2}), colour}); break;
       case Shape::Capsule: {
-        const float r = c->radius, half = std::max(0.0f, c->height / 2 - r);
+        const float r = c->radius(), half = std::max(0.0f, c->height() / 2 - r);
         cylinders.push_back({glm::scale(base, Vec3{r * 2, half * 2, r * 2}), colour});
         for (float end : {-half, half})
           spheres.push_back({glm::scale(glm::translate(base, Vec3{0, end, 0}), Vec3{r * 2}), colour});
@@ -166,11 +162,49 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
   if (eye || camera) {
     const Eye e = eye ? *eye : Eye{camera->position(), camera->rotation()};
     out.view = viewOf(e.position, e.rotation);
-    cull(out, e.position);
   } else {
     const Eye e = overview(lo, hi);
     out.view = viewOf(e.position, e.rotation);
   }
+  cull(out);
+}
+
+void DetailDraws::clear() {
+  for (auto* l : {&spheres, &dots, &cylinders, &smallCylinders})
+    l->clear();
+  for (int i = 0; i < 3; ++i) {
+    triggerSpheres[i].clear();
+    triggerCylinders[i].clear();
+  }
+}
+
+namespace {
+
+// Screen diameters (pixels) below which a shape takes its next coarser level. A solid sphere under
+// kDotPixels is drawn as a point, and a solid cylinder (a capsule's middle) then as a prism of
+// fewer sides around the circle, so that its round ends never stand out of it. A translucent
+// capsule's parts share their levels, its spheres' equators on its cylinder's rims.
+constexpr float kDotPixels = 32, kMiddleShellPixels = 96, kCoarseShellPixels = 24;
+
+}  // namespace
+
+void sortByDetail(const SceneDraws& d, int height, DetailDraws& out) {
+  out.clear();
+  // A unit of width at view depth z spans this many pixels divided by z.
+  const float perUnit = d.projection[1][1] * static_cast<float>(height) / 2;
+  const glm::vec4 depthRow = glm::row(d.view, 2);
+  auto pixels = [&](const Instance& in) {
+    const float depth = std::max(0.05f, -glm::dot(depthRow, in.model[3]));
+    return glm::length(Vec3(in.model[0])) * perUnit / depth;
+  };
+  auto shell = [&](const Instance& in) {
+    const float p = pixels(in);
+    return p >= kMiddleShellPixels ? 0 : p >= kCoarseShellPixels ? 1 : 2;
+  };
+  for (const Instance& in : d.spheres) (pixels(in) < kDotPixels ? out.dots : out.spheres).push_back(in);
+  for (const Instance& in : d.cylinders) (pixels(in) < kDotPixels ? out.smallCylinders : out.cylinders).push_back(in);
+  for (const Instance& in : d.triggerSpheres) out.triggerSpheres[shell(in)].push_back(in);
+  for (const Instance& in : d.triggerCylinders) out.triggerCylinders[shell(in)].push_back(in);
 }
 
 Eye cameraEye(World& world, const Looks& looks) {
@@ -178,8 +212,8 @@ Eye cameraEye(World& world, const Looks& looks) {
   Vec3 lo{1e30f}, hi{-1e30f};
   forEachActiveInTrees(world.roots(), [&](SceneObject& o) {
     const Collider* c = o.collider();
-    if (!c || !c->enabled || looks.of(world.activeSceneName(), o.id()).hidden) return;
-    const Vec3 centre = o.position() + o.rotation() * c->center;
+    if (!c || !c->enabled() || looks.of(world.activeSceneName(), o.id()).hidden) return;
+    const Vec3 centre = o.position() + o.rotation() * c->center();
     lo = glm::min(lo, centre);
     hi = glm::max(hi, centre);
   });
@@ -216,6 +250,53 @@ void main() {
 }
 )";
 
+// Small solid spheres as points: each vertex is one sphere (its instance record), drawn as a square
+// that covers the sphere's outline on the screen; each of its pixels casts its ray at the sphere
+// and, where it hits, is shaded and given depth as the mesh would be.
+const char* kDotVertex = R"(#version 330 core
+layout(location = 2) in mat4 model;
+layout(location = 6) in vec4 color;
+uniform mat4 view, projection;
+uniform float perUnit;
+flat out vec4 tint;
+flat out vec3 centre;
+flat out float radius;
+void main() {
+  vec4 c = view * vec4(model[3].xyz, 1.0);
+  tint = color;
+  centre = c.xyz;
+  radius = 0.5 * length(model[0].xyz);
+  gl_Position = projection * c;
+  // Away from the middle of the view the outline stretches along the ray, by about its distance
+  // over its depth.
+  float depth = max(-c.z, 0.05);
+  gl_PointSize = 2.0 * radius * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+}
+)";
+
+const char* kDotFragment = R"(#version 330 core
+flat in vec4 tint;
+flat in vec3 centre;
+flat in float radius;
+uniform mat4 view, projection;
+uniform vec2 viewport;
+out vec4 fragment;
+void main() {
+  vec2 ndc = gl_FragCoord.xy / viewport * 2.0 - 1.0;
+  vec3 ray = vec3(ndc.x / projection[0][0], ndc.y / projection[1][1], -1.0);
+  float a = dot(ray, ray), b = dot(ray, centre), c = dot(centre, centre) - radius * radius;
+  float disc = b * b - a * c;
+  if (disc < 0.0) discard;
+  vec3 hit = ray * ((b - sqrt(disc)) / a);
+  vec3 n = (hit - centre) / radius;
+  vec4 clip = projection * vec4(hit, 1.0);
+  gl_FragDepth = 0.5 + 0.5 * clip.z / clip.w;
+  vec3 worldNormal = transpose(mat3(view)) * n;
+  float light = 0.35 + 0.65 * max(dot(normalize(worldNormal), normalize(vec3(0.4, 0.9, -0.3))), 0.0);
+  fragment = vec4(tint.rgb * light, tint.a);
+}
+)";
+
 unsigned compile(GLenum kind, const char* source) {
   const unsigned s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -231,7 +312,8 @@ unsigned compile(GLenum kind, const char* source) {
 }
 
 // Unit shapes centred at the origin: a cube of side 1, a sphere of diameter 1, a cylinder of
-// diameter 1 and height 1 along y. Vertices are position then normal.
+// diameter 1 and height 1 along y. Vertices are position then normal; triangles turn
+// counter-clockwise seen from outside. A sphere's outline is its equator (`rings` even).
 void cube(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l) {
   const int faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (auto& f : faces) {
@@ -260,18 +342,20 @@ void sphere(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigne
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < segments; ++j) {
       const unsigned a = i * (segments + 1) + j, b = a + segments + 1;
-      t.insert(t.end(), {a, b, a + 1, a + 1, b, b + 1});
+      t.insert(t.end(), {a, a + 1, b, a + 1, b + 1, b});
       if (i == rings / 2) l.insert(l.end(), {a, a + 1});
     }
 }
 
-void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l) {
-  const int segments = 16;
+// `around`: the prism's faces touch the circle (its edges stand a little outside) instead of its
+// edges lying on it.
+void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l, int segments, bool around = false) {
+  const float radius = around ? 0.5f / std::cos(static_cast<float>(M_PI) / segments) : 0.5f;
   for (int j = 0; j <= segments; ++j) {
     const float theta = 2 * static_cast<float>(M_PI) * j / segments;
     const float x = std::cos(theta), z = std::sin(theta);
-    v.insert(v.end(), {x * 0.5f, -0.5f, z * 0.5f, x, 0, z});
-    v.insert(v.end(), {x * 0.5f, 0.5f, z * 0.5f, x, 0, z});
+    v.insert(v.end(), {x * radius, -0.5f, z * radius, x, 0, z});
+    v.insert(v.end(), {x * radius, 0.5f, z * radius, x, 0, z});
   }
   for (int j = 0; j < segments; ++j) {
     const unsigned a = 2 * j;
@@ -282,40 +366,71 @@ void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsig
 
 }  // namespace
 
-SceneView::SceneView() {
-  const unsigned vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
+namespace {
+
+unsigned link(const char* vertex, const char* fragment) {
+  const unsigned vs = compile(GL_VERTEX_SHADER, vertex), fs = compile(GL_FRAGMENT_SHADER, fragment);
+  const unsigned program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
+  return program;
+}
+
+}  // namespace
+
+SceneView::SceneView() {
+  program_ = link(kVertex, kFragment);
   viewLoc_ = glGetUniformLocation(program_, "view");
   projLoc_ = glGetUniformLocation(program_, "projection");
   litLoc_ = glGetUniformLocation(program_, "lit");
+  dotProgram_ = link(kDotVertex, kDotFragment);
+  dotViewLoc_ = glGetUniformLocation(dotProgram_, "view");
+  dotProjLoc_ = glGetUniformLocation(dotProgram_, "projection");
+  dotScaleLoc_ = glGetUniformLocation(dotProgram_, "perUnit");
+  dotViewportLoc_ = glGetUniformLocation(dotProgram_, "viewport");
   std::vector<float> v;
   std::vector<unsigned> t, l;
-  cube(v, t, l);
-  buildMesh(box_, v, t, l);
-  v.clear(), t.clear(), l.clear();
-  sphere(v, t, l, 10, 16);
-  buildMesh(sphere_, v, t, l);
-  v.clear(), t.clear(), l.clear();
-  sphere(v, t, l, 5, 8);
-  buildMesh(farSphere_, v, t, l);
-  v.clear(), t.clear(), l.clear();
-  cylinder(v, t, l);
-  buildMesh(cylinder_, v, t, l);
+  auto build = [&](Mesh& m, auto&& shape) {
+    v.clear(), t.clear(), l.clear();
+    shape();
+    buildMesh(m, v, t, l);
+  };
+  build(box_, [&] { cube(v, t, l); });
+  build(spheres_[0], [&] { sphere(v, t, l, 10, 16); });
+  build(spheres_[1], [&] { sphere(v, t, l, 6, 12); });
+  build(spheres_[2], [&] { sphere(v, t, l, 4, 8); });
+  build(cylinders_[0], [&] { cylinder(v, t, l, 16); });
+  build(cylinders_[1], [&] { cylinder(v, t, l, 12); });
+  build(cylinders_[2], [&] { cylinder(v, t, l, 8); });
+  build(smallCylinder_, [&] { cylinder(v, t, l, 12, true); });
+  // The dots read the instance records as vertices.
+  glGenVertexArrays(1, &dotVao_);
+  glBindVertexArray(dotVao_);
+  glGenBuffers(1, &dotBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, dotBuffer_);
+  for (int i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(2 + i);
+    glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(i * sizeof(glm::vec4)));
+  }
+  glEnableVertexAttribArray(6);
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(offsetof(Instance, color)));
+  glBindVertexArray(0);
 }
 
 SceneView::~SceneView() {
-  for (Mesh* m : {&box_, &sphere_, &farSphere_, &cylinder_}) {
+  for (Mesh* m : {&box_, &smallCylinder_, &cylinders_[0], &cylinders_[1], &cylinders_[2], &spheres_[0], &spheres_[1], &spheres_[2]}) {
     glDeleteVertexArrays(1, &m->vao);
     glDeleteBuffers(1, &m->vbo);
     glDeleteBuffers(1, &m->ebo);
     glDeleteBuffers(1, &m->instances);
   }
+  glDeleteVertexArrays(1, &dotVao_);
+  glDeleteBuffers(1, &dotBuffer_);
   glDeleteProgram(program_);
+  glDeleteProgram(dotProgram_);
 }
 
 void SceneView::buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
@@ -359,12 +474,33 @@ void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool o
   if (solid) {
     glUniform1i(litLoc_, 1);
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    stats_.triangles += static_cast<long>(m.indexCount / 3) * n;
+    ++stats_.calls;
   }
   if (outline) {
     glUniform1i(litLoc_, 0);
     glDrawElementsInstanced(GL_LINES, m.lineCount, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<std::size_t>(m.lineOffset) * sizeof(unsigned)), n);
+    ++stats_.calls;
   }
+}
+
+void SceneView::drawDots(const std::vector<Instance>& list, int width, int height, const SceneDraws& d) {
+  if (list.empty()) return;
+  glUseProgram(dotProgram_);
+  glUniformMatrix4fv(dotViewLoc_, 1, GL_FALSE, glm::value_ptr(d.view));
+  glUniformMatrix4fv(dotProjLoc_, 1, GL_FALSE, glm::value_ptr(d.projection));
+  glUniform1f(dotScaleLoc_, d.projection[1][1] * static_cast<float>(height) / 2);
+  glUniform2f(dotViewportLoc_, static_cast<float>(width), static_cast<float>(height));
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glBindVertexArray(dotVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, dotBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(list.size()));
+  glDisable(GL_PROGRAM_POINT_SIZE);
+  stats_.triangles += static_cast<long>(list.size());
+  ++stats_.calls;
+  glUseProgram(program_);
 }
 
 void SceneView::draw(const SceneDraws& d, int width, int height) {
@@ -372,22 +508,32 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
   glClearColor(0.52f, 0.66f, 0.8f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
   glUseProgram(program_);
   glUniformMatrix4fv(viewLoc_, 1, GL_FALSE, glm::value_ptr(d.view));
   glUniformMatrix4fv(projLoc_, 1, GL_FALSE, glm::value_ptr(d.projection));
+  stats_ = {};
+  sortByDetail(d, height, detail_);
   glDisable(GL_BLEND);
+  // Solids are closed: their far sides are hidden and skipped. The view mirrors handedness, so a
+  // face turned toward the eye winds clockwise on the screen.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   drawInstances(box_, d.boxes, false);
-  drawInstances(sphere_, d.spheres, false);
-  drawInstances(farSphere_, d.farSpheres, false);
-  drawInstances(cylinder_, d.cylinders, false);
+  drawInstances(spheres_[0], detail_.spheres, false);
+  drawInstances(cylinders_[0], detail_.cylinders, false);
+  drawInstances(smallCylinder_, detail_.smallCylinders, false);
+  glDisable(GL_CULL_FACE);
+  drawDots(detail_.dots, width, height, d);
   // Trigger volumes after the solids, seen through and not hiding what lies behind them.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   drawInstances(box_, d.triggerBoxes, true);
-  drawInstances(sphere_, d.triggerSpheres, true);
-  drawInstances(cylinder_, d.triggerCylinders, true);
+  for (int i = 0; i < 3; ++i) {
+    drawInstances(spheres_[i], detail_.triggerSpheres[i], true);
+    drawInstances(cylinders_[i], detail_.triggerCylinders[i], true);
+  }
   drawInstances(box_, d.wireBoxes, true, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);

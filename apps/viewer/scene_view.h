@@ -1,7 +1,8 @@
 #pragma once
 // The 3D pass: every active object with an enabled collider as a lit solid of its shape, drawn
-// instanced (one call per shape), trigger volumes as translucent shells with outlines, and in edit
-// mode the frame's gizmos as wire boxes.
+// instanced (one call per shape and level of detail), trigger volumes as translucent shells with
+// outlines, and in edit mode the frame's gizmos as wire boxes. What lies outside the view is left
+// out, and each shape is drawn with as many triangles as its size on the screen asks for.
 #include "platform/types.h"
 
 #include <glm/mat4x4.hpp>
@@ -25,7 +26,6 @@ struct Instance {
 // What one frame draws, gathered from the world; kept apart from OpenGL so it can be measured alone.
 struct SceneDraws {
   std::vector<Instance> boxes, spheres, cylinders;  // solids
-  std::vector<Instance> farSpheres;                 // spheres far off, drawn with fewer triangles
   std::vector<Instance> triggerBoxes, triggerSpheres, triggerCylinders;
   std::vector<Instance> wireBoxes;  // the gizmos the editor drawing hooks drew this frame
   struct Label {
@@ -45,10 +45,25 @@ struct Eye {
 };
 
 // Gathers the draws of the world as the main camera sees it (an overview when there is none), or
-// as `eye` sees it when given.
+// as `eye` sees it when given. Shapes wholly outside the view are left out.
 void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, SceneDraws& out, const Eye* eye = nullptr);
 // The pose the main camera gives the view (an overview when there is none).
 Eye cameraEye(World& world, const Looks& looks);
+
+// The draws of a frame by level of detail, for a screen `height` pixels high: a shape's level
+// follows the diameter it shows on the screen.
+struct DetailDraws {
+  std::vector<Instance> spheres, dots;             // solid spheres: a mesh, or a point when small
+  std::vector<Instance> cylinders, smallCylinders;  // solid
+  std::vector<Instance> triggerSpheres[3], triggerCylinders[3];  // fine, middle, coarse
+  void clear();
+};
+void sortByDetail(const SceneDraws& d, int height, DetailDraws& out);
+
+// What the last frame sent to OpenGL.
+struct DrawStats {
+  long triangles = 0, calls = 0;
+};
 
 class SceneView {
  public:
@@ -58,6 +73,7 @@ class SceneView {
   SceneView& operator=(const SceneView&) = delete;
 
   void draw(const SceneDraws& d, int width, int height);
+  const DrawStats& stats() const { return stats_; }
 
  private:
   struct Mesh {
@@ -67,10 +83,16 @@ class SceneView {
   void buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
                  const std::vector<unsigned>& lines);
   void drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline, bool solid = true);
+  void drawDots(const std::vector<Instance>& list, int width, int height, const SceneDraws& d);
 
-  unsigned program_ = 0;
+  unsigned program_ = 0, dotProgram_ = 0;
   int viewLoc_ = -1, projLoc_ = -1, litLoc_ = -1;
-  Mesh box_, sphere_, farSphere_, cylinder_;
+  int dotViewLoc_ = -1, dotProjLoc_ = -1, dotScaleLoc_ = -1, dotViewportLoc_ = -1;
+  Mesh box_, smallCylinder_;
+  Mesh spheres_[3], cylinders_[3];  // fine, middle, coarse
+  unsigned dotVao_ = 0, dotBuffer_ = 0;
+  DetailDraws detail_;
+  DrawStats stats_;
 };
 
 }  // namespace mk::viewer

@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +16,10 @@
 namespace mk::viewer {
 
 Window::Window(const std::string& title, int screenWidth, int screenHeight) : width_(screenWidth), height_(screenHeight) {
+  // A software GL driver allocates and frees tens of megabytes a frame; handing them back to the
+  // system each time and faulting them in again costs it more than drawing. Keep them.
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_TOP_PAD, 64 << 20);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("no display for the viewer: ") + SDL_GetError());
   // Without a display SDL falls back to drawing off screen, where nobody would see the window and

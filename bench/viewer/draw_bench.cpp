@@ -1,6 +1,6 @@
-// Frames per second of the viewer's 3D pass (gathering the scene and drawing it instanced) for
-// 1,000 and 10,000 objects. Needs a display:
-//   xvfb-run -a -s "-screen 0 1024x768x24" build/release/mk_viewer_bench
+// Frames per second of the viewer's 3D pass (gathering the scene and drawing it) at 1280x720 for
+// 1,000, 10,000 and 30,000 objects. Needs a display:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/mk_viewer_bench
 #include "host/game.h"
 #include "host/memory_store.h"
 #include "host/recorder.h"
@@ -53,28 +53,32 @@ struct GridWorld {
   const mk::viewer::Looks looks;
 };
 
+constexpr int kWidth = 1280, kHeight = 720;
+
 void DrawObjects(benchmark::State& state) {
-  static mk::viewer::Window window("missionkit draw benchmark", 1920, 1080);
+  static mk::viewer::Window window("missionkit draw benchmark", kWidth, kHeight);
   static mk::viewer::SceneView view;
   GridWorld grid(static_cast<int>(state.range(0)));
   mk::viewer::SceneDraws draws;
   for (auto _ : state) {
-    mk::viewer::gatherScene(grid.world, grid.looks, 1920.0f / 1080, true, draws);
+    mk::viewer::gatherScene(grid.world, grid.looks, static_cast<float>(kWidth) / kHeight, true, draws);
     window.bindTarget();
-    view.draw(draws, 1920, 1080);
+    view.draw(draws, kWidth, kHeight);
     glFinish();
   }
   state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["triangles"] = static_cast<double>(view.stats().triangles);
+  state.counters["calls"] = static_cast<double>(view.stats().calls);
 }
-BENCHMARK(DrawObjects)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DrawObjects)->Arg(0)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The part of a frame that reads the world, without OpenGL.
 void GatherObjects(benchmark::State& state) {
   GridWorld grid(static_cast<int>(state.range(0)));
   mk::viewer::SceneDraws draws;
-  for (auto _ : state) mk::viewer::gatherScene(grid.world, grid.looks, 1920.0f / 1080, true, draws);
+  for (auto _ : state) mk::viewer::gatherScene(grid.world, grid.looks, static_cast<float>(kWidth) / kHeight, true, draws);
 }
-BENCHMARK(GatherObjects)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(GatherObjects)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

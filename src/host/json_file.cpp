@@ -3,6 +3,7 @@
 #include "host/game.h"
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include <fstream>
 
@@ -82,8 +83,7 @@ std::string readBoundedFile(const std::filesystem::path& file) {
 }
 
 template <class Json>
-Json readJson(const std::filesystem::path& file) {
-  const std::string text = readBoundedFile(file);
+Json readJson(const std::filesystem::path& file, const std::string& text) {
   if (const auto deep = tooDeep(text))
     throw InputError(file.string(), "", fmt::format("nests arrays and objects more than {} deep ({})", kMaxNesting, lineAndColumn(text, *deep)));
   try {
@@ -101,9 +101,55 @@ Json readJson(const std::filesystem::path& file) {
   }
 }
 
+// simdjson's document as nlohmann's: integers from 0 up as unsigned and below 0 as signed, as
+// nlohmann's own parser gives them; a key given twice keeps its last value, as there.
+json toJson(simdjson::dom::element e) {
+  using Type = simdjson::dom::element_type;
+  switch (e.type()) {
+    case Type::ARRAY: {
+      const simdjson::dom::array list(e);
+      json out = json::array();
+      auto& items = out.get_ref<json::array_t&>();
+      items.reserve(list.size());
+      for (simdjson::dom::element x : list) items.push_back(toJson(x));
+      return out;
+    }
+    case Type::OBJECT: {
+      json out = json::object();
+      auto& members = out.get_ref<json::object_t&>();
+      for (auto [k, v] : simdjson::dom::object(e)) members[std::string(k)] = toJson(v);
+      return out;
+    }
+    case Type::INT64: {
+      const std::int64_t i = e.get_int64().value_unsafe();
+      return i >= 0 ? json(static_cast<std::uint64_t>(i)) : json(i);
+    }
+    case Type::UINT64: return json(e.get_uint64().value_unsafe());
+    case Type::DOUBLE: return json(e.get_double().value_unsafe());
+    case Type::STRING: return json(std::string(e.get_string().value_unsafe()));
+    case Type::BOOL: return json(e.get_bool().value_unsafe());
+    case Type::NULL_VALUE: return json(nullptr);
+  }
+  return json(nullptr);
+}
+
 }  // namespace
 
-json readJsonFile(const std::filesystem::path& file) { return readJson<json>(file); }
-nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) { return readJson<nlohmann::ordered_json>(file); }
+// Level data is read by simdjson, several times faster than nlohmann's parser on large scenes, into
+// the document the rest of the host reads. Whatever simdjson refuses (bad JSON, a number beyond a
+// double or beyond 64 bits) is read again by nlohmann, which accepts what it accepts and words each
+// refusal with its line and column.
+json readJsonFile(const std::filesystem::path& file) {
+  const std::string text = readBoundedFile(file);
+  if (!tooDeep(text)) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element doc;
+    if (parser.parse(text).get(doc) == simdjson::SUCCESS) return toJson(doc);
+  }
+  return readJson<json>(file, text);
+}
+nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) {
+  return readJson<nlohmann::ordered_json>(file, readBoundedFile(file));
+}
 
 }  // namespace mk

@@ -1,12 +1,15 @@
 #include "host/lint.h"
 
+#include "host/fields.h"
 #include "host/game.h"
+#include "host/runner.h"
 #include "platform/declare.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace mk {
@@ -19,6 +22,8 @@ namespace {
 struct Obj {
   const json* doc;
   std::string id, tag, pointer;
+  const Obj* parent = nullptr;  // null at the top of the scene
+  bool active = true;
 };
 
 struct Comp {
@@ -37,6 +42,11 @@ struct Scene {
   std::set<std::string> lockedDoorNames;  // DoorScript doorNames of every scene of the game
   bool hasPlayerTag = false;
   std::set<std::string> countedTags;  // the tags the scene's counters count
+  std::set<std::string> usedTags;     // the tags a class declares, or a component of the scene names
+  std::set<std::string> unmetTags;    // the tags the scene's components count or react to, that nothing carries
+  std::set<std::string> strayTags;    // the tags objects carry that nothing uses
+  std::set<std::string> mentioned;    // every string a component of the scene holds (object ids among them)
+  std::map<std::string, const Obj*> byId;
 
   bool anyTagged(const std::string& tag) const {
     return std::any_of(objects.begin(), objects.end(), [&](const Obj& o) { return o.tag == tag; });
@@ -47,6 +57,42 @@ struct Scene {
 };
 
 using Emit = std::function<void(const Comp&, std::string field, std::string message)>;
+
+// The first of a field's values: the level data's, else the class's default.
+json valueOf(const Comp& c, const FieldInfo& f) {
+  if (c.doc->contains(f.name)) return (*c.doc)[f.name];
+  const auto instance = c.info->make();
+  return fieldValue(f, f.address(*instance));
+}
+
+bool isEmpty(const json& v) {
+  return v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty()) || (v.is_array() && v.empty());
+}
+
+std::string str(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
+
+const char* mendOf(const FieldInfo& f) {
+  if (f.namesScene) return "set it to the name of a scene of the game";
+  if (f.type == &fieldtypes::object || f.type == &fieldtypes::component) return "set it to the id of an object in the scene";
+  if (f.type == &fieldtypes::sound) return "give it a sound file";
+  if (f.type == &fieldtypes::picture) return "give it a picture file";
+  return "set it";
+}
+
+// Operations of the classes an object carries, by name, that take no argument.
+bool receives(const json& o, const std::string& op) {
+  if (!o.contains("components")) return false;
+  for (const json& c : o["components"])
+    if (const ClassInfo* info = Registry::instance().find(c.value("type", "")))
+      if (const OpInfo* x = info->op(op); x && x->arg == ArgKind::None) return true;
+  return false;
+}
+
+void strings(const json& v, std::set<std::string>& out) {
+  if (v.is_string()) out.insert(v.get<std::string>());
+  else if (v.is_array() || v.is_object())
+    for (const json& x : v) strings(x, out);
+}
 
 bool emptyValue(const json& c, const std::string& field) {
   if (!c.contains(field)) return true;
@@ -67,9 +113,27 @@ bool carriesComponent(const json& o, std::string_view type) {
   return false;
 }
 
+bool hasComponents(const json& o) {
+  if (o.contains("components") && !o["components"].empty()) return true;
+  if (o.contains("children"))
+    for (const json& c : o["children"])
+      if (hasComponents(c)) return true;
+  return false;
+}
+
+// " (objects carry \"Objetive\", which nothing uses)": the likely typo, for a tag nothing carries.
+std::string strays(const Scene& s) {
+  if (s.strayTags.empty()) return "";
+  std::string names;
+  for (const std::string& t : s.strayTags) names += (names.empty() ? "\"" : ", \"") + t + "\"";
+  return fmt::format(" (objects of the scene carry {}, which nothing uses)", names);
+}
+
 struct Rule {
   LintRule id;
-  std::function<void(const Scene&, const Comp&, const Emit&)> check;
+  std::function<void(const Scene&, const Comp&, const Emit&)> check;  // once a component
+  // Once an object instead, when given; the Comp it passes on has no class.
+  std::function<void(const Scene&, const Obj&, const Emit&)> checkObject = nullptr;
 };
 
 const std::vector<Rule>& rules() {
@@ -106,9 +170,9 @@ const std::vector<Rule>& rules() {
        [](const Scene&, const Comp& c, const Emit& emit) {
          if (!c.info->needsVolume || hasTriggerVolume(*c.obj->doc)) return;
          const bool some = c.obj->doc->contains("collider");
-         emit(c, "", fmt::format("acts on {}, and its object has {}: it never acts; give the object a collider "
-                                 "with \"trigger\": true",
-                                 c.info->volumeDoc.empty() ? "what enters its trigger volume" : c.info->volumeDoc,
+         emit(c, "", fmt::format("works through its trigger volume ({}), and its object has {}: it never acts; give "
+                                 "the object a collider with \"trigger\": true",
+                                 c.info->volumeDoc.empty() ? "what enters it" : c.info->volumeDoc,
                                  some ? "a collider that is not an enabled trigger" : "no collider"));
        }},
       {{"wrong-tag", "a component is found by a tag its object does not carry"},
@@ -124,8 +188,8 @@ const std::vector<Rule>& rules() {
          for (const TagUse& t : c.info->tags)
            if (t.role == TagRole::Counts && !s.anyTagged(t.tag))
              emit(c, "", fmt::format("counts the objects tagged \"{}\", and none is: its mission completes on the first "
-                                     "frame; tag the objects to collect \"{}\"",
-                                     t.tag, t.tag));
+                                     "frame; tag the objects to collect \"{}\"{}",
+                                     t.tag, t.tag, strays(s)));
        }},
       {{"missing-component", "a component needs another on its own object"},
        [](const Scene&, const Comp& c, const Emit& emit) {
@@ -161,17 +225,148 @@ const std::vector<Rule>& rules() {
                           "set itemName to the doorName of the door it opens",
                           name, s.game ? " in the game" : " in the scene", name));
        }},
+      {{"empty-reference", "a field left empty, without which the component skips a step"},
+       [](const Scene&, const Comp& c, const Emit& emit) {
+         for (const FieldInfo& f : c.info->fields)
+           if (f.visibility == Visibility::Public && f.ifEmpty == Empty::Skips && isEmpty(valueOf(c, f)))
+             emit(c, f.name, fmt::format("is empty, so {}; {}",
+                                         f.ifEmptyDoc, mendOf(f)));
+       }},
+      {{"unknown-scene", "a field or an event hook names a scene the game does not have"},
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         if (!s.game) return;
+         const auto check = [&](const std::string& field, const std::string& name, const std::string& what) {
+           if (name.empty() || s.game->indexOf(name) >= 0) return;
+           std::string names;
+           for (const SceneFile& sf : s.game->scenes) names += (names.empty() ? "'" : ", '") + sf.name + "'";
+           emit(c, field, fmt::format("{} the scene '{}', and the game has none of that name (it has {}): nothing is "
+                                      "loaded; name a scene of the game file, as its scene's \"name\" spells it",
+                                      what, name, names));
+         };
+         for (const FieldInfo& f : c.info->fields) {
+           if (f.visibility != Visibility::Public) continue;
+           if (f.namesScene) {
+             const json v = valueOf(c, f);
+             if (v.is_string()) check(f.name, v, "loads");
+             else if (v.is_array())
+               for (std::size_t i = 0; i < v.size(); ++i) check(fmt::format("{}/{}", f.name, i), str(v[i]), "loads");
+           }
+           if (f.type == &fieldtypes::eventHook && c.doc->contains(f.name) && (*c.doc)[f.name].is_array()) {
+             const json& hooks = (*c.doc)[f.name];
+             for (std::size_t i = 0; i < hooks.size(); ++i) {
+               const std::string call = hooks[i].value("call", "");
+               const ClassInfo* cls = Registry::instance().find(call.substr(0, call.find('.')));
+               const OpInfo* op = cls && call.find('.') != std::string::npos ? cls->op(call.substr(call.find('.') + 1)) : nullptr;
+               if (op && op->argNamesScene && hooks[i].contains("arg"))
+                 check(fmt::format("{}/{}/arg", f.name, i), str(hooks[i]["arg"]), "calls " + call + " with");
+             }
+           }
+         }
+       }},
+      {{"tag-nobody-carries", "a component reacts to a tag that no object of the scene carries"},
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         for (const TagUse& t : c.info->tags)
+           if (t.role == TagRole::Reacts && t.tag != "Player" && !s.anyTagged(t.tag))
+             emit(c, "", fmt::format("reacts to the objects tagged \"{}\" ({}), and no object of the scene is: it "
+                                     "never acts; tag them \"{}\"{}",
+                                     t.tag, t.doc, t.tag, strays(s)));
+         for (const FieldInfo& f : c.info->fields) {
+           if (!f.namesTag || f.visibility != Visibility::Public) continue;
+           const std::string tag = str(valueOf(c, f));
+           if (!tag.empty() && !s.anyTagged(tag))
+             emit(c, f.name, fmt::format("names the tag \"{}\", and no object of the scene carries it: that part "
+                                         "never acts; tag the objects \"{}\", or name a tag they carry{}",
+                                         tag, tag, strays(s)));
+         }
+       }},
+      {{"tag-nothing-uses", "an object carries a tag that no class relies on and no component of the scene names"},
+       nullptr,
+       [](const Scene& s, const Obj& o, const Emit& emit) {
+         // A tag counted or reacted to, that nothing carries, is the warning of that fault; the
+         // stray tag is named there.
+         if (!s.strayTags.count(o.tag) || !s.unmetTags.empty()) return;
+         emit({&o, o.doc, nullptr, o.pointer}, "tag",
+              fmt::format("carries the tag \"{}\", which no class relies on and no component of the scene names: "
+                          "nothing finds the object by it; a typo? `missionkit classes NAME` lists the tags a class "
+                          "uses",
+                          o.tag));
+       }},
+      {{"target-lacks-component", "a field names an object that lacks the component the step needs"},
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         for (const FieldInfo& f : c.info->fields) {
+           if (f.targetNeeds.empty() || f.visibility != Visibility::Public) continue;
+           const FieldInfo* by = f.targetNeededBy.empty() ? nullptr : c.info->field(f.targetNeededBy);
+           if (by && isEmpty(valueOf(c, *by))) continue;
+           const std::string id = str(valueOf(c, f));
+           const std::string because = by ? fmt::format(", and {} is set", by->name) : std::string();
+           if (id.empty()) {
+             if (by)
+               emit(c, f.name, fmt::format("is empty{}: it needs an object with a {}, so {} is never done; {}", because,
+                                           f.targetNeeds, by->name, mendOf(f)));
+             continue;
+           }
+           const auto it = s.byId.find(id);
+           if (it != s.byId.end() && !carriesComponent(*it->second->doc, f.targetNeeds))
+             emit(c, f.name, fmt::format("names '{}', which carries no {}{}: that step never happens; give '{}' a "
+                                         "{{\"type\": \"{}\"}} component, or name an object that has one",
+                                         id, f.targetNeeds, because, id, f.targetNeeds));
+         }
+       }},
+      {{"operation-not-received", "an operation sent to an object none of whose components has it"},
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         for (const FieldInfo& f : c.info->fields) {
+           if (f.operationTo.empty() || f.visibility != Visibility::Public) continue;
+           const std::string op = str(valueOf(c, f));
+           const FieldInfo* to = c.info->field(f.operationTo);
+           if (op.empty() || !to) continue;
+           const std::string id = str(valueOf(c, *to));
+           if (id.empty()) {
+             emit(c, f.operationTo, fmt::format("is empty, and {} is '{}': the operation is sent to no object; {}", f.name,
+                                                op, mendOf(*to)));
+             continue;
+           }
+           const auto it = s.byId.find(id);
+           if (it != s.byId.end() && !receives(*it->second->doc, op))
+             emit(c, f.name, fmt::format("sends '{}' to '{}', and none of its components has an operation of that "
+                                         "name taking no argument: it never runs (an error is logged); name one of "
+                                         "its operations (`missionkit classes NAME` lists them)",
+                                         op, id));
+         }
+       }},
+      {{"never-active", "an inactive object with components that nothing in the scene names, so nothing switches it on"},
+       nullptr,
+       [](const Scene& s, const Obj& o, const Emit& emit) {
+         if (o.active || !hasComponents(*o.doc)) return;
+         for (const Obj* p = &o; p; p = p->parent)
+           if (!p->id.empty() && s.mentioned.count(p->id)) return;
+         for (const Obj* p = o.parent; p; p = p->parent)
+           if (!p->active) return;  // the inactive one above it says so
+         emit({&o, o.doc, nullptr, o.pointer}, "active",
+              "starts inactive, and no component of the scene names it or an object above it: nothing switches it on, "
+              "so its components never run; set \"active\": true, or name it in the field that shows it "
+              "(a switch target)");
+       }},
   };
   return all;
 }
 
-void collect(Scene& s, const json& list, const std::string& ptr) {
+// Objects in document order; a parent is kept before its children, and `objects` is reserved so
+// that the parents' addresses hold.
+void collect(Scene& s, const json& list, const std::string& ptr, const Obj* parent) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& o = list[i];
     const std::string p = fmt::format("{}/{}", ptr, i);
-    s.objects.push_back({&o, o.value("id", ""), o.value("tag", "Untagged"), p});
-    if (o.contains("children") && o["children"].is_array()) collect(s, o["children"], p + "/children");
+    s.objects.push_back({&o, o.value("id", ""), o.value("tag", "Untagged"), p, parent, o.value("active", true)});
+    const Obj* self = &s.objects.back();
+    if (o.contains("children") && o["children"].is_array()) collect(s, o["children"], p + "/children", self);
   }
+}
+
+std::size_t countObjects(const json& list) {
+  std::size_t n = list.size();
+  for (const json& o : list)
+    if (o.is_object() && o.contains("children") && o["children"].is_array()) n += countObjects(o["children"]);
+  return n;
 }
 
 void gatherDoors(std::set<std::string>& names, const json& list) {
@@ -189,8 +384,15 @@ std::vector<std::string> ignored(const json& o) {
 }
 
 std::vector<LintWarning> lint(Scene& s, const json& doc) {
-  if (doc.contains("objects") && doc["objects"].is_array()) collect(s, doc["objects"], "/objects");
+  if (doc.contains("objects") && doc["objects"].is_array()) {
+    s.objects.reserve(countObjects(doc["objects"]));
+    collect(s, doc["objects"], "/objects", nullptr);
+  }
   s.hasPlayerTag = s.anyTagged("Player");
+  for (const Obj& o : s.objects) {
+    if (!o.id.empty()) s.byId.emplace(o.id, &o);
+    if (o.doc->contains("components")) strings((*o.doc)["components"], s.mentioned);
+  }
   for (const Obj& o : s.objects) {
     if (!o.doc->contains("components")) continue;
     const json& cs = (*o.doc)["components"];
@@ -198,19 +400,46 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
       if (const ClassInfo* info = Registry::instance().find(cs[i].value("type", "")))
         s.comps.push_back({&o, &cs[i], info, fmt::format("{}/components/{}", o.pointer, i)});
   }
-  for (const Comp& c : s.comps)
-    for (const TagUse& t : c.info->tags)
+  static const std::set<std::string> declaredTags = [] {
+    std::set<std::string> all = {"Untagged", "Player"};
+    for (const auto& [name, info] : Registry::instance().all())
+      for (const TagUse& t : info->tags) all.insert(t.tag);
+    return all;
+  }();
+  s.usedTags = declaredTags;
+  for (const Comp& c : s.comps) {
+    for (const TagUse& t : c.info->tags) {
       if (t.role == TagRole::Counts) s.countedTags.insert(t.tag);
-  std::vector<LintWarning> out;
-  for (const Rule& r : rules())
-    for (const Comp& c : s.comps) {
-      const auto skip = ignored(*c.obj->doc);
-      if (std::find(skip.begin(), skip.end(), r.id.name) != skip.end()) continue;
-      r.check(s, c, [&](const Comp& at, std::string field, std::string message) {
-        out.push_back({r.id.name, s.file, s.name, at.obj->id, at.info->name, field,
-                       field.empty() ? at.pointer : at.pointer + "/" + field, std::move(message)});
-      });
+      if ((t.role == TagRole::Counts || t.role == TagRole::Reacts) && t.tag != "Player" && !s.anyTagged(t.tag))
+        s.unmetTags.insert(t.tag);
     }
+    for (const FieldInfo& f : c.info->fields)
+      if (f.namesTag && f.visibility == Visibility::Public)
+        if (const std::string t = str(valueOf(c, f)); !t.empty()) {
+          s.usedTags.insert(t);
+          if (!s.anyTagged(t)) s.unmetTags.insert(t);
+        }
+  }
+  for (const Obj& o : s.objects)
+    if (!s.usedTags.count(o.tag)) s.strayTags.insert(o.tag);
+  std::vector<LintWarning> out;
+  const auto silenced = [](const Obj& o, const char* rule) {
+    const auto skip = ignored(*o.doc);
+    return std::find(skip.begin(), skip.end(), rule) != skip.end();
+  };
+  for (const Rule& r : rules()) {
+    const Emit emit = [&](const Comp& at, std::string field, std::string message) {
+      out.push_back({r.id.name, s.file, s.name, at.obj->id, at.info ? at.info->name : std::string(), field,
+                     field.empty() ? at.pointer : at.pointer + "/" + field, std::move(message)});
+    };
+    if (r.checkObject) {
+      for (const Obj& o : s.objects)
+        if (!silenced(o, r.id.name)) r.checkObject(s, o, emit);
+      continue;
+    }
+    for (const Comp& c : s.comps)
+      if (!silenced(*c.obj, r.id.name)) r.check(s, c, emit);
+  }
   return out;
 }
 
@@ -245,6 +474,108 @@ std::vector<LintWarning> lintGame(const Game& game) {
     s.game = &game;
     s.lockedDoorNames = doors;
     for (LintWarning& w : lint(s, sf.doc)) out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::vector<LintWarning> lintScene(const Game& game, const json& scene, const std::string& file, const std::string& sceneName) {
+  Scene s;
+  s.file = file;
+  s.name = sceneName;
+  s.game = &game;
+  for (const SceneFile& sf : game.scenes)
+    if (sf.name != sceneName && sf.doc.contains("objects") && sf.doc["objects"].is_array())
+      gatherDoors(s.lockedDoorNames, sf.doc["objects"]);
+  if (scene.contains("objects") && scene["objects"].is_array()) gatherDoors(s.lockedDoorNames, scene["objects"]);
+  return lint(s, scene);
+}
+
+namespace {
+
+// Every object of a game's scenes by id, with the component types it carries in any of them.
+void objectsIn(const json& list, std::map<std::string, std::set<std::string>>& out) {
+  for (const json& o : list) {
+    if (!o.is_object()) continue;
+    auto& types = out[o.value("id", "")];
+    if (o.contains("components") && o["components"].is_array())
+      for (const json& c : o["components"])
+        if (c.is_object()) types.insert(c.value("type", ""));
+    if (o.contains("children") && o["children"].is_array()) objectsIn(o["children"], out);
+  }
+}
+
+std::map<std::string, std::set<std::string>> objectsOf(const Game& game) {
+  std::map<std::string, std::set<std::string>> out;
+  std::function<void(const json&)> walk = [&](const json& list) {
+    for (const json& o : list) {
+      if (!o.is_object()) continue;
+      auto& types = out[o.value("id", "")];
+      if (o.contains("components"))
+        for (const json& c : o["components"]) types.insert(c.value("type", ""));
+      if (o.contains("children") && o["children"].is_array()) walk(o["children"]);
+    }
+  };
+  for (const SceneFile& sf : game.scenes)
+    if (sf.doc.contains("objects") && sf.doc["objects"].is_array()) walk(sf.doc["objects"]);
+  return out;
+}
+
+}  // namespace
+
+std::vector<LintWarning> lintScenario(const Scenario& scenario) {
+  std::vector<LintWarning> out;
+  for (const Run& run : scenario.runs) {
+    if (!run.game) continue;
+    auto objects = objectsOf(*run.game);
+    // Objects an edit-mode step makes stand beside the scenes' own.
+    for (const Step& st : run.steps) {
+      if (st.action == "add" && st.data["add"].is_object()) objectsIn(json::array({st.data["add"]}), objects);
+      if (st.action == "duplicate" && st.data.contains("as") && st.data["as"].is_string()) objects[st.data["as"]];
+    }
+    const auto warn = [&](const Step& st, std::string ptr, std::string id, std::string message) {
+      out.push_back({"scenario", run.source, run.scene, std::move(id), "", "", st.pointer + ptr, std::move(message)});
+    };
+    // A copy ("crate#1") stands for its template.
+    const auto known = [&](std::string id) {
+      if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
+      return objects.count(id) > 0;
+    };
+    const auto noObject = [&](const Step& st, const std::string& ptr, const std::string& id, const std::string& what) {
+      if (!known(id))
+        warn(st, ptr, id,
+             fmt::format("{} names it, and no scene of the game '{}' has an object of that id: {} fails when it runs; "
+                         "name an object's \"id\" as its scene file spells it",
+                         what, run.game->name, st.action == "expect" ? "the expectation" : "the step"));
+    };
+    static const std::set<std::string> objectSteps = {"activate", "deactivate", "move", "walk"};
+    for (const Step& st : run.steps) {
+      if (objectSteps.count(st.action) && st.data[st.action].is_string())
+        noObject(st, "/" + st.action, st.data[st.action], "the step \"" + st.action + "\"");
+      if (st.action != "expect" || !st.data["expect"].is_object()) continue;
+      for (const auto& [kind, v] : st.data["expect"].items()) {
+        if (!v.is_object()) continue;
+        const std::string at = "/expect" + pointerStep(kind);
+        if (kind == "active" || kind == "text" || kind == "position" || kind == "euler")
+          for (const auto& [id, want] : v.items()) noObject(st, at + pointerStep(id), id, "the expectation \"" + kind + "\"");
+        if (kind == "exists")
+          for (const auto& [id, want] : v.items())
+            if (want == true) noObject(st, at + pointerStep(id), id, "the expectation \"exists\"");
+        if (kind == "field")
+          for (const auto& [name, want] : v.items()) {
+            if (name.find("::") != std::string::npos) continue;  // a class-wide field
+            const std::string id = name.substr(0, name.find('.'));
+            noObject(st, at + pointerStep(name), id, "the expectation \"field\"");
+          }
+      }
+      if (st.data["expect"].contains("scene") && st.data["expect"]["scene"].is_string()) {
+        const std::string scene = st.data["expect"]["scene"];
+        if (run.game->indexOf(scene) < 0)
+          warn(st, "/expect/scene", "",
+               fmt::format("it expects the scene '{}', and the game '{}' has no scene of that name: the expectation "
+                           "can never hold; name a scene of the game file",
+                           scene, run.game->name));
+      }
+    }
   }
   return out;
 }

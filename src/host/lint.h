@@ -33,6 +33,15 @@ const std::vector<LintRule>& lintRules();
 // or every scene of a game.
 std::vector<LintWarning> lintScene(const nlohmann::json& scene, const std::string& file, const std::string& sceneName);
 std::vector<LintWarning> lintGame(const Game& game);
+// One scene of a game as `scene` has it now (an editor's copy), the game's other scenes around it.
+std::vector<LintWarning> lintScene(const Game& game, const nlohmann::json& scene, const std::string& file,
+                                   const std::string& sceneName);
+
+struct Scenario;
+// What a read scenario asks of its games that they cannot give: objects its steps and expectations
+// name that no scene of the game has, scenes it expects that the game lacks. `file` is the
+// scenario file, `object` the id at fault; the games' own warnings come from lintGame.
+std::vector<LintWarning> lintScenario(const Scenario& scenario);
 
 // "scene 'level0', object 'door', DoorScript.doorName: ..." for the terminal.
 std::string describe(const LintWarning& w);

@@ -52,8 +52,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   }
 
   [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
-    std::string p = here() + pointer;
-    if (p.empty()) p = "/";
+    const std::string at = here() + pointer;
+    const std::string p = at.empty() ? std::string(1, '/') : at;
     throw InputError(file_, p, reason, namedPlace(doc_, p));
   }
 
@@ -112,9 +112,10 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       fail("", "every object needs a non-empty string \"id\"");
     const std::string& id = idAt->get_ref<const std::string&>();
     if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
-    SceneObject& obj = scene_.createObject(id, parent);
+    bool taken = false;
+    SceneObject& obj = scene_.createObject(id, parent, &taken);
     // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
-    if (sceneWasEmpty_ && scene_.findById(id) != &obj) fail("", fmt::format("duplicate id '{}'", id));
+    if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
     if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
     nodes_[me].object = &obj;
     const json* children = nullptr;

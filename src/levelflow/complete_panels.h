@@ -92,7 +92,8 @@ class CompletePanel : public LevelWriter<Self, Key> {
         .doc(fmt::format("The level number recorded in \"{}\" every frame while shown.", Key.name));
     d.field("nextLevel" + s, &Self::nextLevel)
         .doc("The scene StartNewLevel" + s + " loads, by name.")
-        .skipsIfEmpty("the next-level button loads nothing");
+        .skipsIfEmpty("the next-level button loads nothing")
+        .namesScene();
     d.op("NextMission" + s, &Self::NextMission)
         .doc(fmt::format("Records releasedLevel{} (what every frame of the panel does).", s))
         .op("StartNewLevel" + s, &Self::StartNewLevel)

@@ -5,6 +5,7 @@
 namespace mk {
 
 void SlideButton::ButtonNextLevel() {
+  if (nextLevel.empty()) warnEmpty("nextLevel");
   host().loadScene(nextLevel);  // takes effect at the end of the frame; the steps below still run
   if (!unlock(releasedLevel)) return;
   deactivate(slideImage);
@@ -22,7 +23,7 @@ void SlideButton::declare(Declare<SlideButton>& d) {
   d.classField("releasedLevelStatic", &SlideButton::releasedLevelStatic)
       .doc("The class's copy of the stored \"Level\": loaded at each creation, raised by each unlock.");
   d.field<int>("releasedLevel", &SlideButton::releasedLevel).doc("The level number recorded in \"Level\".");
-  d.field<std::string>("nextLevel", &SlideButton::nextLevel).doc("The scene loaded, by name.").skipsIfEmpty("nothing is loaded");
+  d.field<std::string>("nextLevel", &SlideButton::nextLevel).doc("The scene loaded, by name.").skipsIfEmpty("nothing is loaded").namesScene();
   d.field<ObjectRef>("slideImage", &SlideButton::slideImage).doc("Hidden when the record is taken.").emptyMeans("nothing is hidden");
   d.field<ObjectRef>("loadingImage", &SlideButton::loadingImage).doc("Shown when the record is taken.").emptyMeans("nothing is shown");
   d.op("ButtonNextLevel", &SlideButton::ButtonNextLevel)
@@ -33,6 +34,7 @@ void SlideButton::declare(Declare<SlideButton>& d) {
 }
 
 void ButtonSettings::ButtonNextLevel() {
+  if (nextLevel.empty()) warnEmpty("nextLevel");
   host().loadScene(nextLevel);
   unlock(releasedLevel);
 }
@@ -46,7 +48,7 @@ void ButtonSettings::declare(Declare<ButtonSettings>& d) {
   d.classField("releasedLevelStatic", &ButtonSettings::releasedLevelStatic)
       .doc("The class's copy of the stored \"Level\": loaded at each creation, raised by each unlock.");
   d.field<int>("releasedLevel", &ButtonSettings::releasedLevel).doc("The level number recorded in \"Level\".");
-  d.field<std::string>("nextLevel", &ButtonSettings::nextLevel).doc("The scene loaded, by name.").skipsIfEmpty("nothing is loaded");
+  d.field<std::string>("nextLevel", &ButtonSettings::nextLevel).doc("The scene loaded, by name.").skipsIfEmpty("nothing is loaded").namesScene();
   d.op("ButtonNextLevel", &ButtonSettings::ButtonNextLevel)
       .doc("Loads nextLevel and records releasedLevel.")
       .op("ButtonMenu", &ButtonSettings::ButtonMenu)
@@ -88,7 +90,7 @@ void LevelManagerUnlocked::declare(Declare<LevelManagerUnlocked>& d) {
   d.field("Level", &LevelManagerUnlocked::Level).doc("The level the button opens: unlocked once \"Level\" is this or more.");
   d.field("Image", &LevelManagerUnlocked::lockImage).doc("The lock picture, shown while the level is locked.").emptyMeans("no lock is shown");
   d.privateField("LevelString", &LevelManagerUnlocked::LevelString);
-  d.op("LevelSelect", &LevelManagerUnlocked::LevelSelect).doc("Loads the scene named by the argument.");
+  d.op("LevelSelect", &LevelManagerUnlocked::LevelSelect).doc("Loads the scene named by the argument.").namesScene();
 }
 
 }  // namespace mk

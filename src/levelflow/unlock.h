@@ -62,7 +62,8 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
         .doc("The level number recorded in \"Level\" (only when not below what the class holds).");
     d.field("nextLevel", &Self::nextLevel)
         .doc("The scene loaded by OnFadeComplete, by name.")
-        .skipsIfEmpty("OnFadeComplete loads nothing");
+        .skipsIfEmpty("OnFadeComplete loads nothing")
+        .namesScene();
     d.field("animator", &Self::animator)
         .doc("The fade's animator, whose \"FadeOut\" event calls OnFadeComplete.")
         .skipsIfEmpty("there is no fade, and nothing calls OnFadeComplete");

@@ -38,8 +38,11 @@ void PauseMenu::toggle() {
   else PauseGame();
 }
 
-// A missing panel or sound object is skipped; the pause itself still happens.
+// A missing panel or sound object is skipped (the author hears of an empty one once); the pause
+// itself still happens.
 void PauseMenu::PauseGame() {
+  if (!pauseMenu.isSet()) warnEmpty("pauseMenu");
+  if (!LevelSound.isSet()) warnEmpty("LevelSound");
   isPaused = true;
   activate(pauseMenu);
   host().setTimeScale(0);

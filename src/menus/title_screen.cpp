@@ -91,6 +91,7 @@ void BackButton::declare(Declare<BackButton>& d) {
       .field("nextLevel", &BackButton::nextLevel)
       .doc("The scene loaded, by name.")
       .skipsIfEmpty("the button loads nothing")
+      .namesScene()
       .op("BackButtonMenu", &BackButton::BackButtonMenu)
       .doc("Loads nextLevel.");
 }

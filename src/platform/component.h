@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mk {
 
@@ -52,6 +53,12 @@ class Component {
   }
   void destroy(ObjectRef o, double delay = 0) const;
 
+  // A step skipped because the level data left the field `field` empty (a reference, a name, a
+  // sound): the first time for each field, one warning in the host's log naming the class, the
+  // object and the field, with what is skipped: the field's declared line, or `why` ("'door' has no
+  // Animation, so ..."). `check` reports the same of the level data.
+  void warnEmpty(std::string_view field, std::string_view why = {});
+
  private:
   // The scene's and the frame loop's own bookkeeping, reached through host/bookkeeping.h only.
   friend struct Bookkeeping;
@@ -59,6 +66,7 @@ class Component {
   const ClassInfo* info_ = nullptr;
   bool created_ = false;
   bool firstFrameDone_ = false;
+  std::vector<std::string> warnedEmpty_;  // the fields warnEmpty has named
 };
 
 }  // namespace mk

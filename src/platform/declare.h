@@ -35,6 +35,7 @@ struct OpInfo {
   ArgKind arg = ArgKind::None;
   std::function<void(Component&, const Arg&)> call;
   std::string doc;  // what calling it does, and what its argument is
+  bool argNamesScene = false;  // its string argument names a scene of the game (`check` looks)
 };
 
 // How a class uses a tag, as data that `check` and the reference read.
@@ -64,6 +65,7 @@ struct ClassInfo {
   // Which per-step hooks the class has of its own: the frame loop passes over the others. A class
   // described by hand has them all.
   bool hasPhysicsStep = true, hasFrame = true, hasGui = true;
+  bool hasTriggerHooks = true;  // onTriggerEnter, onTriggerStay or onTriggerLeave
   // Level data that loads but will not play as meant: one line per fault, for `missionkit check`.
   std::function<std::vector<std::string>(const Component&)> warnings;
   // The stored settings the class reads or writes: by their names, and the string fields whose
@@ -227,6 +229,29 @@ class Declare {
     if (FieldInfo* f = lastField()) f->switchTarget = true;
     return *this;
   }
+  // The string field (or the string argument of the operation) declared last names a scene of the
+  // game; `check` warns of one the game does not have.
+  Declare& namesScene() {
+    if (last_.kind == Last::Kind::Op) info_.ops[last_.index].argNamesScene = true;
+    else if (FieldInfo* f = lastField()) f->namesScene = true;
+    return *this;
+  }
+  // The string field declared last names a tag that objects carry; `check` warns when none does.
+  Declare& namesTag() {
+    if (FieldInfo* f = lastField()) f->namesTag = true;
+    return *this;
+  }
+  // The object in the field declared last must carry a `type` component for the step to happen:
+  // always when the field is set, or, given `whenSet`, when that field is set too.
+  Declare& targetNeeds(std::string type, std::string whenSet = {}) {
+    if (FieldInfo* f = lastField()) f->targetNeeds = std::move(type), f->targetNeededBy = std::move(whenSet);
+    return *this;
+  }
+  // The string field declared last is an operation sent to the object of the field `objectField`.
+  Declare& operationTo(std::string objectField) {
+    if (FieldInfo* f = lastField()) f->operationTo = std::move(objectField);
+    return *this;
+  }
   // The unit of the number declared last: "s", "units", "degrees", "units/s".
   Declare& unit(std::string u) {
     if (FieldInfo* f = lastField()) f->unit = std::move(u);
@@ -383,6 +408,10 @@ class Registry {
     info->hasPhysicsStep = !std::is_same_v<decltype(&T::onPhysicsStep), Hook>;
     info->hasFrame = !std::is_same_v<decltype(&T::onFrame), Hook>;
     info->hasGui = !std::is_same_v<decltype(&T::onGui), Hook>;
+    using TriggerHook = void (Component::*)(Collider&);
+    info->hasTriggerHooks = !std::is_same_v<decltype(&T::onTriggerEnter), TriggerHook> ||
+                            !std::is_same_v<decltype(&T::onTriggerStay), TriggerHook> ||
+                            !std::is_same_v<decltype(&T::onTriggerLeave), TriggerHook>;
     Declare<T> d(*info);
     T::declare(d);
     byType_[info->type] = info.get();

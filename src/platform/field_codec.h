@@ -81,6 +81,11 @@ struct FieldInfo {
   Empty ifEmpty = Empty::Unsaid;
   std::string ifEmptyDoc;
   bool switchTarget = false;  // one of the objects the class switches on or off (switching.h)
+  // What `check` reads of a value: a string that names a scene of the game, or a tag; an object
+  // whose components must include `targetNeeds` (when the field `targetNeededBy` is set, if named);
+  // an operation name sent to the object in the field `operationTo`.
+  bool namesScene = false, namesTag = false;
+  std::string targetNeeds, targetNeededBy, operationTo;
 
   void* address(Component& c) const { return at(static_cast<void*>(&c)); }
   const void* address(const Component& c) const { return at(const_cast<void*>(static_cast<const void*>(&c))); }

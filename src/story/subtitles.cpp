@@ -48,9 +48,13 @@ void TriggerBox2::onTriggerEnter(Collider& other) {
   }
   if (!sendMessage.empty())
     if (SceneObject* receiver = messageTarget.get()) sendOperation(*receiver, sendMessage, Arg{});
-  if (!playAnimation.empty())
-    if (SceneObject* target = animationTarget.get())
-      if (auto* animation = target->get<Animation>()) animation->crossFade(playAnimation, kCrossFadeSeconds);
+  if (!playAnimation.empty()) {
+    SceneObject* target = animationTarget.get();
+    auto* animation = target ? target->get<Animation>() : nullptr;
+    if (animation) animation->crossFade(playAnimation, kCrossFadeSeconds);
+    else if (!animationTarget.isSet()) warnEmpty("animationTarget", "is empty, so playAnimation is never played");
+    else if (target) warnEmpty("animationTarget", fmt::format("'{}' has no Animation, so playAnimation is never played", target->id()));
+  }
   if (SceneObject* original = spawnTemplate.get()) host().instantiate(*original, spawnPosition, Quat{1, 0, 0, 0});
   if (SceneObject* target = activationTarget.get()) target->setActive(isEnabled);
 }
@@ -100,6 +104,7 @@ void TriggerBox2::declare(Declare<TriggerBox2>& d) {
       .field("animationTarget", &TriggerBox2::animationTarget)
       .doc("The object whose Animation cross-fades to playAnimation (over 0.3 s).")
       .emptyMeans("no animation is played")
+      .targetNeeds("Animation", "playAnimation")
       .field("audioVolume", &TriggerBox2::audioVolume)
       .doc("The volume scale of playAudio, 0 to 1 (0 is silent).")
       .field("isEnabled", &TriggerBox2::isEnabled)
@@ -114,6 +119,7 @@ void TriggerBox2::declare(Declare<TriggerBox2>& d) {
       .doc("Played on the AudioSource of the box's own object.")
       .field("sendMessage", &TriggerBox2::sendMessage)
       .doc("An operation that takes no argument, sent to every component of messageTarget that has it.")
+      .operationTo("messageTarget")
       .field("showText", &TriggerBox2::showText)
       .doc(fmt::format("The subtitle drawn at the bottom of the screen; \"{}\" (the default) draws none.", kDefaultText))
       .field("spawnTemplate", &TriggerBox2::spawnTemplate)
@@ -138,8 +144,10 @@ void TriggerBox2::declare(Declare<TriggerBox2>& d) {
       .doc("How long the subtitle stays.").unit("s")
       .field("triggerByTag1", &TriggerBox2::triggerByTag1)
       .doc("The tag of the colliders that fire it.")
+      .namesTag()
       .field("triggerByTag2", &TriggerBox2::triggerByTag2)
       .doc("A second tag that fires it; empty: none.")
+      .namesTag()
       .field("triggerCount", &TriggerBox2::triggerCount)
       .doc("How many entries fire it before the next one destroys it.")
       .field("triggerboxColor", &TriggerBox2::triggerboxColor)

@@ -1,6 +1,7 @@
 // What the 3D pass gathers from a world, without a display.
 #include "viewer/scene_view.h"
 
+#include "host/game.h"
 #include "host/loader.h"
 #include "host/memory_store.h"
 #include "host/recorder.h"
@@ -65,6 +66,72 @@ TEST(SceneView, NoShellAroundTheCameraAndLabelsOverTheirObjects) {
   gatherScene(world, looks, 16.0f / 9, true, d);
   EXPECT_EQ(area(d), 1);
   EXPECT_EQ(d.eye, Vec3(0, 1.6f, -8));
+}
+
+// A camera at the origin looking along +z, 16:9, and shapes around it.
+struct ViewFixture {
+  explicit ViewFixture(nlohmann::json objects)
+      : game(gameFromScene({{"name", "view"}, {"objects", withCamera(std::move(objects))}}, "view.json")),
+        world(game, store, rec, WorldOptions{}),
+        looks(*game) {
+    world.start("view");
+    gatherScene(world, looks, 16.0f / 9, true, draws);
+  }
+  static nlohmann::json withCamera(nlohmann::json objects) {
+    objects.push_back({{"id", "camera"}, {"components", {{{"type", "MainCamera"}}}}});
+    return objects;
+  }
+  std::shared_ptr<const Game> game;
+  MemoryStore store;
+  Recorder rec;
+  World world;
+  const Looks looks;
+  SceneDraws draws;
+};
+
+bool drawsAt(const std::vector<Instance>& list, Vec3 at) {
+  return std::any_of(list.begin(), list.end(), [&](const Instance& i) { return glm::distance(Vec3(i.model[3]), at) < 1e-4f; });
+}
+
+// A shape is left out only when none of it can be in view: one whose centre is outside but whose
+// corner reaches in stays, on every side of the view and at both ends of its depth.
+TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
+  struct Case {
+    Vec3 at;
+    bool kept;
+  };
+  // At depth 10 the view reaches 10.26 to either side and 5.77 up and down.
+  const Case cases[] = {{{0, 0, 5}, true},     {{0, 0, -5}, false},   {{11, 0, 10}, true},  {{-11, 0, 10}, true},
+                        {{15, 0, 10}, false},  {{-15, 0, 10}, false}, {{0, 6.5f, 10}, true}, {{0, -6.5f, 10}, true},
+                        {{0, 9, 10}, false},   {{0, 0, 0.5f}, true},  {{0, 0, 999}, true},  {{0, 0, 1003}, false}};
+  nlohmann::json objects = nlohmann::json::array();
+  int n = 0;
+  for (const Case& c : cases)
+    objects.push_back({{"id", "box" + std::to_string(n++)}, {"position", {c.at.x, c.at.y, c.at.z}}, {"collider", {{"box", {2, 2, 2}}}}});
+  const ViewFixture f(objects);
+  for (const Case& c : cases) EXPECT_EQ(drawsAt(f.draws.boxes, c.at), c.kept) << c.at.x << " " << c.at.y << " " << c.at.z;
+}
+
+// A sphere's level of detail follows its diameter on the screen; the parts of a translucent
+// capsule keep one level together.
+TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
+  const ViewFixture f({{{"id", "near"}, {"position", {0, 0, 5}}, {"collider", {{"sphere", 0.5}}}},
+                       {{"id", "far"}, {"position", {0, 0, 200}}, {"collider", {{"sphere", 0.5}}}},
+                       {{"id", "t0"}, {"position", {-1, 0, 4}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
+                       {{"id", "t1"}, {"position", {2, 0, 20}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
+                       {{"id", "t2"}, {"position", {5, 0, 40}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}, {"trigger", true}}}}});
+  DetailDraws d;
+  sortByDetail(f.draws, 720, d);  // a unit at depth z spans 623 / z pixels
+  EXPECT_TRUE(drawsAt(d.spheres, {0, 0, 5}));
+  EXPECT_TRUE(drawsAt(d.dots, {0, 0, 200}));
+  EXPECT_EQ(d.spheres.size() + d.dots.size(), 2u);
+  EXPECT_TRUE(drawsAt(d.triggerSpheres[0], {-1, 0, 4}));
+  EXPECT_TRUE(drawsAt(d.triggerSpheres[1], {2, 0, 20}));
+  EXPECT_EQ(d.triggerSpheres[2].size(), 2u);
+  EXPECT_TRUE(drawsAt(d.triggerCylinders[2], {5, 0, 40}));
+  // Twice the height: twice the pixels, so the far trigger rises a level.
+  sortByDetail(f.draws, 1440, d);
+  EXPECT_TRUE(drawsAt(d.triggerCylinders[1], {5, 0, 40}));
 }
 
 }  // namespace

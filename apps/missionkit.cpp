@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
   auto* quietTest = test->add_flag("-q,--quiet", suite.quiet, "no progress, only failures and the summary");
   test->add_flag("-v,--verbose", suite.verbose, "each scenario's output, passed or not")->excludes(quietTest);
   auto* check = app.add_subcommand("check", "validate a game, scene or scenario file and lint it");
-  check->add_option("FILE", target, "game, scene or scenario file")->required();
+  check->add_option("GAME_SCENE_OR_SCENARIO", target, "game, scene or scenario file")->required();
   auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");
   place->add_option("GAME_OR_SCENE", target, "game or scene file")->required();
   std::vector<std::string> classNames;

@@ -48,16 +48,16 @@ void rayAt(const SceneDraws& d, ImVec2 m, Vec3& origin, Vec3& dir) {
 // Where the ray enters the collider, or nothing (a ray from inside it passes through).
 std::optional<float> hit(const SceneObject& o, const Collider& c, Vec3 origin, Vec3 dir) {
   const Quat rot = o.rotation();
-  const Vec3 centre = o.position() + rot * c.center;
+  const Vec3 centre = o.position() + rot * c.center();
   const Vec3 p = glm::inverse(rot) * (origin - centre), v = glm::inverse(rot) * dir;
-  if (c.shape == Shape::Sphere) {
-    const float b = glm::dot(p, v), q = glm::dot(p, p) - c.radius * c.radius;
+  if (c.shape() == Shape::Sphere) {
+    const float b = glm::dot(p, v), q = glm::dot(p, p) - c.radius() * c.radius();
     const float disc = b * b - q;
     if (q < 0 || disc < 0) return std::nullopt;
     const float t = -b - std::sqrt(disc);
     return t >= 0 ? std::optional(t) : std::nullopt;
   }
-  const Vec3 half = c.shape == Shape::Box ? c.size * 0.5f : Vec3{c.radius, c.height * 0.5f, c.radius};
+  const Vec3 half = c.shape() == Shape::Box ? c.size() * 0.5f : Vec3{c.radius(), c.height() * 0.5f, c.radius()};
   float near = -std::numeric_limits<float>::infinity(), far = std::numeric_limits<float>::infinity();
   for (int i = 0; i < 3; ++i) {
     if (std::abs(v[i]) < 1e-8f) {
@@ -265,7 +265,7 @@ void EditorUi::pick(World& world, const Looks& looks, const SceneDraws& draws, s
   float nearest = std::numeric_limits<float>::infinity();
   forEachActiveInTrees(world.roots(), [&](SceneObject& o) {
     const Collider* c = o.collider();
-    if (!c || !c->enabled || looks.of(world.activeSceneName(), o.id()).hidden) return;
+    if (!c || !c->enabled() || looks.of(world.activeSceneName(), o.id()).hidden) return;
     if (auto t = hit(o, *c, origin, dir); t && *t < nearest) {
       nearest = *t;
       best = o.id();
@@ -287,11 +287,11 @@ void EditorUi::handles(World& world, Editor& editor, const SceneDraws& draws, bo
 
   // The selected object's bounds.
   if (col) {
-    const Vec3 half = col->shape == Shape::Box ? col->size * 0.5f
-                      : col->shape == Shape::Sphere ? Vec3{col->radius}
-                                                     : Vec3{col->radius, col->height * 0.5f, col->radius};
+    const Vec3 half = col->shape() == Shape::Box ? col->size() * 0.5f
+                      : col->shape() == Shape::Sphere ? Vec3{col->radius()}
+                                                     : Vec3{col->radius(), col->height() * 0.5f, col->radius()};
     const Quat rot = o->rotation();
-    const Vec3 centre = o->position() + rot * col->center;
+    const Vec3 centre = o->position() + rot * col->center();
     ImVec2 corner[8];
     bool all = true;
     for (int i = 0; i < 8; ++i)
@@ -354,9 +354,9 @@ void EditorUi::handles(World& world, Editor& editor, const SceneDraws& draws, bo
     drag_.local = o->localPosition();
     drag_.euler = eulerOf(o->localRotation());
     if (col) {
-      drag_.size = col->size;
-      drag_.radius = col->radius;
-      drag_.height = col->height;
+      drag_.size = col->size();
+      drag_.radius = col->radius();
+      drag_.height = col->height();
     }
     drag_.value = handle_ == Handle::Move ? drag_.world : handle_ == Handle::Rotate ? drag_.euler : Vec3{1};
     ImGui::GetIO().MouseClicked[0] = false;  // the click is the handle's, not a pick
@@ -389,9 +389,9 @@ void EditorUi::handles(World& world, Editor& editor, const SceneDraws& draws, bo
     if (drag_.axis == 3) v = Vec3{g};
     else v[drag_.axis] = g;
     drag_.value = v;
-    col->size = drag_.size * v;
-    col->radius = drag_.radius * (col->shape == Shape::Capsule ? std::max(v.x, v.z) : std::max({v.x, v.y, v.z}));
-    col->height = drag_.height * v.y;
+    col->setSize(drag_.size * v);
+    col->setRadius(drag_.radius * (col->shape() == Shape::Capsule ? std::max(v.x, v.z) : std::max({v.x, v.y, v.z})));
+    col->setHeight(drag_.height * v.y);
   }
   if (io.MouseDown[0]) return;
   // Let go: the object as it was, and the change as one step.
@@ -399,9 +399,9 @@ void EditorUi::handles(World& world, Editor& editor, const SceneDraws& draws, bo
   o->setLocalPosition(drag_.local);
   o->setLocalRotation(eulerDegrees(drag_.euler));
   if (col) {
-    col->size = drag_.size;
-    col->radius = drag_.radius;
-    col->height = drag_.height;
+    col->setSize(drag_.size);
+    col->setRadius(drag_.radius);
+    col->setHeight(drag_.height);
   }
   const Vec3 v = drag_.value;
   if (handle_ == Handle::Move && v != drag_.world) steps.push_back({{"move", drag_.id}, {"to", vec3Json(v)}});

@@ -49,12 +49,12 @@ glm::mat4 viewOf(Vec3 eye, Quat rotation) {
 // Whether a point lies inside a collider's shape (centre and rotation given in world space).
 bool contains(const Collider& c, Vec3 centre, Quat rotation, Vec3 point) {
   const Vec3 p = glm::inverse(rotation) * (point - centre);
-  switch (c.shape) {
-    case Shape::Box: return std::abs(p.x) <= c.size.x / 2 && std::abs(p.y) <= c.size.y / 2 && std::abs(p.z) <= c.size.z / 2;
-    case Shape::Sphere: return glm::length(p) <= c.radius;
+  switch (c.shape()) {
+    case Shape::Box: return std::abs(p.x) <= c.size().x / 2 && std::abs(p.y) <= c.size().y / 2 && std::abs(p.z) <= c.size().z / 2;
+    case Shape::Sphere: return glm::length(p) <= c.radius();
     case Shape::Capsule: {
-      const float half = std::max(0.0f, c.height / 2 - c.radius);
-      return glm::length(Vec3{p.x, p.y - std::clamp(p.y, -half, half), p.z}) <= c.radius;
+      const float half = std::max(0.0f, c.height() / 2 - c.radius());
+      return glm::length(Vec3{p.x, p.y - std::clamp(p.y, -half, half), p.z}) <= c.radius();
     }
   }
   return false;
@@ -62,10 +62,10 @@ bool contains(const Collider& c, Vec3 centre, Quat rotation, Vec3 point) {
 
 // Half the height of a collider's shape, for a label over it.
 float halfHeight(const Collider& c) {
-  switch (c.shape) {
-    case Shape::Box: return c.size.y / 2;
-    case Shape::Sphere: return c.radius;
-    case Shape::Capsule: return c.height / 2;
+  switch (c.shape()) {
+    case Shape::Box: return c.size().y / 2;
+    case Shape::Sphere: return c.radius();
+    case Shape::Capsule: return c.height() / 2;
   }
   return 0;
 }
@@ -126,30 +126,30 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     const Look& look = looks.of(scene, o->id());
     if (look.hidden) return;
     const Collider* c = o->collider();
-    const bool shown = c && c->enabled;
+    const bool shown = c && c->enabled();
     const Quat rot = o->rotation();
-    const Vec3 centre = o->position() + (shown ? rot * c->center : Vec3{0});
+    const Vec3 centre = o->position() + (shown ? rot * c->center() : Vec3{0});
     if (!look.label.empty()) out.labels.push_back({centre + Vec3{0, (shown ? halfHeight(*c) : 0) + 0.35f, 0}, look.label});
     if (!shown) return;
     // The camera sits inside its player's capsule: the view would be of its inside.
     if (camera && (insideOf(camera, o) || (player && o == player))) return;
     // From inside a trigger volume its shell would tint the whole view: it shows once the camera is out.
-    if (c->trigger && camera && contains(*c, centre, rot, out.eye)) return;
+    if (c->trigger() && camera && contains(*c, centre, rot, out.eye)) return;
     lo = glm::min(lo, centre);
     hi = glm::max(hi, centre);
     Color col = look.color ? *look.color : tagColor(o->tag());
-    if (c->trigger) col.a = look.color ? col.a * 0.35f : 0.3f;
+    if (c->trigger()) col.a = look.color ? col.a * 0.35f : 0.3f;
     const glm::vec4 colour{col.r, col.g, col.b, col.a};
     const glm::mat4 base = glm::translate(glm::mat4(1), centre) * glm::mat4_cast(rot);
-    auto& boxes = c->trigger ? out.triggerBoxes : out.boxes;
-    auto& spheres = c->trigger ? out.triggerSpheres : out.spheres;
-    if (c->trigger && !triggers) return;
-    switch (c->shape) {
-      case Shape::Box: boxes.push_back({glm::scale(base, c->size), colour}); break;
-      case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius * 2}), colour}); break;
+    auto& boxes = c->trigger() ? out.triggerBoxes : out.boxes;
+    auto& spheres = c->trigger() ? out.triggerSpheres : out.spheres;
+    if (c->trigger() && !triggers) return;
+    switch (c->shape()) {
+      case Shape::Box: boxes.push_back({glm::scale(base, c->size()), colour}); break;
+      case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius() * 2}), colour}); break;
       case Shape::Capsule: {
-        const float r = c->radius, half = std::max(0.0f, c->height / 2 - r);
-        if (!c->trigger) {
+        const float r = c->radius(), half = std::max(0.0f, c->height() / 2 - r);
+        if (!c->trigger()) {
           out.capsules.push_back({glm::scale(base, Vec3{r * 2, half * 2 + r * 2, r * 2}), colour});
           break;
         }
@@ -233,8 +233,8 @@ Eye cameraEye(World& world, const Looks& looks) {
   Vec3 lo{1e30f}, hi{-1e30f};
   forEachActiveInTrees(world.roots(), [&](SceneObject& o) {
     const Collider* c = o.collider();
-    if (!c || !c->enabled || looks.of(world.activeSceneName(), o.id()).hidden) return;
-    const Vec3 centre = o.position() + o.rotation() * c->center;
+    if (!c || !c->enabled() || looks.of(world.activeSceneName(), o.id()).hidden) return;
+    const Vec3 centre = o.position() + o.rotation() * c->center();
     lo = glm::min(lo, centre);
     hi = glm::max(hi, centre);
   });

@@ -282,9 +282,9 @@ class EngineHost final : public mk::Host, private mk::SceneKeeper {
     const mk::Bounds p = mk::worldBounds(*player->collider());
     for (auto& o : objects_) {
       mk::Collider* v = o->collider();
-      if (!v || !v->trigger || o.get() == player) continue;
+      if (!v || !v->trigger() || o.get() == player) continue;
       const mk::Bounds b = mk::worldBounds(*v);
-      const bool now = o->active() && v->enabled && glm::all(glm::lessThanEqual(glm::abs(p.center - b.center), (p.size + b.size) / 2.0f));
+      const bool now = o->active() && v->enabled() && glm::all(glm::lessThanEqual(glm::abs(p.center - b.center), (p.size + b.size) / 2.0f));
       const bool was = touching_.contains(o.get());
       if (now) touching_.insert(o.get());
       else touching_.erase(o.get());
@@ -362,7 +362,11 @@ int main() {
   EngineHost engine;
 
   SceneObject& player = engine.create("player", {0, 1, 0}, "Player");
-  player.setCollider(std::make_unique<mk::Collider>(mk::Collider{.shape = mk::Shape::Capsule, .radius = 0.4f, .height = 1.8f}));
+  auto capsule = std::make_unique<mk::Collider>();
+  capsule->setShape(mk::Shape::Capsule);
+  capsule->setRadius(0.4f);
+  capsule->setHeight(1.8f);
+  player.setCollider(std::move(capsule));
   SceneObject& exit = engine.create("exit", {12, 1, 0}, "Untagged", false);
   SceneObject& counter = engine.create("counter", {0, 0, 0});
   auto& text = static_cast<mk::Text&>(engine.add(counter, "Text"));  // the counter shows its count in it
@@ -370,7 +374,10 @@ int main() {
   EngineHost::field<mk::ObjectRef>(mission, "ObjTrigger") = exit.ref();
   for (float x : {3.0f, 7.0f}) {
     SceneObject& crate = engine.create(fmt::format("crate{}", x), {x, 1, 0}, "Objective");
-    crate.setCollider(std::make_unique<mk::Collider>(mk::Collider{.size = {1, 2, 1}, .trigger = true}));
+    auto box = std::make_unique<mk::Collider>();
+    box->setSize({1, 2, 1});
+    box->setTrigger(true);
+    crate.setCollider(std::move(box));
     Component& pickup = engine.add(crate, "AmmoCollect");
     EngineHost::field<mk::Sound>(pickup, "ammoSound") = mk::Sound{"ammo.wav"};
     // The level data's wiring: taking a crate calls the counter's increment.

@@ -19,6 +19,7 @@ struct Bookkeeping {
   static void rehost(SceneObject& o, Host& host, SceneKeeper& keeper) {
     o.host_ = &host;
     o.keeper_ = &keeper;
+    settled(o);  // the new keeper hears of the next change
   }
   // Sets the own flag without any effect, for objects that are not in a scene yet.
   static void initActiveSelf(SceneObject& o, bool on) { o.activeSelf_ = on; }
@@ -29,6 +30,8 @@ struct Bookkeeping {
   // Recomputes activation for the subtree after a change above it.
   static void refreshActive(SceneObject& o) { o.refreshActive(); }
   static void markRemoval(SceneObject& o) { o.removalPending_ = true; }
+  // Clears the "moved" mark once what it stood for has been seen; the next change tells the keeper.
+  static void settled(SceneObject& o) { o.moved_ = o.marked_ = false; }
   static int& tagIndex(SceneObject& o) { return o.tagIndex_; }  // -1 when not indexed
   static bool& inScene(SceneObject& o) { return o.inScene_; }   // placed, not a tree still being built
 

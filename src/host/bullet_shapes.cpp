@@ -14,18 +14,18 @@ constexpr float kBoxMargin = 0.04f;
 
 ShapeKey shapeKey(const Collider& c) {
   ShapeKey k;
-  k.shape = c.shape;
-  switch (c.shape) {
+  k.shape = c.shape();
+  switch (c.shape()) {
     case Shape::Box:
-      k.half = glm::max(glm::abs(c.size) * 0.5f, Vec3(kMinExtent));
+      k.half = glm::max(glm::abs(c.size()) * 0.5f, Vec3(kMinExtent));
       break;
     case Shape::Sphere:
-      k.radius = std::max(std::abs(c.radius), kMinExtent);
+      k.radius = std::max(std::abs(c.radius()), kMinExtent);
       break;
     case Shape::Capsule:
       // The height runs end to end; what is left after the two caps is the straight part.
-      k.radius = std::max(std::abs(c.radius), kMinExtent);
-      k.halfCylinder = std::max(std::abs(c.height) * 0.5f - k.radius, 0.0f);
+      k.radius = std::max(std::abs(c.radius()), kMinExtent);
+      k.halfCylinder = std::max(std::abs(c.height()) * 0.5f - k.radius, 0.0f);
       break;
   }
   return k;
@@ -65,7 +65,7 @@ bool containsLocal(const ShapeKey& k, Vec3 p) {
 Pose poseOf(const Collider& c) {
   const SceneObject& o = c.object();
   const Quat r = o.rotation();
-  return {o.position() + r * c.center, r};
+  return {o.position() + r * c.center(), r};
 }
 
 }  // namespace mk

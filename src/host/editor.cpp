@@ -2,6 +2,7 @@
 
 #include "host/bookkeeping.h"
 #include "host/json_file.h"
+#include "host/lint.h"
 #include "host/loader.h"
 #include "host/object_keys.h"
 #include "host/scene_writer.h"
@@ -546,6 +547,10 @@ const std::map<std::string, std::vector<std::string>>& Editor::notes() {
     return notes_;
   }
   notes_ = notesByObject(doc, warnings);
+  // The linter's, as `check` prints them, on the object each names.
+  for (const LintWarning& w : lintScene(*game_, doc, file_.string(), game_->scenes[index_].name))
+    notes_[w.object].push_back(fmt::format("{}{}{}{} [{}]", w.className, w.field.empty() ? "" : "." + w.field,
+                                           w.className.empty() && w.field.empty() ? "" : ": ", w.message, w.rule));
   return notes_;
 }
 

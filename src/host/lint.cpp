@@ -72,6 +72,7 @@ bool isEmpty(const json& v) {
 std::string str(const json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 const char* mendOf(const FieldInfo& f) {
+  if (f.namesScene) return "set it to the name of a scene of the game";
   if (f.type == &fieldtypes::object || f.type == &fieldtypes::component) return "set it to the id of an object in the scene";
   if (f.type == &fieldtypes::sound) return "give it a sound file";
   if (f.type == &fieldtypes::picture) return "give it a picture file";

@@ -46,26 +46,26 @@ std::unique_ptr<Collider> collider(const json& c, const KeyRefusal& refuse) {
   for (auto& [k, v] : c.items()) {
     const std::string p = pointerStep(k);
     if (k == "box") {
-      col->shape = Shape::Box;
-      col->size = vec3(v, refuse, p);
+      col->setShape(Shape::Box);
+      col->setSize(vec3(v, refuse, p));
       ++shapes;
     } else if (k == "sphere") {
       if (!fitsFloat(v) || v.get<double>() <= 0) refuse.fail(p, "the sphere radius must be a positive number");
-      col->shape = Shape::Sphere;
-      col->radius = v.get<float>();
+      col->setShape(Shape::Sphere);
+      col->setRadius(v.get<float>());
       ++shapes;
     } else if (k == "capsule") {
       if (!v.is_object() || !v.contains("radius") || !v.contains("height") || !fitsFloat(v["radius"]) || !fitsFloat(v["height"]))
         refuse.fail(p, "a capsule is {\"radius\": number, \"height\": number}");
-      col->shape = Shape::Capsule;
-      col->radius = v["radius"].get<float>();
-      col->height = v["height"].get<float>();
+      col->setShape(Shape::Capsule);
+      col->setRadius(v["radius"].get<float>());
+      col->setHeight(v["height"].get<float>());
       ++shapes;
     } else if (k == "center") {
-      col->center = vec3(v, refuse, p);
+      col->setCenter(vec3(v, refuse, p));
     } else if (k == "trigger" || k == "enabled") {
       if (!v.is_boolean()) refuse.fail(p, "must be true or false");
-      (k == "trigger" ? col->trigger : col->enabled) = v.get<bool>();
+      k == "trigger" ? col->setTrigger(v.get<bool>()) : col->setEnabled(v.get<bool>());
     } else {
       refuse.fail(p, fmt::format("unknown collider key '{}'", k));
     }
@@ -117,14 +117,14 @@ ordered_json eulerOf(Quat q) {
 ordered_json colliderState(const Collider* c) {
   if (!c) return nullptr;
   ordered_json j;
-  switch (c->shape) {
-    case Shape::Box: j["box"] = vec3Json(c->size); break;
-    case Shape::Sphere: j["sphere"] = floatJson(c->radius); break;
-    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius)}, {"height", floatJson(c->height)}}; break;
+  switch (c->shape()) {
+    case Shape::Box: j["box"] = vec3Json(c->size()); break;
+    case Shape::Sphere: j["sphere"] = floatJson(c->radius()); break;
+    case Shape::Capsule: j["capsule"] = {{"radius", floatJson(c->radius())}, {"height", floatJson(c->height())}}; break;
   }
-  j["center"] = vec3Json(c->center);
-  j["trigger"] = c->trigger;
-  j["enabled"] = c->enabled;
+  j["center"] = vec3Json(c->center());
+  j["trigger"] = c->trigger();
+  j["enabled"] = c->enabled();
   return j;
 }
 
@@ -181,13 +181,13 @@ const std::vector<ObjectKey> kKeys = {
      [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
        const std::string& b = text(v, r);
        auto body = std::make_unique<Body>();
-       if (b == kBodies[0]) body->kind = Body::Kind::Kinematic;
-       else if (b == kBodies[1]) body->kind = Body::Kind::Dynamic;
+       if (b == kBodies[0]) body->setKind(Body::Kind::Kinematic);
+       else if (b == kBodies[1]) body->setKind(Body::Kind::Dynamic);
        else r.fail("", fmt::format("unknown body '{}' (kinematic or dynamic)", b));
        o.setBody(std::move(body));
      },
      [](const SceneObject& o) {
-       return o.body() ? ordered_json(kBodies[o.body()->kind == Body::Kind::Dynamic ? 1 : 0]) : ordered_json(nullptr);
+       return o.body() ? ordered_json(kBodies[o.body()->kind() == Body::Kind::Dynamic ? 1 : 0]) : ordered_json(nullptr);
      },
      none,
      [](const SceneObject& from, SceneObject& to) {

@@ -4,12 +4,62 @@
 
 namespace mk {
 
+namespace {
+constexpr std::size_t kManyAdded = 64;  // from here on, colliders added at once go in scattered order
+}  // namespace
+
+void PhysicsWorld::Impl::gatherDue() {
+  due.clear();
+  const std::size_t added = fresh.size();
+  for (Entry* e : fresh) {
+    e->due = true;
+    due.push_back(e);
+  }
+  fresh.clear();
+  for (ObjectRef r : movedObjects) {
+    SceneObject* o = r.get();
+    if (!o) continue;
+    Bookkeeping::settled(*o);
+    Collider* c = o->collider();
+    if (!c) continue;
+    auto it = entries.find(c);
+    if (it == entries.end() || it->second->due) continue;
+    it->second->due = true;
+    due.push_back(it->second.get());
+  }
+  movedObjects.clear();
+  std::sort(due.begin(), due.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
+  if (added >= kManyAdded) {
+    // A fixed scatter (the same every run), so that Bullet sees the same calls each time.
+    std::uint32_t r = 0x9e3779b9u;
+    for (std::size_t i = due.size(); i > 1; --i) {
+      r ^= r << 13;
+      r ^= r >> 17;
+      r ^= r << 5;
+      std::swap(due[i - 1], due[r % i]);
+    }
+  }
+}
+
 void PhysicsWorld::Impl::syncColliders() {
   ++syncs;
   memo.valid = false;
-  dynamicMembers.clear();
-  riders.clear();
-  for (Entry* e : inOrder) sync(*e);
+  gatherDue();
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    Entry* e = due[i];
+    e->due = false;
+    sync(*e);
+  }
+  due.clear();
+  if (membersStale) {
+    dynamicMembers.clear();
+    riders.clear();
+    for (Entry* e : inOrder) {
+      if (e->member) dynamicMembers.push_back(e);
+      if (e->riding) riders.push_back(e);
+    }
+    membersStale = false;
+  }
 }
 
 const PhysicsWorld::Impl::ParentMemo& PhysicsWorld::Impl::parentOf(const SceneObject& o) {
@@ -32,13 +82,13 @@ const PhysicsWorld::Impl::ParentMemo& PhysicsWorld::Impl::parentOf(const SceneOb
 }
 
 PhysicsWorld::Impl::Inputs PhysicsWorld::Impl::inputsOf(const SceneObject& o, const Collider& c, const ParentMemo& m) {
-  return {m.parent, o.localPosition(), o.localRotation(), c.center, m.position, m.rotation};
+  return {m.parent, o.localPosition(), o.localRotation(), c.center(), m.position, m.rotation};
 }
 
 void PhysicsWorld::Impl::sync(Entry& e) {
   Collider& c = *e.collider;
   SceneObject& o = c.object();
-  const bool in = c.enabled && o.active();
+  const bool in = c.enabled() && o.active();
   const ParentMemo* m = in ? &parentOf(o) : nullptr;
   SceneObject* owner = nullptr;
   bool rides = false;
@@ -48,8 +98,8 @@ void PhysicsWorld::Impl::sync(Entry& e) {
     rides = (body && !body->kinematic()) || m->rides;
   }
   const bool dynamic = owner && !owner->body()->kinematic();
-  const Role role = !in ? Role::Out : (c.trigger || dynamic) ? Role::Queried : Role::Solid;
-  const int group = role == Role::Out ? 0 : c.trigger ? kTrigger : role == Role::Solid ? kSolid : kQueried;
+  const Role role = !in ? Role::Out : (c.trigger() || dynamic) ? Role::Queried : Role::Solid;
+  const int group = role == Role::Out ? 0 : c.trigger() ? kTrigger : role == Role::Solid ? kSolid : kQueried;
   const bool kinematic = owner && !dynamic;
 
   const ShapeKey key = shapeKey(c);
@@ -79,9 +129,11 @@ void PhysicsWorld::Impl::sync(Entry& e) {
     place(e, *m);
   }
   e.rides = rides;
-  if (role == Role::Out) return;
-  if (dynamic) dynamicMembers.push_back(&e);
-  if (rides) riders.push_back(&e);
+  const bool member = role != Role::Out && dynamic;
+  const bool riding = role != Role::Out && rides;
+  if (member != e.member || riding != e.riding) membersStale = true;
+  e.member = member;
+  e.riding = riding;
 }
 
 void PhysicsWorld::Impl::place(Entry& e, const ParentMemo& m) {
@@ -127,7 +179,7 @@ void PhysicsWorld::Impl::syncBodies() {
     const Quat inv = glm::inverse(owner.rotation());
     for (Entry* e : list) {
       b.members.push_back(e->collider);
-      if (e->collider->trigger) continue;
+      if (e->collider->trigger()) continue;
       const Pose p = poseOf(*e->collider);
       parts.push_back({e->collider, e->key, inv * (p.position - op), glm::normalize(inv * p.rotation)});
     }

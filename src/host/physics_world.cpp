@@ -6,8 +6,9 @@
 // themselves are then only queried (triggers, ray casts) and follow the body's object once the step
 // has written it back.
 //
-// Each step compares every collider with what was last placed and touches Bullet only for those that
-// moved or changed. Trigger pairs come from the broadphase's own pair list, kept up to date as boxes
+// Each step visits the colliders added since the last one and those whose objects are marked "moved"
+// (a transform, collider, body or activation changed, here or above), and touches Bullet only for
+// those whose pose or part really changed. Trigger pairs come from the broadphase's own pair list, kept up to date as boxes
 // move; a pair is confirmed by a narrow-phase contact test only while the two boxes overlap, and that
 // test runs again only when one of the two moved or changed.
 #include "host/physics_world_impl.h"
@@ -25,6 +26,7 @@ void PhysicsWorld::Impl::add(Collider& c) {
   e->object.setUserIndex(kColliderObject);
   e->object.setUserPointer(e.get());
   inOrder.push_back(e.get());
+  fresh.push_back(e.get());
   entries.emplace(&c, std::move(e));
 }
 
@@ -37,6 +39,8 @@ void PhysicsWorld::Impl::remove(Collider& c) {
   std::erase_if(ignored, [&](const ColliderPair& p) { return p.first == &c || p.second == &c; });
   for (auto& [key, b] : bodies) std::erase(b.members, &c);
   std::erase(inOrder, &e);
+  std::erase(fresh, &e);
+  std::erase(due, &e);
   std::erase(dynamicMembers, &e);
   std::erase(riders, &e);
   entries.erase(it);
@@ -55,6 +59,12 @@ void PhysicsWorld::Impl::clear() {
   candidateAt.clear();
   dynamicMembers.clear();
   riders.clear();
+  membersStale = false;
+  fresh.clear();
+  due.clear();
+  for (ObjectRef r : movedObjects)
+    if (SceneObject* o = r.get()) Bookkeeping::settled(*o);
+  movedObjects.clear();
   fixedLeavesAtOptimize = 0;
 }
 
@@ -200,6 +210,21 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   return hit;
 }
 
+void PhysicsWorld::Impl::solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out) {
+  struct Near final : btBroadphaseAabbCallback {
+    std::vector<Collider*>* out = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+      if (const Entry* e = entryOf(p); e && e->role == Role::Solid) out->push_back(e->collider);
+      return true;
+    }
+  } near;
+  near.out = &out;
+  broadphase.aabbTest(bt(lo), bt(hi), near);
+  for (Entry* e : fresh) out.push_back(e->collider);
+  for (ObjectRef r : movedObjects)
+    if (SceneObject* o = r.get(); o && o->collider() && entries.count(o->collider())) out.push_back(o->collider());
+}
+
 void PhysicsWorld::Impl::step(float dt, std::vector<TriggerReport>& out) {
   syncColliders();
   syncBodies();
@@ -219,10 +244,12 @@ PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::add(Collider& c) { impl_->add(c); }
 void PhysicsWorld::remove(Collider& c) { impl_->remove(c); }
 void PhysicsWorld::clear() { impl_->clear(); }
+void PhysicsWorld::moved(SceneObject& o) { impl_->moved(o); }
 void PhysicsWorld::step(float dt, std::vector<TriggerReport>& out) { impl_->step(dt, out); }
 std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers) {
   return impl_->raycast(origin, direction, maxDistance, hitTriggers);
 }
+void PhysicsWorld::solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out) { impl_->solidsNear(lo, hi, out); }
 void PhysicsWorld::ignore(Collider& a, Collider& b, bool on) { impl_->setIgnored(a, b, on); }
 
 }  // namespace mk

@@ -27,12 +27,18 @@ class PhysicsWorld {
   void add(Collider& c);
   void remove(Collider& c);
   void clear();
+  // The object's transform, collider, body or activation changed (its "moved" mark was set).
+  void moved(SceneObject& o);
 
   // Moves bodies by one fixed step and appends the step's trigger reports in a stable order.
   // Objects' transforms are read first, so what components or the runner moved is seen.
   void step(float dt, std::vector<TriggerReport>& out);
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
   void ignore(Collider& a, Collider& b, bool ignore);
+  // Every collider that may be a solid obstacle within the box from `lo` to `hi` as the scene stands
+  // now: the solid ones whose last placed box meets it, and every one added or marked "moved" since
+  // (placed or not). In no particular order, possibly twice; the caller judges each from its object.
+  void solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out);
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include "host/bullet_shapes.h"
 #include "host/physics_world.h"
 
+#include "host/bookkeeping.h"
 #include "platform/object.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -103,6 +104,9 @@ struct PhysicsWorld::Impl {
     Pose pose;                     // where it was last placed
     Inputs inputs;                 // what that pose was worked out from
     std::uint64_t changedAt = 0;   // the sync that last placed, reshaped or added it
+    bool due = false;              // to be synced in the sync under way
+    bool member = false;           // taking part in a dynamic body (in dynamicMembers)
+    bool riding = false;           // taking part and following a dynamic body (in riders)
     btCollisionObject object;
   };
 
@@ -243,7 +247,11 @@ struct PhysicsWorld::Impl {
   std::vector<Candidate> candidates;
   std::unordered_map<std::pair<const Entry*, const Entry*>, std::size_t, PointerPairHash> candidateAt;
   std::vector<ActivePair> pairs, touching;  // sorted by key: the last step's and this step's
-  std::vector<Entry*> dynamicMembers, riders;  // as of the last sync
+  std::vector<Entry*> dynamicMembers, riders;  // as of the last sync, in the order of adding
+  bool membersStale = false;                   // a collider joined or left one of the two
+  std::vector<Entry*> fresh;                   // added since the last sync
+  std::vector<ObjectRef> movedObjects;         // marked "moved" since the last sync
+  std::vector<Entry*> due;                     // what the sync under way visits
   ParentMemo memo;
   int fixedLeavesAtOptimize = 0;
 
@@ -254,6 +262,9 @@ struct PhysicsWorld::Impl {
   void remove(Collider& c);
 
   void clear();
+
+  // An object's transform, collider, body or activation changed: its collider is synced next time.
+  void moved(SceneObject& o) { movedObjects.push_back(o.ref()); }
 
   // Leaving the world drops its broadphase pairs, and with them its candidates.
   void takeOut(Entry& e);
@@ -279,9 +290,14 @@ struct PhysicsWorld::Impl {
 
   // ---- syncing the scene into Bullet ----
 
-  // Brings every collider's part, shape and pose up to date with its object; Bullet hears only of
-  // what changed, so a collider at rest keeps its box and its place in the broadphase's static tree.
+  // Brings the part, shape and pose of every collider added or marked "moved" since the last sync
+  // up to date with its object; Bullet hears only of what changed, so a collider at rest costs
+  // nothing and keeps its box and its place in the broadphase's static tree.
   void syncColliders();
+
+  // The colliders to visit, in the order they were added; many added at once (a level's load) go
+  // in a scattered order, as boxes inserted along a row one by one make a deep, slow tree.
+  void gatherDue();
 
   const ParentMemo& parentOf(const SceneObject& o);
 
@@ -346,7 +362,7 @@ struct PhysicsWorld::Impl {
       auto* e = static_cast<const Entry*>(o->getUserPointer());
       const Collider& c = *e->collider;
       if (c.object().layer() == Layer::IgnoreRaycast) return false;
-      if (c.trigger && !hitTriggers) return false;
+      if (c.trigger() && !hitTriggers) return false;
       // A ray from inside a collider does not see it (the view from inside the player's capsule).
       const Pose p = poseOf(c);
       return !containsLocal(e->key, glm::inverse(p.rotation) * (origin - p.position));
@@ -363,6 +379,8 @@ struct PhysicsWorld::Impl {
   };
 
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
+
+  void solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out);
 
   // ---- the step ----
 

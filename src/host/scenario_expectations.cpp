@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace mk {
 
@@ -204,8 +206,12 @@ const std::vector<ExpectRow> kExpectations = {
   {"log", stringArray, logLines},
   {"logCount", counts,
    [](Play& p, const Step& s, const json& v) {
-     for (auto& [line, want] : v.items())
-       p.compare(s, "logCount." + line, want, std::count(p.seen.logLines.begin(), p.seen.logLines.end(), line));
+     // One pass over the log for all the lines asked about.
+     std::unordered_map<std::string_view, std::ptrdiff_t> counts;
+     for (auto& [line, want] : v.items()) counts.emplace(line, 0);
+     for (const std::string& line : p.seen.logLines)
+       if (auto it = counts.find(line); it != counts.end()) ++it->second;
+     for (auto& [line, want] : v.items()) p.compare(s, "logCount." + line, want, counts.at(line));
    }},
   {"sounds", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "sounds", p.seen.sounds); }},
   {"gui", stringArray,

@@ -110,22 +110,24 @@ void Scene::hierarchyChanged(SceneObject& o) {
   orderDirty_ = true;
 }
 
-const std::vector<Component*>& Scene::ordered() const {
-  if (orderDirty_) {
-    ordered_.clear();
-    forEachInTrees(roots_, [this](SceneObject& o) {
-      for (auto& c : o.components()) ordered_.push_back(c.get());
+const std::shared_ptr<const Scene::Order>& Scene::order() const {
+  if (orderDirty_ || !order_) {
+    auto made = std::make_shared<Order>();
+    auto& all = made->all;
+    forEachInTrees(roots_, [&all](SceneObject& o) {
+      for (auto& c : o.components()) all.push_back(c.get());
     });
-    const auto n = static_cast<std::uint32_t>(ordered_.size());
-    for (auto& next : nextWithHook_) next.assign(n, n);
+    const auto n = static_cast<std::uint32_t>(all.size());
+    for (auto& next : made->nextWithHook) next.assign(n, n);
     for (std::uint32_t i = n; i-- > 0;) {
-      const ClassInfo& info = ordered_[i]->classInfo();
+      const ClassInfo& info = all[i]->classInfo();
       const bool has[3] = {info.hasPhysicsStep, info.hasFrame, info.hasGui};
-      for (int p = 0; p < 3; ++p) nextWithHook_[p][i] = has[p] ? i : i + 1 < n ? nextWithHook_[p][i + 1] : n;
+      for (int p = 0; p < 3; ++p) made->nextWithHook[p][i] = has[p] ? i : i + 1 < n ? made->nextWithHook[p][i + 1] : n;
     }
+    order_ = std::move(made);
     orderDirty_ = false;
   }
-  return ordered_;
+  return order_;
 }
 
 SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {

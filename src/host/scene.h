@@ -58,16 +58,20 @@ class Scene {
   void tagChanged(SceneObject& o, const std::string& oldTag);
 
   void hierarchyChanged(SceneObject& o);
-  // Every component in scene order (parents before children, file order), rebuilt after a change.
-  const std::vector<Component*>& ordered() const;
-  void orderChanged() { orderDirty_ = true; }
-  // The per-step hooks, and for each position of ordered() the first position at or after it whose
-  // class has that hook of its own (its size when none has): a pass steps over the rest at once.
+  // The per-step hooks.
   enum class Pass { PhysicsStep, Frame, Gui };
-  const std::vector<std::uint32_t>& nextWithHook(Pass p) const {
-    ordered();
-    return nextWithHook_[static_cast<int>(p)];
-  }
+  // Every component in scene order (parents before children, file order) and, for each position,
+  // the first position at or after it whose class has a pass's hook of its own (the list's size
+  // when none has): a pass steps over the rest at once. Made anew after a change, never changed in
+  // place, so a pass that keeps it sees the order it started with, whatever its hooks do.
+  struct Order {
+    std::vector<Component*> all;
+    std::vector<std::uint32_t> nextWithHook[3];
+    const std::vector<std::uint32_t>& next(Pass p) const { return nextWithHook[static_cast<int>(p)]; }
+  };
+  const std::shared_ptr<const Order>& order() const;
+  const std::vector<Component*>& ordered() const { return order()->all; }
+  void orderChanged() { orderDirty_ = true; }
 
   // A copy of the tree under `original`, not yet placed. References into the copied tree point
   // into the copy. Each copied object's id is the level object's id it stems from, '#' and a number
@@ -83,8 +87,7 @@ class Scene {
   std::unordered_map<std::string_view, SceneObject*> byId_;  // keyed by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
-  mutable std::vector<Component*> ordered_;
-  mutable std::vector<std::uint32_t> nextWithHook_[3];
+  mutable std::shared_ptr<const Order> order_;
   mutable bool orderDirty_ = true;
 };
 

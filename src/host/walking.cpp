@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace mk {
@@ -22,6 +23,8 @@ struct Solid {
 
 // A walker stopped at a face may stand a rounding's width into it: that is touching, not inside.
 constexpr float kTouch = 1e-4f;
+// How far past the walker's way an obstacle is still looked for, for rounding.
+constexpr float kSlack = 0.05f;
 
 bool within(const SceneObject* o, const SceneObject& root) {
   for (; o; o = o->parent())
@@ -42,26 +45,73 @@ Solid ownBox(const SceneObject& walker) {
   return {centre, glm::mat3(1.0f), half, &walker};
 }
 
-// Every solid collider of the scene but the walker's own: a box as it is turned, a sphere or a
-// capsule as the upright box around it.
-std::vector<Solid> solids(World& w, SceneObject& walker) {
-  std::vector<Solid> out;
-  std::vector<SceneObject*> stack(w.roots().begin(), w.roots().end());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (!o->active()) continue;
-    for (auto* c : o->children()) stack.push_back(c);
-    const Collider* c = o->collider();
-    if (!c || !c->enabled || c->trigger || within(o, walker)) continue;
-    const SceneObject* owner = o->bodyOwner();
-    if (owner == &walker || (owner && owner->body() && !owner->body()->kinematic())) continue;
-    if (c->shape == Shape::Box) {
-      out.push_back({o->position() + o->rotation() * c->center, glm::mat3_cast(o->rotation()), c->size * 0.5f, o});
-    } else {
-      const Bounds b = worldBounds(*c);
-      out.push_back({b.center, glm::mat3(1.0f), b.size * 0.5f, o});
+// A walk step's obstacle, judged from its object as it stands now; false for what never holds the
+// walker (inactive, disabled, a trigger, its own, a dynamic body's).
+bool solidOf(const Collider& c, const SceneObject& walker, Solid& out) {
+  SceneObject* o = &c.object();
+  if (!o->active() || !c.enabled() || c.trigger() || within(o, walker)) return false;
+  const SceneObject* owner = o->bodyOwner();
+  if (owner == &walker || (owner && owner->body() && !owner->body()->kinematic())) return false;
+  if (c.shape() == Shape::Box) {
+    out = {o->position() + o->rotation() * c.center(), glm::mat3_cast(o->rotation()), c.size() * 0.5f, o};
+  } else {
+    const Bounds b = worldBounds(c);
+    out = {b.center, glm::mat3(1.0f), b.size * 0.5f, o};
+  }
+  return true;
+}
+
+// The place of an object in the order the obstacles are weighed in (the first of two met at the same
+// point holds the walker): the scene tree walked depth first, the last root and the last child first.
+class WalkOrder {
+ public:
+  explicit WalkOrder(const World& w) : world_(w) {}
+  const std::vector<std::size_t>& path(const SceneObject* o) {
+    auto [it, fresh] = paths_.try_emplace(o);
+    if (fresh) {
+      for (const SceneObject* a = o; a; a = a->parent()) it->second.push_back(indexOf(a));
+      std::reverse(it->second.begin(), it->second.end());
     }
+    return it->second;
+  }
+  bool before(const SceneObject* a, const SceneObject* b) {
+    const auto& p = path(a);
+    const auto& q = path(b);
+    for (std::size_t i = 0; i < p.size() && i < q.size(); ++i)
+      if (p[i] != q[i]) return p[i] > q[i];
+    return p.size() < q.size();  // an object comes before what is under it
+  }
+
+ private:
+  std::size_t indexOf(const SceneObject* o) {
+    const SceneObject* parent = o->parent();
+    auto [it, fresh] = siblings_.try_emplace(parent);
+    if (fresh) {
+      const auto& list = parent ? parent->children() : world_.roots();
+      for (std::size_t i = 0; i < list.size(); ++i) it->second.emplace(list[i], i);
+    }
+    return it->second.at(o);
+  }
+  const World& world_;
+  std::unordered_map<const SceneObject*, std::vector<std::size_t>> paths_;
+  std::unordered_map<const SceneObject*, std::unordered_map<const SceneObject*, std::size_t>> siblings_;
+};
+
+// Every solid collider near the walker's way but the walker's own: a box as it is turned, a sphere or
+// a capsule as the upright box around it, in the scene's walk order.
+std::vector<Solid> solids(World& w, SceneObject& walker, const Solid& me, Vec3 step) {
+  const Vec3 reach = me.half + glm::abs(Vec3{step.x, 0, step.z}) + Vec3(kSlack);
+  std::vector<Collider*> near;
+  w.physics().solidsNear(me.centre - reach, me.centre + reach, near);
+  std::sort(near.begin(), near.end());
+  near.erase(std::unique(near.begin(), near.end()), near.end());
+  std::vector<Solid> out;
+  Solid s;
+  for (const Collider* c : near)
+    if (solidOf(*c, walker, s)) out.push_back(s);
+  if (out.size() > 1) {
+    WalkOrder order(w);
+    std::sort(out.begin(), out.end(), [&](const Solid& a, const Solid& b) { return order.before(a.object, b.object); });
   }
   return out;
 }
@@ -111,8 +161,8 @@ float firstContact(const Solid& me, const Solid& other, Vec3 move) {
 }  // namespace
 
 WalkStep walkStep(World& world, SceneObject& walker, Vec3 step) {
-  const std::vector<Solid> solid = solids(world, walker);
   Solid me = ownBox(walker);
+  const std::vector<Solid> solid = solids(world, walker, me, step);
   WalkStep out{walker.position(), nullptr};
   float nearestCut = 0;
   for (const int axis : {0, 2}) {

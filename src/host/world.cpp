@@ -179,16 +179,18 @@ void World::report(StateReport r) {
 
 template <class F>
 void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
-  // A copy: hooks may create objects; nothing is removed before the end of the frame.
-  passList_ = scene_.ordered();
-  if (pass) passNext_ = scene_.nextWithHook(*pass);
-  const std::size_t n = passList_.size();
+  // Kept for the pass: hooks may create objects, which makes the scene a new order and leaves this
+  // one as it is; nothing is removed before the end of the frame.
+  const std::shared_ptr<const Scene::Order> order = scene_.order();
+  const std::vector<Component*>& list = order->all;
+  const std::vector<std::uint32_t>* next = pass ? &order->next(*pass) : nullptr;
+  const std::size_t n = list.size();
   // A component without the hook is stepped over only while no first frame is due: meeting one
   // here runs its first frame in its place in the order, and the base class's hook does nothing.
   // The editor's hooks visit every component (only the editor's classes were created).
   for (std::size_t i = 0; i < n; ++i) {
-    if (pass && unstarted_ == 0 && (i = passNext_[i]) >= n) break;
-    Component* c = passList_[i];
+    if (next && unstarted_ == 0 && (i = (*next)[i]) >= n) break;
+    Component* c = list[i];
     if (runFirstFrameIfDue(*c)) {
       const Acting acting(actingNow_, c);
       f(*c);
@@ -331,6 +333,7 @@ void World::runCreationHooks(SceneObject& o) {
 
 void World::tagChanged(SceneObject& o, const std::string& oldTag) { scene_.tagChanged(o, oldTag); }
 void World::hierarchyChanged(SceneObject& o) { scene_.hierarchyChanged(o); }
+void World::moved(SceneObject& o) { physics_.moved(o); }
 int World::countWithTag(std::string_view tag) const { return scene_.countWithTag(tag); }
 std::vector<SceneObject*> World::findWithTag(std::string_view tag) const { return scene_.findWithTag(tag); }
 SceneObject* World::findById(std::string_view id) const { return scene_.findById(id); }

@@ -163,6 +163,7 @@ class World final : public Host, private SceneKeeper {
   void activationChanged(SceneObject& o, bool wasActive) override;
   void tagChanged(SceneObject& o, const std::string& oldTag) override;
   void hierarchyChanged(SceneObject& o) override;
+  void moved(SceneObject& o) override;
 
   struct RunningSequence;
   // The stored settings as components see them: every change is listed.
@@ -228,8 +229,6 @@ class World final : public Host, private SceneKeeper {
   Scene scene_{*this, *this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
-  std::vector<Component*> passList_;  // a pass's snapshot of the scene order, kept for its room
-  std::vector<std::uint32_t> passNext_;
   struct Removal {
     ObjectRef object;
     double due;          // the clock when it is due

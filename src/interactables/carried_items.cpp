@@ -49,7 +49,7 @@ void CarriedItem::FreePooledObjects() {
     SceneObject& arrow = a->object();
     arrow.setParent(nullptr, true);
     if (Body* b = a->body()) b->setKinematic(false);
-    if (Collider* box = a->box()) box->trigger = false;
+    if (Collider* box = a->box()) box->setTrigger(false);
     arrow.setTag("Usable");  // the player can take the arrow again
     a->falling = true;
   }

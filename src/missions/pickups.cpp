@@ -39,9 +39,9 @@ void Pickup::onFirstFrame() {
 
 void Pickup::reached(Collider&) {
   // A disabled volume reports no contacts; this also covers reports already queued in the same step.
-  if (volume && !volume->enabled) return;
+  if (volume && !volume->enabled()) return;
 
-  if (volume) volume->enabled = false;
+  if (volume) volume->setEnabled(false);
   if (row_.happy)
     if (auto* a = animator.get()) a->setTrigger("IsHappy");
   begin(waitForAnim(), "waitForAnim");

@@ -76,6 +76,7 @@ void SceneObject::refreshActive() {
   const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  colliderChanged();
   keeper_->activationChanged(*this, !now);
   // Children may be removed by what the change started; walk a copy.
   auto kids = children_;
@@ -99,12 +100,33 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);
   }
+  transformChanged();
   keeper_->hierarchyChanged(*this);
   refreshActive();
 }
 
-void SceneObject::setLocalPosition(Vec3 p) { localPosition_ = p; }
-void SceneObject::setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+void SceneObject::transformChanged() {
+  if (moved_) return;
+  moved_ = true;
+  colliderChanged();
+  for (auto* c : children_) c->transformChanged();
+}
+
+void SceneObject::colliderChanged() {
+  if (marked_) return;
+  marked_ = true;
+  keeper_->moved(*this);
+}
+
+void SceneObject::setLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  transformChanged();
+}
+
+void SceneObject::setLocalRotation(Quat q) {
+  localRotation_ = glm::normalize(q);
+  transformChanged();
+}
 
 Vec3 SceneObject::position() const {
   return parent_ ? parent_->position() + parent_->rotation() * localPosition_ : localPosition_;
@@ -114,10 +136,12 @@ Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * loca
 
 void SceneObject::setPosition(Vec3 world) {
   localPosition_ = parent_ ? glm::inverse(parent_->rotation()) * (world - parent_->position()) : world;
+  transformChanged();
 }
 
 void SceneObject::setRotation(Quat world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  transformChanged();
 }
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
@@ -128,9 +152,14 @@ Component& SceneObject::addComponent(std::unique_ptr<Component> c) {
 void SceneObject::setCollider(std::unique_ptr<Collider> c) {
   collider_ = std::move(c);
   if (collider_) collider_->owner = this;
+  colliderChanged();
 }
 
-void SceneObject::setBody(std::unique_ptr<Body> b) { body_ = std::move(b); }
+void SceneObject::setBody(std::unique_ptr<Body> b) {
+  body_ = std::move(b);
+  if (body_) body_->owner = this;
+  transformChanged();
+}
 
 SceneObject* SceneObject::bodyOwner() {
   for (SceneObject* o = this; o; o = o->parent_)

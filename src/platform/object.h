@@ -13,8 +13,8 @@ namespace mk {
 class Component;
 class SceneObject;
 class Host;
-struct Collider;
-struct Body;
+class Collider;
+class Body;
 struct Bookkeeping;
 
 // A handle to a scene object: reads as missing once the object is removed, never dangles.
@@ -61,6 +61,9 @@ class SceneKeeper {
   virtual void activationChanged(SceneObject& o, bool wasActive) = 0;
   virtual void tagChanged(SceneObject& o, const std::string& oldTag) = 0;
   virtual void hierarchyChanged(SceneObject& o) = 0;
+  // The object's transform, collider, body or activation changed since it was last told (see
+  // Bookkeeping::settled). A keeper that follows no such change leaves it alone.
+  virtual void moved(SceneObject& o) { (void)o; }
 };
 
 // Objects are made by the host's scene only (host/bookkeeping.h).
@@ -134,9 +137,14 @@ class SceneObject {
  private:
   // The scene's and the frame loop's own bookkeeping, reached through host/bookkeeping.h only.
   friend struct Bookkeeping;
+  friend class Collider;
+  friend class Body;
   SceneObject(Host& host, SceneKeeper& keeper, std::string id);
   void refreshActive();  // recompute activeInHierarchy for this subtree after a change above it
-
+  // The "moved" mark: what a collider's place in the physics world is worked out from changed. A
+  // moved object's descendants are moved too; the keeper is told once until the mark is settled.
+  void transformChanged();
+  void colliderChanged();
 
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -150,6 +158,8 @@ class SceneObject {
   SceneKeeper* keeper_;
   int tagIndex_ = -1;     // position in the scene's tag index, -1 when not indexed
   bool inScene_ = false;  // placed in the scene (not a tree still being built)
+  bool moved_ = false;    // this object and every descendant are marked
+  bool marked_ = false;   // the keeper has been told
   std::string id_, name_, tag_ = "Untagged";
   Layer layer_ = Layer::Default;
   bool activeSelf_ = true, activeInHierarchy_ = false, removalPending_ = false;

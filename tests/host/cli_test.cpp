@@ -59,11 +59,26 @@ TEST(Cli, ExitCodes) {
   EXPECT_NE(loop.output.find("includes_itself.json at /runs/0/scenario"), std::string::npos) << loop.output;
   EXPECT_EQ(run("check games/demo/game.json").code, 0);
   EXPECT_EQ(run("check games/demo/scenes/story_catalogue.json").code, 0);
+  EXPECT_EQ(run("check scenarios/campaign.json").output, "scenarios/campaign.json: scenario with 3 runs of game 'Demo' is valid\n");
 
   const Result door = run("classes DoorScript");
   EXPECT_EQ(door.code, 0);
   EXPECT_NE(door.output.find("doorOpenAngle  number, degrees  = 90.0"), std::string::npos) << door.output;
   EXPECT_EQ(run("classes NoSuchType").code, 2);
+}
+
+// check: the warnings on standard error, then the verdict on standard output, last; a scenario is
+// checked with its game.
+TEST(Cli, CheckPrintsTheWarningsThenTheVerdict) {
+  const std::string file = "tests/fixtures/empty_reference/unknown_object.json";
+  const std::string both = run("check " + file).output;
+  const auto verdict = both.find(file + ": scenario with 1 run of game 'Empty references' is valid, with 4 warnings\n");
+  ASSERT_NE(verdict, std::string::npos) << both;
+  EXPECT_EQ(verdict + both.substr(verdict).size(), both.size()) << both;  // the last line
+  EXPECT_NE(both.find("warning: scene 'skips', object 'gaet': the step \"activate\""), std::string::npos) << both;
+  const Result out = mk::test::capture(std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " check " + file + " 2>/dev/null");
+  EXPECT_EQ(out.code, 0);
+  EXPECT_EQ(out.output, both.substr(verdict));
 }
 
 TEST(Cli, AStoreFileThatIsNotOursIsRefusedAndLeftAsItWas) {

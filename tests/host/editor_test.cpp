@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -110,7 +111,7 @@ TEST_F(EditorTest, UndoAndRedoWalkEveryKindOfChange) {
   EXPECT_EQ(obj("lamp").localPosition(), Vec3(0, 2, 0));
   editor.rotate("crate", {0, 90, 0});
   editor.scale("box", {2, 1, 0.5f});
-  EXPECT_EQ(obj("box").collider()->size, Vec3(4, 2, 1));
+  EXPECT_EQ(obj("box").collider()->size(), Vec3(4, 2, 1));
   editor.setField("crate", "look", {{"color", {0, 1, 0, 1}}});
   editor.duplicate("box", "box2");
   editor.addComponent("crate", "Text");
@@ -226,6 +227,19 @@ TEST_F(EditorTest, WarningsAreFiledUnderTheObjectsTheyName) {
   // A key's escapes are read once each: "~00" is the key "~0", not "~".
   const json odd = json::parse(R"({"~0": {"objects": [{"id": "right"}]}, "~": {"objects": [{"id": "wrong"}]}})");
   EXPECT_EQ(notesByObject(odd, {{"f", "/~00/objects/0", "d"}}).count("right"), 1u);
+}
+
+// What `check` lints is shown on the object it names, and worked out again after a change.
+TEST_F(EditorTest, LintWarningsAreShownOnTheirObjectsAndFollowChanges) {
+  const auto lintedFor = [&](const std::string& id, const std::string& rule) {
+    const auto it = editor.notes().find(id);
+    if (it == editor.notes().end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [&](const std::string& n) { return n.find("[" + rule + "]") != std::string::npos; });
+  };
+  EXPECT_TRUE(lintedFor("box", "tag-nobody-carries"));  // it fires for "Player", and no object carries it
+  editor.setField("crate", "tag", "Player");
+  EXPECT_FALSE(lintedFor("box", "tag-nobody-carries"));
 }
 
 // Editor steps are checked when the scenario is read, with the place of the fault.

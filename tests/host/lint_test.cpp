@@ -4,6 +4,8 @@
 #include "host/json_file.h"
 #include "host/lint.h"
 #include "host/loader.h"
+#include "host/memory_store.h"
+#include "host/runner.h"
 #include "platform/declare.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +89,33 @@ TEST(Lint, AnObjectSilencesARuleByName) {
   } catch (const InputError& e) {
     EXPECT_EQ(e.pointer, "/objects/1/lint/ignore/0");
   }
+}
+
+// The runtime side of an empty reference: the pause controller, the next-slide button and a trigger
+// box whose animation target has no Animation each skip their step, and say so once, naming the
+// object and the field (the scenario's own logCount expectations hold the count).
+TEST(Lint, AComponentSkippingAStepWarnsOnceNamingTheObjectAndField) {
+  const auto scenario = loadScenario(path("tests/fixtures/empty_reference/warns_once.json"));
+  MemoryStore store;
+  const Outcome out = runScenario(scenario, store, {});
+  EXPECT_EQ(out.expectations, 1);
+  for (const Failure& f : out.failures) ADD_FAILURE() << f.what << ": expected " << f.expected << ", found " << f.found;
+  // check says the same of the level data, one warning for each.
+  std::vector<std::string> rules;
+  for (const LintWarning& w : lintGame(*scenario.runs[0].game)) rules.push_back(w.rule + " " + w.object + "." + w.field);
+  EXPECT_EQ(rules, (std::vector<std::string>{"empty-reference pauseController.pauseMenu", "empty-reference next.nextLevel",
+                                              "target-lacks-component scareZone.animationTarget"}));
+}
+
+// A scenario's steps and expectations are looked up in its game: an id no scene has is one warning
+// at the step; the objects an edit-mode step adds are known.
+TEST(Lint, AScenarioNamingAnObjectNoSceneHasGetsOneWarning) {
+  const auto warnings = lintScenario(loadScenario(path("tests/fixtures/empty_reference/unknown_object.json")));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].object, "gaet");
+  EXPECT_EQ(warnings[0].pointer, "/steps/0/activate");
+  for (const char* demo : {"scenarios/story_editor.json", "scenarios/demo.json"})
+    for (const LintWarning& w : lintScenario(loadScenario(path(demo)))) ADD_FAILURE() << demo << ": " << describe(w);
 }
 
 }  // namespace

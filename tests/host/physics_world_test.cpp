@@ -101,10 +101,10 @@ struct Departure {
 
 TEST(Triggers, DisabledDeactivatedIgnoredOrRemovedCollidersLeaveWithoutReport) {
   const std::vector<Departure> cases = {
-      {"player's collider disabled", [](Harness& h) { h.obj("player").collider()->enabled = false; },
-       [](Harness& h) { h.obj("player").collider()->enabled = true; }},
-      {"zone's collider disabled", [](Harness& h) { h.obj("zone").collider()->enabled = false; },
-       [](Harness& h) { h.obj("zone").collider()->enabled = true; }},
+      {"player's collider disabled", [](Harness& h) { h.obj("player").collider()->setEnabled(false); },
+       [](Harness& h) { h.obj("player").collider()->setEnabled(true); }},
+      {"zone's collider disabled", [](Harness& h) { h.obj("zone").collider()->setEnabled(false); },
+       [](Harness& h) { h.obj("zone").collider()->setEnabled(true); }},
       {"player deactivated", [](Harness& h) { h.obj("player").setActive(false); },
        [](Harness& h) { h.obj("player").setActive(true); }},
       {"zone deactivated", [](Harness& h) { h.obj("zone").setActive(false); },
@@ -161,16 +161,17 @@ struct Change {
 TEST(Triggers, ChangesBesidesTheObjectsOwnMoveAreSeenAtTheNextStep) {
   // The zone rests beside the player: they touch only after the change.
   constexpr const char* kApart = R"({"name": "s", "objects": [
-    {"id": "holder", "position": [1.5, 0, 0], "children": [
-      {"id": "zone", "position": [1.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}}]},
+    {"id": "base", "children": [{"id": "holder", "position": [1.5, 0, 0], "children": [
+      {"id": "zone", "position": [1.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}}]}]},
     {"id": "player", "position": [0, 0, 0], "body": "kinematic", "collider": {"sphere": 0.5}},
     {"id": "rock", "position": [3, 0, 0], "collider": {"sphere": 0.5}}]})";
   const std::vector<Change> cases = {
-      {"the zone grows", [](Harness& h) { h.obj("zone").collider()->size = {6, 2, 2}; }},
-      {"the zone's centre moves", [](Harness& h) { h.obj("zone").collider()->center = {-3, 0, 0}; }},
+      {"the zone grows", [](Harness& h) { h.obj("zone").collider()->setSize({6, 2, 2}); }},
+      {"the zone's centre moves", [](Harness& h) { h.obj("zone").collider()->setCenter({-3, 0, 0}); }},
       {"the zone's parent moves", [](Harness& h) { h.obj("holder").setPosition({-1.5f, 0, 0}); }},
+      {"the zone's grandparent moves", [](Harness& h) { h.obj("base").setLocalPosition({-3, 0, 0}); }},
       {"the zone's parent turns", [](Harness& h) { h.obj("holder").setRotation(glm::angleAxis(glm::radians(180.0f), Vec3{0, 1, 0})); }},
-      {"the player's sphere grows", [](Harness& h) { h.obj("player").collider()->radius = 2.5f; }},
+      {"the player's sphere grows", [](Harness& h) { h.obj("player").collider()->setRadius(2.5f); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +276,7 @@ TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
       {"an IgnoreRaycast wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
        [](Harness& h) { h.obj("wall").setLayer(Layer::IgnoreRaycast); }, "far", "far", 9.5f},
       {"a disabled wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("wall").collider()->enabled = false; }, "far", "far", 9.5f},
+       [](Harness& h) { h.obj("wall").collider()->setEnabled(false); }, "far", "far", 9.5f},
       {"an inactive wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
        [](Harness& h) { h.obj("wall").setActive(false); }, "far", "far", 9.5f},
       {"a wall moved since the last step", {0, 0, 0}, {0, 0, 1}, 100, false,

@@ -24,7 +24,8 @@ constexpr const char* kScene = R"({"name": "walk", "objects": [
   {"id": "post", "position": [0, 1, -0.2], "collider": {"box": [0.2, 2, 0.2]}},
   {"id": "zone", "position": [-3, 1, 0], "collider": {"box": [2, 2, 2], "trigger": true}},
   {"id": "crate", "position": [3, 1, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}},
-  {"id": "zombie", "position": [0, 1, -5], "collider": {"capsule": {"radius": 0.5, "height": 2}}, "components": [{"type": "Enemy"}]}]})";
+  {"id": "zombie", "position": [0, 1, -5], "collider": {"capsule": {"radius": 0.5, "height": 2}}, "components": [{"type": "Enemy"}]},
+  {"id": "wall2", "position": [10, 1.5, 3], "collider": {"box": [10, 3, 2]}}]})";
 
 struct WalkCase {
   const char* what;
@@ -64,8 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"through a trigger volume", {-2.5f, 0, 0}, {-2.5f, 1, 0}, ""},
                       WalkCase{"into a dynamic body: physics pushes it, not the walk", {2.5f, 0, 0}, {2.5f, 1, 0}, ""},
                       WalkCase{"out of what it stands in, into an enemy", {0, 0, -4.5f}, {0, 1, -4}, "zombie"},
-                      WalkCase{"a step far longer than the player does not pass the wall", {0, 0, 50}, {0, 1, 1.5f}, "wall"}),
+                      WalkCase{"a step far longer than the player does not pass the wall", {0, 0, 50}, {0, 1, 1.5f}, "wall"},
+                      WalkCase{"into two walls at once: the one listed last holds it", {5, 0, 1.6f}, {5, 1, 1.5f}, "wall2"}),
     [](const auto& info) { return testing::wordsOf(info.param.what); });
+
+// Obstacles are seen where they stand now, whether or not a physics step has placed them since.
+TEST(Walking, SeesWhatMovedSinceTheLastPhysicsStep) {
+  registerAllClasses();
+  auto game = gameFromScene(nlohmann::json::parse(kScene), "walk.json");
+  MemoryStore store;
+  Recorder rec;
+  World world(game, store, rec);
+  world.start("walk");
+  SceneObject& player = *world.findById("player");
+  SceneObject& wall = *world.findById("wall");
+  std::vector<TriggerReport> reports;
+  world.physics().step(static_cast<float>(World::kFixedStep), reports);
+
+  wall.setPosition({0, 1.5f, 2});  // its near face now at z = 1
+  WalkStep step = walkStep(world, player, {0, 0, 1.6f});
+  EXPECT_NEAR(step.to.z, 0.5f, 1e-5);
+  EXPECT_EQ(step.stoppedBy, &wall);
+
+  wall.collider()->setEnabled(false);
+  step = walkStep(world, player, {0, 0, 1.6f});
+  EXPECT_NEAR(step.to.z, 1.6f, 1e-5);
+  EXPECT_EQ(step.stoppedBy, nullptr);
+
+  wall.collider()->setEnabled(true);
+  world.physics().step(static_cast<float>(World::kFixedStep), reports);
+  wall.setPosition({0, 1.5f, 30});  // placed there by the next step only
+  step = walkStep(world, player, {0, 0, 1.6f});
+  EXPECT_NEAR(step.to.z, 1.6f, 1e-5);
+  EXPECT_EQ(step.stoppedBy, nullptr);
+}
 
 }  // namespace
 }  // namespace mk

@@ -142,7 +142,7 @@ TEST(FreePooledObjects, ParksDecalsInThePoolAndSetsArrowsFreeBeforeTheItemGoes) 
 
   EXPECT_TRUE(arrow.active());
   EXPECT_FALSE(arrow.body()->kinematic());
-  EXPECT_FALSE(arrow.collider()->trigger);
+  EXPECT_FALSE(arrow.collider()->trigger());
   EXPECT_EQ(arrow.tag(), "Usable");
   EXPECT_TRUE(arrow.get<ArrowProjectile>()->falling);
   h.frames(30);

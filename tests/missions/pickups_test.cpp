@@ -54,7 +54,7 @@ TEST_P(PickupFamily, TakenOnceThenRemovedAfterItsDelayWhileStillTaggedUntilThen)
   h.frames(2);  // frame 1 holds the first physics step: enter and stay
   EXPECT_EQ(h.rec().sounds["take.wav"], 1);
   EXPECT_EQ(AmmoMission::classCount, 1);
-  EXPECT_FALSE(h.obj("item").collider()->enabled);
+  EXPECT_FALSE(h.obj("item").collider()->enabled());
 
   // Taken: still in the scene, active and tagged until the end of its removal frame.
   h.frames(m.removedAtFrame - 2);
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(EveryMember, PickupFamily, ::testing::ValuesIn(kMembers
 TEST(Pickup, StandingInsideWithoutUseWaitsUntilUseIsHeld) {
   Harness h(scene("AmmoCollect", "ammoSound"));
   h.frames(30);
-  EXPECT_TRUE(h.obj("item").collider()->enabled);
+  EXPECT_TRUE(h.obj("item").collider()->enabled());
   EXPECT_EQ(AmmoMission::classCount, 0);
   // Held for one frame only: frame 30 has no physics step (steps of 0.02 s, frames of 1/60 s), 31 has.
   h.press("Use");
@@ -108,7 +108,7 @@ TEST(Pickup, OnlyThePlayerTakesIt) {
     Harness h(scene(type, type == std::string("BombDefuse") ? "bombSound" : "ammoSound", "Flesh"));
     h.hold("Use");
     h.frames(30);
-    EXPECT_TRUE(h.obj("item").collider()->enabled) << type;
+    EXPECT_TRUE(h.obj("item").collider()->enabled()) << type;
     EXPECT_EQ(AmmoMission::classCount, 0) << type;
   }
 }

@@ -128,8 +128,8 @@ ordered_json colliderState(const Collider* c) {
   return j;
 }
 
-constexpr std::string_view kLayers[] = {"Default", "IgnoreRaycast"};
-constexpr std::string_view kBodies[] = {"kinematic", "dynamic"};
+const std::vector<std::string_view> kLayers(kLayerNames.begin(), kLayerNames.end());
+const std::vector<std::string_view> kBodies(Body::kKindNames.begin(), Body::kKindNames.end());
 
 ordered_json none(const std::string&) { return nullptr; }
 
@@ -144,15 +144,15 @@ const std::vector<ObjectKey> kKeys = {
      [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setTag(text(v, r)); },
      [](const SceneObject& o) { return ordered_json(o.tag()); }, [](const std::string&) { return ordered_json("Untagged"); },
      [](const SceneObject& from, SceneObject& to) { to.setTag(from.tag()); }},
-    {"layer", KeyEdit::Live, KeyWidget::Choice, "", {std::begin(kLayers), std::end(kLayers)},
+    {"layer", KeyEdit::Live, KeyWidget::Choice, "", kLayers,
      [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
        const std::string& l = text(v, r);
-       if (l == kLayers[0]) o.setLayer(Layer::Default);
-       else if (l == kLayers[1]) o.setLayer(Layer::IgnoreRaycast);
-       else r.fail("", fmt::format("unknown layer '{}' (Default or IgnoreRaycast)", l));
+       const auto layer = kLayerNames.find(l);
+       if (!layer) r.fail("", fmt::format("unknown layer '{}' (Default or IgnoreRaycast)", l));
+       o.setLayer(*layer);
      },
-     [](const SceneObject& o) { return ordered_json(kLayers[o.layer() == Layer::IgnoreRaycast ? 1 : 0]); },
-     [](const std::string&) { return ordered_json(kLayers[0]); },
+     [](const SceneObject& o) { return ordered_json(kLayerNames[o.layer()]); },
+     [](const std::string&) { return ordered_json(kLayerNames[Layer::Default]); },
      [](const SceneObject& from, SceneObject& to) { to.setLayer(from.layer()); }},
     {"active", KeyEdit::Live, KeyWidget::Toggle, "", {},
      [](const json& v, SceneObject& o, const KeyRefusal& r, bool live) {
@@ -177,18 +177,16 @@ const std::vector<ObjectKey> kKeys = {
      [](const SceneObject& from, SceneObject& to) {
        if (from.collider()) to.setCollider(std::make_unique<Collider>(*from.collider()));
      }},
-    {"body", KeyEdit::LevelData, KeyWidget::Body, "Collider and body", {std::begin(kBodies), std::end(kBodies)},
+    {"body", KeyEdit::LevelData, KeyWidget::Body, "Collider and body", kBodies,
      [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
        const std::string& b = text(v, r);
+       const auto kind = Body::kKindNames.find(b);
+       if (!kind) r.fail("", fmt::format("unknown body '{}' (kinematic or dynamic)", b));
        auto body = std::make_unique<Body>();
-       if (b == kBodies[0]) body->setKind(Body::Kind::Kinematic);
-       else if (b == kBodies[1]) body->setKind(Body::Kind::Dynamic);
-       else r.fail("", fmt::format("unknown body '{}' (kinematic or dynamic)", b));
+       body->setKind(*kind);
        o.setBody(std::move(body));
      },
-     [](const SceneObject& o) {
-       return o.body() ? ordered_json(kBodies[o.body()->kind() == Body::Kind::Dynamic ? 1 : 0]) : ordered_json(nullptr);
-     },
+     [](const SceneObject& o) { return o.body() ? ordered_json(Body::kKindNames[o.body()->kind()]) : ordered_json(nullptr); },
      none,
      [](const SceneObject& from, SceneObject& to) {
        if (from.body()) to.setBody(std::make_unique<Body>(*from.body()));

@@ -18,7 +18,9 @@ void Door::keepPlayer() {
 }
 
 void Door::use() {
+  if (!myFx.object.isSet()) warnEmpty("myFx");
   if (!unlockedForPlayer()) {
+    if (!lockedText.isSet()) warnEmpty("lockedText");
     if (auto* fx = myFx.get()) fx->playOneShot(lockedDoorSound);
     begin(TextActive(), "TextActive");
     return;
@@ -43,6 +45,7 @@ void DoorScript::onFrame() {
 }
 
 void DoorUpScript::onFirstFrame() {
+  if (!doorBody.isSet()) warnEmpty("doorBody");
   if (auto* body = doorBody.get()) defaultDoorPosition = body->localPosition();
   keepPlayer();
 }

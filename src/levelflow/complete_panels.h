@@ -55,6 +55,7 @@ class CompletePanel : public LevelWriter<Self, Key> {
   }
   void StartNewLevel() {
     if constexpr (Row.nextRestores) resume();
+    if (nextLevel.empty()) this->warnEmpty("nextLevel" + std::string(Row.suffix));
     this->host().loadScene(nextLevel);
   }
   void RestartLevel() {

@@ -38,9 +38,13 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
   UnlockTrigger() : Reachable<LevelWriter<Self, progress::kLevel>>(Rule) {}
 
   void FadeToLevel() {
+    if (!animator.object.isSet()) this->warnEmpty("animator");
     if (auto* a = animator.get()) a->setTrigger("FadeOut");
   }
-  void OnFadeComplete() { this->host().loadScene(nextLevel); }
+  void OnFadeComplete() {
+    if (nextLevel.empty()) this->warnEmpty("nextLevel");
+    this->host().loadScene(nextLevel);
+  }
   void ButtonMenu() { this->host().loadScene(kLevelSelectScene); }
 
   static void declare(Declare<Self>& d) {

@@ -82,7 +82,10 @@ void MainMenuCorvel::declare(Declare<MainMenuCorvel>& d) {
 
 void JustPlay::onCreate() { host().setTimeScale(1); }
 
-void BackButton::BackButtonMenu() { host().loadScene(nextLevel); }
+void BackButton::BackButtonMenu() {
+  if (nextLevel.empty()) warnEmpty("nextLevel");
+  host().loadScene(nextLevel);
+}
 
 void BackButton::declare(Declare<BackButton>& d) {
   d.about("A back button's target: BackButtonMenu (wired from a Button's onClick) loads the scene nextLevel.")

@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS FILE");
   app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1) shown");
   app.add_flag("--unpaced", o.unpaced, "draw frames as fast as possible instead of at the game's rate");
+  app.add_option("--frames", o.frames, "end after N frames and print the frame rate and frame times (with --unpaced: as fast as they draw)")
+      ->check(CLI::Range(1L, 100'000'000L))
+      ->type_name("N");
   try {
     app.parse(argc, argv);
     o.storeGiven = storeOpt->count() > 0;

@@ -17,11 +17,12 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace mk::viewer {
 
 void SceneDraws::clear() {
-  for (auto* l : {&boxes, &spheres, &cylinders, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
+  for (auto* l : {&boxes, &spheres, &capsules, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
     l->clear();
   labels.clear();
 }
@@ -92,7 +93,7 @@ void cull(SceneDraws& d) {
       if (glm::dot(Vec3(p), c) + p.w < -r) return true;
     return false;
   };
-  for (auto* l : {&d.boxes, &d.spheres, &d.cylinders, &d.triggerBoxes, &d.triggerSpheres, &d.triggerCylinders})
+  for (auto* l : {&d.boxes, &d.spheres, &d.capsules, &d.triggerBoxes, &d.triggerSpheres, &d.triggerCylinders})
     std::erase_if(*l, outside);
 }
 
@@ -142,14 +143,17 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     const glm::mat4 base = glm::translate(glm::mat4(1), centre) * glm::mat4_cast(rot);
     auto& boxes = c->trigger() ? out.triggerBoxes : out.boxes;
     auto& spheres = c->trigger() ? out.triggerSpheres : out.spheres;
-    auto& cylinders = c->trigger() ? out.triggerCylinders : out.cylinders;
     if (c->trigger() && !triggers) return;
     switch (c->shape()) {
       case Shape::Box: boxes.push_back({glm::scale(base, c->size()), colour}); break;
       case Shape::Sphere: spheres.push_back({glm::scale(base, Vec3{c->radius() * 2}), colour}); break;
       case Shape::Capsule: {
         const float r = c->radius(), half = std::max(0.0f, c->height() / 2 - r);
-        cylinders.push_back({glm::scale(base, Vec3{r * 2, half * 2, r * 2}), colour});
+        if (!c->trigger()) {
+          out.capsules.push_back({glm::scale(base, Vec3{r * 2, half * 2 + r * 2, r * 2}), colour});
+          break;
+        }
+        out.triggerCylinders.push_back({glm::scale(base, Vec3{r * 2, half * 2, r * 2}), colour});
         for (float end : {-half, half})
           spheres.push_back({glm::scale(glm::translate(base, Vec3{0, end, 0}), Vec3{r * 2}), colour});
         break;
@@ -170,7 +174,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
 }
 
 void DetailDraws::clear() {
-  for (auto* l : {&spheres, &dots, &cylinders, &smallCylinders})
+  for (auto* l : {&spheres, &cylinders, &dots, &capsuleDots})
     l->clear();
   for (int i = 0; i < 3; ++i) {
     triggerSpheres[i].clear();
@@ -180,10 +184,9 @@ void DetailDraws::clear() {
 
 namespace {
 
-// Screen diameters (pixels) below which a shape takes its next coarser level. A solid sphere under
-// kDotPixels is drawn as a point, and a solid cylinder (a capsule's middle) then as a prism of
-// fewer sides around the circle, so that its round ends never stand out of it. A translucent
-// capsule's parts share their levels, its spheres' equators on its cylinder's rims.
+// Screen diameters (pixels) below which a shape takes its next coarser level. A solid sphere or
+// capsule under kDotPixels is drawn as a point; a larger capsule as a cylinder between two spheres.
+// A translucent capsule's parts share their levels, its spheres' equators on its cylinder's rims.
 constexpr float kDotPixels = 32, kMiddleShellPixels = 96, kCoarseShellPixels = 24;
 
 }  // namespace
@@ -202,7 +205,25 @@ void sortByDetail(const SceneDraws& d, int height, DetailDraws& out) {
     return p >= kMiddleShellPixels ? 0 : p >= kCoarseShellPixels ? 1 : 2;
   };
   for (const Instance& in : d.spheres) (pixels(in) < kDotPixels ? out.dots : out.spheres).push_back(in);
-  for (const Instance& in : d.cylinders) (pixels(in) < kDotPixels ? out.smallCylinders : out.cylinders).push_back(in);
+  for (const Instance& in : d.capsules) {
+    if (pixels(in) < kDotPixels) {
+      out.capsuleDots.push_back(in);
+      continue;
+    }
+    // The unit box's height is the capsule's whole height; its middle is that less a diameter.
+    const float diameter = glm::length(Vec3(in.model[0])), height = glm::length(Vec3(in.model[1]));
+    const glm::vec4 up = in.model[1] / height;
+    const float half = std::max(0.0f, height - diameter) / 2;
+    Instance middle = in;
+    middle.model[1] = up * (2 * half);
+    out.cylinders.push_back(middle);
+    for (const float end : {-half, half}) {
+      Instance ball = in;
+      ball.model[1] = up * diameter;
+      ball.model[3] += up * end;
+      out.spheres.push_back(ball);
+    }
+  }
   for (const Instance& in : d.triggerSpheres) out.triggerSpheres[shell(in)].push_back(in);
   for (const Instance& in : d.triggerCylinders) out.triggerCylinders[shell(in)].push_back(in);
 }
@@ -297,6 +318,75 @@ void main() {
 }
 )";
 
+// Small solid capsules the same way: the record's unit box holds the capsule whole, its second
+// axis the capsule's.
+const char* kCapsuleVertex = R"(#version 330 core
+layout(location = 2) in mat4 model;
+layout(location = 6) in vec4 color;
+uniform mat4 view, projection;
+uniform float perUnit;
+flat out vec4 tint;
+flat out vec3 centre, axis;
+flat out float radius, halfLength;
+void main() {
+  vec4 c = view * vec4(model[3].xyz, 1.0);
+  tint = color;
+  centre = c.xyz;
+  radius = 0.5 * length(model[0].xyz);
+  float height = length(model[1].xyz);
+  halfLength = max(0.0, 0.5 * height - radius);
+  axis = mat3(view) * (model[1].xyz / height);
+  gl_Position = projection * c;
+  float depth = max(-c.z, 0.05);
+  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+}
+)";
+
+const char* kCapsuleFragment = R"(#version 330 core
+flat in vec4 tint;
+flat in vec3 centre, axis;
+flat in float radius, halfLength;
+uniform mat4 view, projection;
+uniform vec2 viewport;
+out vec4 fragment;
+// Where the ray from the eye first meets the sphere at c, in units of the ray; negative: never.
+float sphere(vec3 ray, vec3 c) {
+  float a = dot(ray, ray), b = dot(ray, c), disc = b * b - a * (dot(c, c) - radius * radius);
+  return disc < 0.0 ? -1.0 : (b - sqrt(disc)) / a;
+}
+void main() {
+  vec2 ndc = gl_FragCoord.xy / viewport * 2.0 - 1.0;
+  vec3 ray = vec3(ndc.x / projection[0][0], ndc.y / projection[1][1], -1.0);
+  // The capsule is its middle's side and its two end spheres: the nearest hit of the three.
+  float t = -1.0;
+  vec3 n = vec3(0.0);
+  vec3 o = -centre;  // the eye from the centre
+  vec3 across = ray - axis * dot(ray, axis), from = o - axis * dot(o, axis);
+  float a = dot(across, across), b = dot(from, across), disc = b * b - a * (dot(from, from) - radius * radius);
+  if (a > 1e-12 && disc >= 0.0) {
+    float s = (-b - sqrt(disc)) / a;
+    if (s > 0.0 && abs(dot(o + s * ray, axis)) <= halfLength) {
+      t = s;
+      n = (from + s * across) / radius;
+    }
+  }
+  for (float end = -1.0; end <= 1.0; end += 2.0) {
+    vec3 c = centre + end * halfLength * axis;
+    float s = sphere(ray, c);
+    if (s > 0.0 && (t < 0.0 || s < t)) {
+      t = s;
+      n = (s * ray - c) / radius;
+    }
+  }
+  if (t < 0.0) discard;
+  vec4 clip = projection * vec4(t * ray, 1.0);
+  gl_FragDepth = 0.5 + 0.5 * clip.z / clip.w;
+  vec3 worldNormal = transpose(mat3(view)) * n;
+  float light = 0.35 + 0.65 * max(dot(normalize(worldNormal), normalize(vec3(0.4, 0.9, -0.3))), 0.0);
+  fragment = vec4(tint.rgb * light, tint.a);
+}
+)";
+
 unsigned compile(GLenum kind, const char* source) {
   const unsigned s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -347,10 +437,8 @@ void sphere(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigne
     }
 }
 
-// `around`: the prism's faces touch the circle (its edges stand a little outside) instead of its
-// edges lying on it.
-void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l, int segments, bool around = false) {
-  const float radius = around ? 0.5f / std::cos(static_cast<float>(M_PI) / segments) : 0.5f;
+void cylinder(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>& l, int segments) {
+  const float radius = 0.5f;
   for (int j = 0; j <= segments; ++j) {
     const float theta = 2 * static_cast<float>(M_PI) * j / segments;
     const float x = std::cos(theta), z = std::sin(theta);
@@ -386,11 +474,13 @@ SceneView::SceneView() {
   viewLoc_ = glGetUniformLocation(program_, "view");
   projLoc_ = glGetUniformLocation(program_, "projection");
   litLoc_ = glGetUniformLocation(program_, "lit");
-  dotProgram_ = link(kDotVertex, kDotFragment);
-  dotViewLoc_ = glGetUniformLocation(dotProgram_, "view");
-  dotProjLoc_ = glGetUniformLocation(dotProgram_, "projection");
-  dotScaleLoc_ = glGetUniformLocation(dotProgram_, "perUnit");
-  dotViewportLoc_ = glGetUniformLocation(dotProgram_, "viewport");
+  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex, kDotFragment}, {&capsuleDots_, kCapsuleVertex, kCapsuleFragment}}) {
+    dots->program = link(vertex, fragment);
+    dots->view = glGetUniformLocation(dots->program, "view");
+    dots->projection = glGetUniformLocation(dots->program, "projection");
+    dots->perUnit = glGetUniformLocation(dots->program, "perUnit");
+    dots->viewport = glGetUniformLocation(dots->program, "viewport");
+  }
   std::vector<float> v;
   std::vector<unsigned> t, l;
   auto build = [&](Mesh& m, auto&& shape) {
@@ -405,7 +495,6 @@ SceneView::SceneView() {
   build(cylinders_[0], [&] { cylinder(v, t, l, 16); });
   build(cylinders_[1], [&] { cylinder(v, t, l, 12); });
   build(cylinders_[2], [&] { cylinder(v, t, l, 8); });
-  build(smallCylinder_, [&] { cylinder(v, t, l, 12, true); });
   // The dots read the instance records as vertices.
   glGenVertexArrays(1, &dotVao_);
   glBindVertexArray(dotVao_);
@@ -421,7 +510,7 @@ SceneView::SceneView() {
 }
 
 SceneView::~SceneView() {
-  for (Mesh* m : {&box_, &smallCylinder_, &cylinders_[0], &cylinders_[1], &cylinders_[2], &spheres_[0], &spheres_[1], &spheres_[2]}) {
+  for (Mesh* m : {&box_, &cylinders_[0], &cylinders_[1], &cylinders_[2], &spheres_[0], &spheres_[1], &spheres_[2]}) {
     glDeleteVertexArrays(1, &m->vao);
     glDeleteBuffers(1, &m->vbo);
     glDeleteBuffers(1, &m->ebo);
@@ -430,7 +519,8 @@ SceneView::~SceneView() {
   glDeleteVertexArrays(1, &dotVao_);
   glDeleteBuffers(1, &dotBuffer_);
   glDeleteProgram(program_);
-  glDeleteProgram(dotProgram_);
+  glDeleteProgram(sphereDots_.program);
+  glDeleteProgram(capsuleDots_.program);
 }
 
 void SceneView::buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
@@ -485,13 +575,13 @@ void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool o
   }
 }
 
-void SceneView::drawDots(const std::vector<Instance>& list, int width, int height, const SceneDraws& d) {
+void SceneView::drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d) {
   if (list.empty()) return;
-  glUseProgram(dotProgram_);
-  glUniformMatrix4fv(dotViewLoc_, 1, GL_FALSE, glm::value_ptr(d.view));
-  glUniformMatrix4fv(dotProjLoc_, 1, GL_FALSE, glm::value_ptr(d.projection));
-  glUniform1f(dotScaleLoc_, d.projection[1][1] * static_cast<float>(height) / 2);
-  glUniform2f(dotViewportLoc_, static_cast<float>(width), static_cast<float>(height));
+  glUseProgram(kind.program);
+  glUniformMatrix4fv(kind.view, 1, GL_FALSE, glm::value_ptr(d.view));
+  glUniformMatrix4fv(kind.projection, 1, GL_FALSE, glm::value_ptr(d.projection));
+  glUniform1f(kind.perUnit, d.projection[1][1] * static_cast<float>(height) / 2);
+  glUniform2f(kind.viewport, static_cast<float>(width), static_cast<float>(height));
   glEnable(GL_PROGRAM_POINT_SIZE);
   glBindVertexArray(dotVao_);
   glBindBuffer(GL_ARRAY_BUFFER, dotBuffer_);
@@ -522,9 +612,9 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
   drawInstances(box_, d.boxes, false);
   drawInstances(spheres_[0], detail_.spheres, false);
   drawInstances(cylinders_[0], detail_.cylinders, false);
-  drawInstances(smallCylinder_, detail_.smallCylinders, false);
   glDisable(GL_CULL_FACE);
-  drawDots(detail_.dots, width, height, d);
+  drawDots(sphereDots_, detail_.dots, width, height, d);
+  drawDots(capsuleDots_, detail_.capsuleDots, width, height, d);
   // Trigger volumes after the solids, seen through and not hiding what lies behind them.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -25,7 +25,7 @@ struct Instance {
 
 // What one frame draws, gathered from the world; kept apart from OpenGL so it can be measured alone.
 struct SceneDraws {
-  std::vector<Instance> boxes, spheres, cylinders;  // solids
+  std::vector<Instance> boxes, spheres, capsules;  // solids; a capsule's unit box holds it whole
   std::vector<Instance> triggerBoxes, triggerSpheres, triggerCylinders;
   std::vector<Instance> wireBoxes;  // the gizmos the editor drawing hooks drew this frame
   struct Label {
@@ -53,8 +53,8 @@ Eye cameraEye(World& world, const Looks& looks);
 // The draws of a frame by level of detail, for a screen `height` pixels high: a shape's level
 // follows the diameter it shows on the screen.
 struct DetailDraws {
-  std::vector<Instance> spheres, dots;             // solid spheres: a mesh, or a point when small
-  std::vector<Instance> cylinders, smallCylinders;  // solid
+  std::vector<Instance> spheres, cylinders;        // solid: meshes, a capsule as its three parts
+  std::vector<Instance> dots, capsuleDots;         // solid spheres and capsules small on the screen: points
   std::vector<Instance> triggerSpheres[3], triggerCylinders[3];  // fine, middle, coarse
   void clear();
 };
@@ -62,7 +62,7 @@ void sortByDetail(const SceneDraws& d, int height, DetailDraws& out);
 
 // What the last frame sent to OpenGL.
 struct DrawStats {
-  long triangles = 0, calls = 0;
+  long triangles = 0, calls = 0;  // a point counts as one triangle
 };
 
 class SceneView {
@@ -83,12 +83,16 @@ class SceneView {
   void buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
                  const std::vector<unsigned>& lines);
   void drawInstances(Mesh& m, const std::vector<Instance>& list, bool outline, bool solid = true);
-  void drawDots(const std::vector<Instance>& list, int width, int height, const SceneDraws& d);
+  struct Dots {
+    unsigned program = 0;
+    int view = -1, projection = -1, perUnit = -1, viewport = -1;
+  };
+  void drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d);
 
-  unsigned program_ = 0, dotProgram_ = 0;
+  unsigned program_ = 0;
   int viewLoc_ = -1, projLoc_ = -1, litLoc_ = -1;
-  int dotViewLoc_ = -1, dotProjLoc_ = -1, dotScaleLoc_ = -1, dotViewportLoc_ = -1;
-  Mesh box_, smallCylinder_;
+  Dots sphereDots_, capsuleDots_;
+  Mesh box_;
   Mesh spheres_[3], cylinders_[3];  // fine, middle, coarse
   unsigned dotVao_ = 0, dotBuffer_ = 0;
   DetailDraws detail_;

@@ -25,9 +25,11 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <iostream>
+#include <numeric>
 #include <thread>
 
 namespace mk::viewer {
@@ -131,12 +133,37 @@ class Session {
     ++runFrames_;
     readEvents(w);
     render(w);
+    timeFrame();
     for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
       if (!shotTaken_[i] && reached(began, options_.screenshots[i].at)) shoot(i);
     events(w);
     readAgain(w);
     pace(w);
     return !closed_;
+  }
+
+  // The time from one frame's picture to the next: the frame's whole work, as a player sees it.
+  void timeFrame() {
+    if (options_.frames == 0) return;
+    const auto t = std::chrono::steady_clock::now();
+    if (framesTimed_++ > 0) frameSeconds_.push_back(std::chrono::duration<double>(t - lastFrame_).count());
+    lastFrame_ = t;
+    if (framesTimed_ >= options_.frames) closed_ = true;
+  }
+
+  // The first frame also builds the driver's shaders: the figures are of the frames after it.
+  void reportFrames() const {
+    if (frameSeconds_.empty()) {
+      std::cout << fmt::format("play: {} frame drawn; a frame rate needs two\n", framesTimed_);
+      return;
+    }
+    std::vector<double> s = frameSeconds_;
+    std::sort(s.begin(), s.end());
+    const double total = std::accumulate(s.begin(), s.end(), 0.0);
+    auto ms = [&](double q) { return 1000 * s[static_cast<std::size_t>(q * static_cast<double>(s.size() - 1) + 0.5)]; };
+    std::cout << fmt::format("play: frames 2 to {}: {:.1f} frames a second; frame time median {:.2f} ms, 95th percentile {:.2f} ms, "
+                             "slowest {:.2f} ms\n",
+                             framesTimed_, static_cast<double>(s.size()) / total, ms(0.5), ms(0.95), 1000 * s.back());
   }
 
   void runEnded(World& w, const Run& r) {
@@ -156,6 +183,7 @@ class Session {
  public:
   // The session ended before a screenshot's time: the last frame stands in for it.
   void finish() {
+    if (options_.frames > 0) reportFrames();
     for (std::size_t i = 0; i < options_.screenshots.size(); ++i)
       if (!shotTaken_[i]) {
         std::cerr << fmt::format("play: the session ended before {:.3f} s; the screenshot {} is of its last frame\n",
@@ -379,6 +407,9 @@ class Session {
   long runFrames_ = 0;
   double sessionTime_ = 0;
   bool closed_ = false, started_ = false;
+  long framesTimed_ = 0;
+  std::vector<double> frameSeconds_;  // from each frame's picture to the next
+  std::chrono::steady_clock::time_point lastFrame_;
   std::vector<bool> shotTaken_;  // by screenshot, as given
   std::chrono::steady_clock::time_point wall_;
   std::vector<json> pending_;  // the player's input since the last frame

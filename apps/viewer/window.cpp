@@ -16,8 +16,8 @@
 namespace mk::viewer {
 
 Window::Window(const std::string& title, int screenWidth, int screenHeight) : width_(screenWidth), height_(screenHeight) {
-  // A software GL driver allocates and frees tens of megabytes a frame; handing them back to the
-  // system each time and faulting them in again costs it more than drawing. Keep them.
+  // A software GL driver allocates and frees large buffers every frame; handing the memory back to the
+  // system each time and faulting it in again costs it more than drawing. Keep it.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)

@@ -6,10 +6,6 @@ namespace mk {
 
 using nlohmann::json;
 
-json fieldToJson(const FieldInfo& f, const void* p) { return fieldValue(f, p); }
-
-json fieldToJson(const StaticFieldInfo& f) { return fieldValue(f.info, f.address); }
-
 namespace {
 
 // What a field's declaration says of it for level authors: its line, unit and empty meaning.
@@ -73,12 +69,12 @@ nlohmann::ordered_json describeClass(const ClassInfo& info) {
   d["fields"] = json::array();
   for (auto& f : info.fields) {
     nlohmann::ordered_json x = describeField(f);
-    x["default"] = fieldToJson(f, f.address(*instance));
+    x["default"] = fieldValue(f, f.address(*instance));
     d["fields"].push_back(std::move(x));
   }
   d["classFields"] = json::array();
   for (auto& f : info.statics) {
-    nlohmann::ordered_json x{{"name", f.name}, {"type", f.info.typeName()}, {"value", fieldToJson(f)}};
+    nlohmann::ordered_json x{{"name", f.name}, {"type", f.info.typeName()}, {"value", fieldValue(f)}};
     describeDocs(f.info, x);
     d["classFields"].push_back(std::move(x));
   }

@@ -62,7 +62,7 @@ using Emit = std::function<void(const Comp&, std::string field, std::string mess
 json valueOf(const Comp& c, const FieldInfo& f) {
   if (c.doc->contains(f.name)) return (*c.doc)[f.name];
   const auto instance = c.info->make();
-  return fieldToJson(f, f.address(*instance));
+  return fieldValue(f, f.address(*instance));
 }
 
 bool isEmpty(const json& v) {

@@ -41,7 +41,7 @@ void storedKeysIn(const nlohmann::json& objects, std::set<std::string>& keys) {
           }
           const FieldInfo* f = info->field(name);
           const auto fresh = info->make();
-          if (const nlohmann::json d = fieldToJson(*f, f->address(*fresh)); d.is_string()) keys.insert(d.get<std::string>());
+          if (const nlohmann::json d = fieldValue(*f, f->address(*fresh)); d.is_string()) keys.insert(d.get<std::string>());
         }
       }
     if (auto kids = o.find("children"); kids != o.end()) storedKeysIn(*kids, keys);

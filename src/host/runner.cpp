@@ -117,7 +117,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     world.setInterstitialAvailable(run.ads.value("interstitial", false));
     if (run.ads.contains("ready"))
       for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
-    Play play(run, i, world, store, out);
+    RunInProgress play(run, i, world, store, out);
     const std::size_t failedBefore = out.failures.size();
     const int expectedBefore = out.expectations;
     if (options.beginFrame) options.beginFrame();

@@ -9,7 +9,7 @@ namespace mk {
 
 using nlohmann::json;
 
-void editRefused(Play& p, const Step& s, const EditRefused& e) {
+void editRefused(RunInProgress& p, const Step& s, const EditRefused& e) {
   p.editor->refused(e.what());
   p.world.log(LogLevel::Warning, fmt::format("edit refused: {}", e.what()));
   // What the viewer's own controls asked for is shown there; a scenario's step is a test.
@@ -22,7 +22,7 @@ using V = json::value_t;
 
 // Runs one editor call; a refusal fails the step.
 template <class F>
-void edit(Play& p, const Step& s, F&& f) {
+void edit(RunInProgress& p, const Step& s, F&& f) {
   try {
     f(*p.editor);
   } catch (const EditRefused& e) {
@@ -57,24 +57,24 @@ Vec3 factors(const json& by) {
 // clang-format off
 const std::vector<ActionRow> kEditing = {
   {"editMode", V::boolean, {}, nullptr,
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.setEditing(s.data["editMode"].get<bool>()); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.setEditing(s.data["editMode"].get<bool>()); }); }},
   {"select", V::string, {}, nullptr,
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.select(s.data["select"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.select(s.data["select"]); }); }},
   {"rotate", V::string, {"to"},
    [](const json& s, const Where& w) {
      if (!s.contains("to")) w.at("to").fail("needs \"to\": [x, y, z] Euler degrees");
      checkVec(s["to"], 3, w.at("to"));
    },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.rotate(s.data["rotate"], vec(s.data["to"])); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.rotate(s.data["rotate"], vec(s.data["to"])); }); }},
   {"scale", V::string, {"by"},
    [](const json& s, const Where& w) {
      if (!s.contains("by")) w.at("by").fail("needs \"by\": a factor, or [x, y, z] factors");
      if (!s["by"].is_number()) checkVec(s["by"], 3, w.at("by"));
      else if (!fitsFloat(s["by"])) w.at("by").fail("must be a number within a float's range");
    },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.scale(s.data["scale"], factors(s.data["by"])); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.scale(s.data["scale"], factors(s.data["by"])); }); }},
   {"setField", V::string, {"value"}, checkFieldName,
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      const std::string n = s.data["setField"];
      const auto dot = n.find('.');
      edit(p, s, [&](Editor& e) { e.setField(n.substr(0, dot), n.substr(dot + 1), s.data["value"]); });
@@ -84,34 +84,34 @@ const std::vector<ActionRow> kEditing = {
      needString(s["add"], "id", w.at("add"));
      if (s.contains("parent")) needString(s, "parent", w);
    },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.add(s.data["add"], s.data.value("parent", "")); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.add(s.data["add"], s.data.value("parent", "")); }); }},
   {"duplicate", V::string, {"as"}, [](const json& s, const Where& w) { needString(s, "as", w); },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.duplicate(s.data["duplicate"], s.data["as"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.duplicate(s.data["duplicate"], s.data["as"]); }); }},
   {"remove", V::string, {}, nullptr,
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.remove(s.data["remove"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.remove(s.data["remove"]); }); }},
   {"addComponent", V::string, {"type"},
    [](const json& s, const Where& w) {
      needString(s, "type", w);
      if (!Registry::instance().find(s["type"].get<std::string>()))
        w.at("type").fail(fmt::format("unknown component type '{}'", s["type"].get<std::string>()));
    },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.addComponent(s.data["addComponent"], s.data["type"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.addComponent(s.data["addComponent"], s.data["type"]); }); }},
   {"removeComponent", V::string, {"type"}, [](const json& s, const Where& w) { needString(s, "type", w); },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.removeComponent(s.data["removeComponent"], s.data["type"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.removeComponent(s.data["removeComponent"], s.data["type"]); }); }},
   {"undo", V::boolean, {}, [](const json& s, const Where& w) { needTrue(s, w); },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      edit(p, s, [&](Editor& e) {
        if (!e.undo()) throw EditRefused("nothing to undo");
      });
    }},
   {"redo", V::boolean, {}, [](const json& s, const Where& w) { needTrue(s, w); },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      edit(p, s, [&](Editor& e) {
        if (!e.redo()) throw EditRefused("nothing to redo");
      });
    }},
   {"save", V::boolean, {}, [](const json& s, const Where& w) { needTrue(s, w); },
-   [](Play& p, const Step& s) { edit(p, s, [&](Editor& e) { e.save(); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.save(); }); }},
 };
 // clang-format on
 

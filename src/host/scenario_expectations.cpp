@@ -59,14 +59,14 @@ void vectors(const json& v, const Where& w) {
   for (auto& [id, x] : v.items()) checkVec(x, 3, w.at(id));
 }
 
-void activeOrExists(Play& p, const Step& s, const json& v, bool exists) {
+void activeOrExists(RunInProgress& p, const Step& s, const json& v, bool exists) {
   for (auto& [id, want] : v.items()) {
     SceneObject* o = p.world.findById(id);
     p.compare(s, fmt::format("{}.{}", exists ? "exists" : "active", id), want, exists ? o != nullptr : (o && o->active()));
   }
 }
 
-void tally(Play& p, const Step& s, const json& v, const char* kind, const std::map<std::string, int, std::less<>>& counted) {
+void tally(RunInProgress& p, const Step& s, const json& v, const char* kind, const std::map<std::string, int, std::less<>>& counted) {
   for (auto& [name, want] : v.items()) {
     auto it = counted.find(name);
     p.compare(s, std::string(kind) + "." + name, want, it == counted.end() ? 0 : it->second);
@@ -74,7 +74,7 @@ void tally(Play& p, const Step& s, const json& v, const char* kind, const std::m
 }
 
 // A world placement, within 1e-3 units or 0.1 degrees.
-void placement(Play& p, const Step& s, const json& v, bool position) {
+void placement(RunInProgress& p, const Step& s, const json& v, bool position) {
   const std::string kind = position ? "position" : "euler";
   for (auto& [id, want] : v.items()) {
     SceneObject* o = p.world.findById(id);
@@ -98,14 +98,14 @@ void placement(Play& p, const Step& s, const json& v, bool position) {
   }
 }
 
-void fieldValues(Play& p, const Step& s, const json& v) {
+void fieldValues(RunInProgress& p, const Step& s, const json& v) {
   for (auto& [name, want] : v.items()) {
     const std::string what = "field." + name;
     const FieldName n = *parseFieldName(name);  // checked when the scenario was read
     const ClassInfo& info = *Registry::instance().find(n.cls);
     json found;
     if (n.classWide) {
-      found = fieldToJson(*info.staticField(n.field));
+      found = fieldValue(*info.staticField(n.field));
     } else {
       SceneObject* o = p.world.findById(n.id);
       Component* c = nullptr;
@@ -117,7 +117,7 @@ void fieldValues(Play& p, const Step& s, const json& v) {
         continue;
       }
       const FieldInfo* f = info.field(n.field);
-      found = fieldToJson(*f, f->address(*c));
+      found = fieldValue(*f, f->address(*c));
     }
     if (!fieldMatches(want, found, 1e-4)) p.failure(s, what, want.dump(), found.dump());
   }
@@ -137,7 +137,7 @@ void checkFields(const json& v, const Where& w) {
 }
 
 // Lines of the log in this order, others between them allowed.
-void logLines(Play& p, const Step& s, const json& v) {
+void logLines(RunInProgress& p, const Step& s, const json& v) {
   const auto& lines = p.seen.logLines;
   std::size_t at = 0;
   for (auto& line : v) {
@@ -172,10 +172,10 @@ void gizmoDraws(const json& v, const Where& w) {
 
 // clang-format off
 const std::vector<ExpectRow> kExpectations = {
-  {"active", booleans, [](Play& p, const Step& s, const json& v) { activeOrExists(p, s, v, false); }},
-  {"exists", booleans, [](Play& p, const Step& s, const json& v) { activeOrExists(p, s, v, true); }},
+  {"active", booleans, [](RunInProgress& p, const Step& s, const json& v) { activeOrExists(p, s, v, false); }},
+  {"exists", booleans, [](RunInProgress& p, const Step& s, const json& v) { activeOrExists(p, s, v, true); }},
   {"text", [](const json& v, const Where& w) { eachValue(v, w, [](const json& x) { return x.is_string(); }, "must be a string"); },
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      for (auto& [id, want] : v.items()) {
        SceneObject* o = p.world.findById(id);
        Text* t = o ? o->get<Text>() : nullptr;
@@ -186,26 +186,26 @@ const std::vector<ExpectRow> kExpectations = {
    [](const json& v, const Where& w) {
      eachValue(v, w, [](const json& x) { return x.is_number_integer() || x.is_null(); }, "must be an integer or null (absent)");
    },
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      for (auto& [key, want] : v.items())
        p.compare(s, "store." + key, want, p.store.has(key) ? json(p.store.getInt(key)) : json(nullptr));
    }},
   {"scene", [](const json& v, const Where& w) { if (!v.is_string()) w.fail("must be a scene name"); },
-   [](Play& p, const Step& s, const json& v) { p.compare(s, "scene", v, p.world.activeSceneName()); }},
+   [](RunInProgress& p, const Step& s, const json& v) { p.compare(s, "scene", v, p.world.activeSceneName()); }},
   {"timeScale", number,
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      if (!near(v, p.world.timeScale(), 1e-6)) p.failure(s, "timeScale", v.dump(), json(p.world.timeScale()).dump());
    }},
   {"volume", number,
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      if (!near(v, p.world.volume(), 1e-6)) p.failure(s, "volume", v.dump(), json(p.world.volume()).dump());
    }},
-  {"position", vectors, [](Play& p, const Step& s, const json& v) { placement(p, s, v, true); }},
-  {"euler", vectors, [](Play& p, const Step& s, const json& v) { placement(p, s, v, false); }},
+  {"position", vectors, [](RunInProgress& p, const Step& s, const json& v) { placement(p, s, v, true); }},
+  {"euler", vectors, [](RunInProgress& p, const Step& s, const json& v) { placement(p, s, v, false); }},
   {"field", checkFields, fieldValues},
   {"log", stringArray, logLines},
   {"logCount", counts,
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      // One pass over the log for all the lines asked about.
      std::unordered_map<std::string_view, std::ptrdiff_t> counts;
      for (auto& [line, want] : v.items()) counts.emplace(line, 0);
@@ -213,23 +213,23 @@ const std::vector<ExpectRow> kExpectations = {
        if (auto it = counts.find(line); it != counts.end()) ++it->second;
      for (auto& [line, want] : v.items()) p.compare(s, "logCount." + line, want, counts.at(line));
    }},
-  {"sounds", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "sounds", p.seen.sounds); }},
+  {"sounds", counts, [](RunInProgress& p, const Step& s, const json& v) { tally(p, s, v, "sounds", p.seen.sounds); }},
   {"gui", stringArray,
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      json texts = json::array();
      for (const GuiDraw& d : p.world.lastGuiPass())
        if (d.kind != GuiDraw::Kind::Texture && !d.text.empty()) texts.push_back(d.text);
      p.compare(s, "gui", v, texts);
    }},
-  {"ads", counts, [](Play& p, const Step& s, const json& v) { tally(p, s, v, "ads", p.seen.ads); }},
+  {"ads", counts, [](RunInProgress& p, const Step& s, const json& v) { tally(p, s, v, "ads", p.seen.ads); }},
   {"gizmos", gizmoDraws,
-   [](Play& p, const Step& s, const json& v) {
+   [](RunInProgress& p, const Step& s, const json& v) {
      const json drawn = gizmoDrawsJson(p.world.gizmos());
      if (!fieldMatches(v, drawn, 1e-4)) p.failure(s, "gizmos", v.dump(), drawn.dump());
    }},
-  {"opened", stringArray, [](Play& p, const Step& s, const json& v) { p.compare(s, "opened", v, p.seen.opened); }},
+  {"opened", stringArray, [](RunInProgress& p, const Step& s, const json& v) { p.compare(s, "opened", v, p.seen.opened); }},
   {"quit", [](const json& v, const Where& w) { if (!v.is_boolean()) w.fail("must be true or false"); },
-   [](Play& p, const Step& s, const json& v) { p.compare(s, "quit", v, p.seen.quit); }},
+   [](RunInProgress& p, const Step& s, const json& v) { p.compare(s, "quit", v, p.seen.quit); }},
 };
 // clang-format on
 

@@ -26,9 +26,9 @@ struct Where {
 };
 
 // One run being played: its world, what its frames did so far and the failures so far.
-class Play {
+class RunInProgress {
  public:
-  Play(const Run& run, std::size_t index, World& world, Store& store, Outcome& out)
+  RunInProgress(const Run& run, std::size_t index, World& world, Store& store, Outcome& out)
       : run(run), index(index), world(world), store(store), out(out) {}
 
   SceneObject* object(const Step& s, const nlohmann::json& id);  // a failure when absent
@@ -57,17 +57,17 @@ struct ActionRow {
   nlohmann::json::value_t value;  // the kind of the action key's value (number_float stands for any number)
   std::set<std::string> extra;    // the other keys it takes besides "at"
   void (*check)(const nlohmann::json& step, const Where& where);  // beyond the value's kind; may be null
-  void (*apply)(Play& play, const Step& step);                     // null: an expectation, after the frame
+  void (*apply)(RunInProgress& play, const Step& step);                     // null: an expectation, after the frame
 };
 const std::vector<ActionRow>& actionRows();
 const std::vector<ActionRow>& editorActionRows();  // scenario_editing.cpp; part of actionRows()
 // A change the editor refused: a scenario's step fails the run; the viewer's own shows it.
-void editRefused(Play& play, const Step& step, const EditRefused& e);
+void editRefused(RunInProgress& play, const Step& step, const EditRefused& e);
 
 struct ExpectRow {
   const char* name;
   void (*check)(const nlohmann::json& value, const Where& where);
-  void (*compare)(Play& play, const Step& step, const nlohmann::json& value);
+  void (*compare)(RunInProgress& play, const Step& step, const nlohmann::json& value);
 };
 const std::vector<ExpectRow>& expectRows();
 

@@ -24,13 +24,13 @@ void checkVec(const json& v, std::size_t n, const Where& w) {
 
 Vec3 vec(const json& v) { return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()}; }
 
-SceneObject* Play::object(const Step& s, const json& id) {
+SceneObject* RunInProgress::object(const Step& s, const json& id) {
   SceneObject* o = world.findById(id.get<std::string>());
   if (!o) failure(s, s.action, fmt::format("an object '{}'", id.get<std::string>()), "none in the scene");
   return o;
 }
 
-void Play::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
+void RunInProgress::failure(const Step& s, const std::string& what, const std::string& expected, const std::string& found) {
   Failure f{index, frame, frameStart(frame, run.fps), what, expected, found};
   // Straight to the trace: an expectation's failure comes after the frame it looked at, and is
   // no event of the next.
@@ -38,13 +38,13 @@ void Play::failure(const Step& s, const std::string& what, const std::string& ex
   out.failures.push_back(std::move(f));
 }
 
-void Play::compare(const Step& s, const std::string& what, const json& expected, const json& found) {
+void RunInProgress::compare(const Step& s, const std::string& what, const json& expected, const json& found) {
   if (expected != found) failure(s, what, expected.dump(), found.dump());
 }
 
 // Real-time motion, so a paused game does not stop the player's feet; the feet are the player
 // framework's, stopped by walls and closed doors. The frame's events tell where a walk ended or was held.
-void Play::walk() {
+void RunInProgress::walk() {
   auto listed = [this](const SceneObject& o, std::string stoppedBy) { world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)}); };
   for (auto it = walks.begin(); it != walks.end();) {
     SceneObject* o = world.findById(it->first);
@@ -75,7 +75,7 @@ void Play::walk() {
 namespace {
 
 // "Escape" and "Tab" are keys, pressed whether held or pressed; every other name is a virtual button.
-void button(Play& p, const Step& s) {
+void button(RunInProgress& p, const Step& s) {
   const std::string& a = s.action;
   const std::string name = s.data[a];
   if (const std::optional<Key> key = kKeyNames.find(name)) {
@@ -151,7 +151,7 @@ Arg argOf(const json& d) {
   return {};
 }
 
-void activation(Play& p, const Step& s) {
+void activation(RunInProgress& p, const Step& s) {
   if (SceneObject* o = p.object(s, s.data[s.action])) o->setActive(s.action == "activate");
 }
 
@@ -163,7 +163,7 @@ const std::vector<ActionRow> kActions = {
   {"release", V::string, {}, knownInput, button},
   {"press", V::string, {}, knownInput, button},
   {"move", V::string, {"to"}, [](const json& s, const Where& w) { needsVec(s, "to", w); },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["move"])) {
        p.walks.erase(o->id());
        // In edit mode a move is the author's: one change that undo takes back.
@@ -181,7 +181,7 @@ const std::vector<ActionRow> kActions = {
      if (!s.contains("speed") || !fitsFloat(s["speed"]) || s["speed"].get<double>() <= 0)
        w.at("speed").fail("needs \"speed\": units per second, above 0");
    },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["walk"])) p.walks[o->id()] = {vec(s.data["to"]), s.data["speed"].get<float>()};
    }},
   // The player's view: the use action and the interaction ray look through the main camera.
@@ -190,11 +190,11 @@ const std::vector<ActionRow> kActions = {
      needsVec(s, "toward", w);
      needsComponent(s, "look", "MainCamera", w, "look turns the player's view, the object with the MainCamera");
    },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["look"])) lookAt(*o, vec(s.data["toward"]));
    }},
   {"use", V::boolean, {}, nullptr,
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (s.data["use"].get<bool>()) p.world.useAction();
    }},
   {"damage", V::string, {"amount"},
@@ -202,7 +202,7 @@ const std::vector<ActionRow> kActions = {
      if (!s.contains("amount") || !fitsFloat(s["amount"])) w.at("amount").fail("needs \"amount\": a number within a float's range");
      needsComponent(s, "damage", "Enemy", w, "only an enemy takes damage");
    },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["damage"])) {
        if (auto* e = o->get<Enemy>()) e->damage(s.data["amount"].get<float>());
        else p.failure(s, "damage", "an object with an Enemy component", fmt::format("'{}' has none", o->id()));
@@ -210,7 +210,7 @@ const std::vector<ActionRow> kActions = {
    }},
   // A button of the last GUI pass, by its text: clicked at its centre.
   {"click", V::string, {}, nullptr,
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      const std::string text = s.data["click"];
      const GuiDraw* hit = nullptr;
      for (const GuiDraw& draw : p.world.lastGuiPass())
@@ -219,9 +219,9 @@ const std::vector<ActionRow> kActions = {
      p.world.clickAt(hit->rect.x + hit->rect.w / 2, hit->rect.y + hit->rect.h / 2);
    }},
   {"clickAt", V::array, {}, [](const json& s, const Where& w) { checkVec(s["clickAt"], 2, w.at("clickAt")); },
-   [](Play& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
+   [](RunInProgress& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
   {"clickUI", V::string, {}, [](const json& s, const Where& w) { needsComponent(s, "clickUI", "Button", w, "clickUI clicks a retained UI button"); },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["clickUI"])) {
        auto* b = o->get<Button>();
        if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
@@ -237,7 +237,7 @@ const std::vector<ActionRow> kActions = {
      if (!info || !info->op(op.substr(op.find('.') + 1))) w.at("operation").fail(fmt::format("no operation '{}' is declared", op));
      needsComponent(s, "call", info->name, w, fmt::format("it does not offer {}", op));
    },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["call"])) {
        const std::string op = s.data["operation"];
        const std::string cls = op.substr(0, op.find('.'));
@@ -248,7 +248,7 @@ const std::vector<ActionRow> kActions = {
   {"activate", V::string, {}, nullptr, activation},
   {"deactivate", V::string, {}, nullptr, activation},
   {"acceptConsent", V::boolean, {}, nullptr,
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      if (s.data["acceptConsent"].get<bool>() && !p.world.scriptedConsent().acceptConsent())
        p.failure(s, "acceptConsent", "an open consent dialog", "none open");
    }},
@@ -256,13 +256,13 @@ const std::vector<ActionRow> kActions = {
    [](const json& s, const Where& w) {
      if (s.contains("ready") && !s["ready"].is_boolean()) w.at("ready").fail("must be true or false");
    },
-   [](Play& p, const Step& s) { p.world.scriptedNetwork().setReady(s.data["adReady"].get<std::string>(), s.data.value("ready", true)); }},
+   [](RunInProgress& p, const Step& s) { p.world.scriptedNetwork().setReady(s.data["adReady"].get<std::string>(), s.data.value("ready", true)); }},
   {"adFinish", V::string, {"result"},
    [](const json& s, const Where& w) {
      if (!s.contains("result") || !s["result"].is_string() || !kShowResultNames.find(s["result"].get<std::string>()))
        w.at("result").fail("needs \"result\": \"failed\", \"skipped\" or \"finished\"");
    },
-   [](Play& p, const Step& s) {
+   [](RunInProgress& p, const Step& s) {
      const ShowResult result = *kShowResultNames.find(s.data["result"].get<std::string>());
      const std::string placement = s.data["adFinish"];
      if (!p.world.scriptedNetwork().finish(placement, result))

@@ -68,7 +68,7 @@ class UseVolume : public SwitchVolume<Self, Row> {
 
   static void declare(Declare<Self>& d) {
     if constexpr (Row.sound)
-      d.template field<Sound>("pickupSound", &Self::pickupSound).doc("Played where it stands when it is worked.");
+      d.field("pickupSound", &Self::pickupSound).doc("Played where it stands when it is worked.");
     SwitchVolume<Self, Row>::declare(d);
     d.about(fmt::format("{} Worked when {}: it {}{}.", Row.what, reachWords(Row.reach), Row.sound ? "plays pickupSound, " : "",
                         switchListWords(Row.steps)));

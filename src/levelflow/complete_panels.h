@@ -83,15 +83,15 @@ class CompletePanel : public LevelWriter<Self, Key> {
                     "onClick": [ {{ "target": "completePanel", "call": "{0}.StartNewLevel{1}" }} ] }} ] }} ] }},
   {{ "id": "music", "components": [ {{ "type": "AudioSource", "clip": "theme.wav" }} ] }} ])",
                           d.name(), s));
-    d.template field<bool>("isPaused", &Self::isPaused).doc("Set while the panel is shown.");
-    d.template field<ObjectRef>("LevelSound", &Self::LevelSound)
+    d.field("isPaused", &Self::isPaused).doc("Set while the panel is shown.");
+    d.field("LevelSound", &Self::LevelSound)
         .doc("The level's music object: deactivated while the panel is shown, activated again on leaving.")
         .emptyMeans("no music is switched");
     d.classField("releasedLevelStatic" + s, &Self::releasedLevelStatic)
         .doc(fmt::format("The class's copy of the stored \"{}\" (starts at {}).", Key.name, Key.start));
-    d.template field<int>("releasedLevel" + s, &Self::releasedLevel)
+    d.field("releasedLevel" + s, &Self::releasedLevel)
         .doc(fmt::format("The level number recorded in \"{}\" every frame while shown.", Key.name));
-    d.template field<std::string>("nextLevel" + s, &Self::nextLevel)
+    d.field("nextLevel" + s, &Self::nextLevel)
         .doc("The scene StartNewLevel" + s + " loads, by name.")
         .skipsIfEmpty("the next-level button loads nothing")
         .namesScene();

@@ -66,13 +66,13 @@ class LevelEndTrigger : public Reachable<Component> {
     d.example(fmt::format(R"([ {{ "id": "levelEnd", "position": [0, 1.5, 20], "collider": {{ "box": [3, 3, 1], "trigger": true }},
     "components": [ {{ "type": "{}", "loadNewLevel": 1, "levelNumber": 1, "fade": "fade.png" }} ] }} ])",
                           d.name()));
-    d.template field<int>("nextLevel", &Self::nextLevel, Visibility::Private);
-    d.template field<int>("loadNewLevel", &Self::loadNewLevel)
+    d.field("nextLevel", &Self::nextLevel, Visibility::Private);
+    d.field("loadNewLevel", &Self::loadNewLevel)
         .doc("The build index of the scene loaded: its position in the game file's \"scenes\", from 0.");
-    d.template field<bool>("triggerActive", &Self::triggerActive, Visibility::Private);
-    d.template field<float>("alphaLerp", &Self::alphaLerp, Visibility::Private);
-    d.template field<Picture>("fade", &Self::fade).doc("The picture faded in over the whole screen.");
-    d.template field<int>("levelNumber", &Self::levelNumber)
+    d.field("triggerActive", &Self::triggerActive, Visibility::Private);
+    d.field("alphaLerp", &Self::alphaLerp, Visibility::Private);
+    d.field("fade", &Self::fade).doc("The picture faded in over the whole screen.");
+    d.field("levelNumber", &Self::levelNumber)
         .doc("This level's number in the slide-show menus; levelNumber + 1 is offered next.");
     d.stores(progress::kOfferedLevels);
   }

@@ -62,13 +62,13 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
                           d.name()));
     d.classField("releasedLevelStatic", &Self::releasedLevelStatic)
         .doc("The class's copy of the stored \"Level\": loaded at each creation, raised by each unlock.");
-    d.template field<int>("releasedLevel", &Self::releasedLevel)
+    d.field("releasedLevel", &Self::releasedLevel)
         .doc("The level number recorded in \"Level\" (only when not below what the class holds).");
-    d.template field<std::string>("nextLevel", &Self::nextLevel)
+    d.field("nextLevel", &Self::nextLevel)
         .doc("The scene loaded by OnFadeComplete, by name.")
         .skipsIfEmpty("OnFadeComplete loads nothing")
         .namesScene();
-    d.template field<Ref<Animator>>("animator", &Self::animator)
+    d.field("animator", &Self::animator)
         .doc("The fade's animator, whose \"FadeOut\" event calls OnFadeComplete.")
         .skipsIfEmpty("there is no fade, and nothing calls OnFadeComplete");
     d.op("FadeToLevel", &Self::FadeToLevel)

@@ -70,11 +70,11 @@ class Countdown : public Component, public SwitchTargets {
   }
 
   static void declare(Declare<Self>& d) {
-    d.field("timeLeft", static_cast<int Self::*>(&Countdown::timeLeft))
+    d.field("timeLeft", &Countdown::timeLeft)
         .doc(fmt::format("The seconds left, whole: one down each second of scaled time while it counts (starts at {}).",
                          Row.startTime))
         .unit("s")
-        .field("countdownText", static_cast<Ref<Text> Self::*>(&Countdown::countdownText))
+        .field("countdownText", &Countdown::countdownText)
         .doc(fmt::format("The UI text that shows \"{}\" and timeLeft, every frame.", Row.label))
         .skipsIfEmpty("the count is shown nowhere");
     declareTargets(d, kCountdownFields);
@@ -134,9 +134,24 @@ class DefendZone : public PlayerCrossing<Countdown<Self, Row>> {
   }
 
  private:
-  void entered() override;
-  void left() override;
-  void stopAndReset();
+  // Which crossing of the volume starts the countdown and which stops it.
+  void entered() override {
+    if constexpr (Row.counts == CountsWhile::Inside) this->beginCounting();
+    else stopAndReset();
+  }
+  void left() override {
+    if constexpr (Row.counts == CountsWhile::Outside) this->beginCounting();
+    else stopAndReset();
+  }
+  // Every LoseTime ends here, however many crossings began one. A return zone starts again from 6
+  // and writes it at once; the hold zone keeps what is left.
+  void stopAndReset() {
+    this->stopCounting();
+    if constexpr (Row.counts == CountsWhile::Outside) {
+      this->show(std::to_string(kReturnTime));
+      this->timeLeft = kReturnTime;
+    }
+  }
 };
 
 class DefendAmmoMission final : public DefendZone<DefendAmmoMission, kDefendAmmoMission> {};
@@ -144,12 +159,5 @@ class DefendCiviliansMission final : public DefendZone<DefendCiviliansMission, k
 class DefendFoodMission final : public DefendZone<DefendFoodMission, kDefendFoodMission> {};
 class DefendTruckMission final : public DefendZone<DefendTruckMission, kDefendTruckMission> {};
 class DefendTruckTimer final : public DefendZone<DefendTruckTimer, kDefendTruckTimer> {};
-
-// The hooks are built once, in defend_zones.cpp.
-extern template class DefendZone<DefendAmmoMission, kDefendAmmoMission>;
-extern template class DefendZone<DefendCiviliansMission, kDefendCiviliansMission>;
-extern template class DefendZone<DefendFoodMission, kDefendFoodMission>;
-extern template class DefendZone<DefendTruckMission, kDefendTruckMission>;
-extern template class DefendZone<DefendTruckTimer, kDefendTruckTimer>;
 
 }  // namespace mk

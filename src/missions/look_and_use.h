@@ -63,9 +63,9 @@ class LookAndUseOf : public LookAndUse {
   {{ "id": "hand", "active": false, "components": [ {{ "type": "Image", "picture": "hand.png" }} ] }},
   {{ "id": "thing", "tag": "{}", "position": [0, 1.7, 3], "collider": {{ "box": [0.5, 0.5, 0.5] }} }} ])",
             d.name(), Row.soundField, Row.tag));
-    d.template field<EventHook>("onDie", &Self::onDie).doc("Invoked once for each object taken.");
-    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound).doc("Played at the view for each object taken.");
-    d.template field<ObjectRef>("handIconObject", &Self::handIconObject)
+    d.field("onDie", &Self::onDie).doc("Invoked once for each object taken.");
+    d.field(std::string(Row.soundField), &Self::takenSound).doc("Played at the view for each object taken.");
+    d.field("handIconObject", &Self::handIconObject)
         .doc("The hand icon: shown while the ray rests on something to take, hidden otherwise.")
         .skipsIfEmpty("no icon is shown");
   }

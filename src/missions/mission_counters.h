@@ -118,11 +118,11 @@ class CounterOf : public MissionCounter {
     d.about(counterAbout(d.name(), Row)).example(counterExample(d.name(), Row)).needs("Text");
     d.tag(std::string(Row.tag), TagRole::Counts,
           "its mission is complete in every frame in which no active object carries the tag");
-    d.template field<int>(std::string(Row.remaining), &Self::remaining, Visibility::Private);
+    d.field(std::string(Row.remaining), &Self::remaining, Visibility::Private);
     declareTargets(d, kFields);
     docSwitches(d, Row.completion, "in every frame with nothing tagged left");
     docSwitches(d, Row.afterDelay, fmt::format("{} s after the mission is complete", Row.delay));
-    d.template field<Ref<Text>>("text", &Self::text, Visibility::Private);
+    d.field("text", &Self::text, Visibility::Private);
     d.classField(std::string(Row.counter), &classCount)
         .doc("How many were counted: 0 at each counter's first frame, one up with each increment; the Text on the "
              "counter's object shows it every frame.");

@@ -78,12 +78,12 @@ class PickupOf : public Pickup {
   static void declare(Declare<Self>& d) {
     d.about(pickupAbout(Row)).example(pickupExample(d.name(), Row));
     declareReach(d, Row.reach);
-    d.template field<EventHook>("onDie", &Self::onDie)
+    d.field("onDie", &Self::onDie)
         .doc(fmt::format("Invoked once when the item is taken; wire it to its counter's increment ({}).", Row.counter));
-    d.template field<Sound>(std::string(Row.soundField), &Self::takenSound)
+    d.field(std::string(Row.soundField), &Self::takenSound)
         .doc("Played once where the item lies when it is taken; it plays on after the item is gone.");
     if constexpr (Row.happy) {
-      d.template field<Ref<Animator>>("animator", &Self::animator)
+      d.field("animator", &Self::animator)
           .doc("Not read: the Animator on the civilian's own object is used (its trigger \"IsHappy\" is set).");
       d.needs("Animator");
     }

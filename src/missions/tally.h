@@ -93,19 +93,19 @@ class TallyOf : public Tally {
   {{ "id": "exit", "active": false }},
   {{ "id": "thing1", "tag": "Objective", "position": [0, 1.7, 3], "collider": {{ "box": [0.5, 0.5, 0.5] }} }} ])",
             d.name(), kFields.names[0]));
-    d.template field<Picture>("textureIcon", &Self::textureIcon)
+    d.field("textureIcon", &Self::textureIcon)
         .doc("The hand icon drawn while the ray rests on an item.");
-    d.template field<TextStyle>("keyFont", &Self::keyFont).doc("Not used.");
-    d.template field<TextStyle>("fontToUse", &Self::fontToUse).doc("The style of the tally and the closing message.");
+    d.field("keyFont", &Self::keyFont).doc("Not used.");
+    d.field("fontToUse", &Self::fontToUse).doc("The style of the tally and the closing message.");
     declareTargets(d, kFields);
     docSwitches(d, Row.onComplete, "1 s into the closing message");
-    d.template field<bool>("looking", &Self::looking, Visibility::Private);
-    d.template field<int>("collectedKeys", &Self::collectedKeys, Visibility::Private);
-    d.template field<Sound>("pickupSound", &Self::pickupSound).doc("Played at the view for each item taken.");
-    d.template field<int>("maxKeys", &Self::maxKeys, Visibility::Private);
-    d.template field<bool>("keyCollected", &Self::keyCollected, Visibility::Private);
-    d.template field<bool>("once", &Self::takeCounted, Visibility::Private);
-    d.template field<bool>("once2", &Self::closingOver, Visibility::Private);
+    d.field("looking", &Self::looking, Visibility::Private);
+    d.field("collectedKeys", &Self::collectedKeys, Visibility::Private);
+    d.field("pickupSound", &Self::pickupSound).doc("Played at the view for each item taken.");
+    d.field("maxKeys", &Self::maxKeys, Visibility::Private);
+    d.field("keyCollected", &Self::keyCollected, Visibility::Private);
+    d.field("once", &Self::takeCounted, Visibility::Private);
+    d.field("once2", &Self::closingOver, Visibility::Private);
   }
 };
 

@@ -3,8 +3,11 @@
 #include "platform/host.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace mk {
+
+nlohmann::json fieldValue(const StaticFieldInfo& f) { return fieldValue(f.info, f.address); }
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
   for (auto& f : fields)

@@ -25,6 +25,8 @@ struct StaticFieldInfo {
   void* address;
   std::function<void()> restart;  // back to the value it had when its class was registered
 };
+// A class-wide field's value now, as JSON.
+nlohmann::json fieldValue(const StaticFieldInfo& f);
 
 enum class ArgKind { None, String, Number, Bool, Object };
 
@@ -123,16 +125,20 @@ class Declare {
  public:
   explicit Declare(ClassInfo& info) : info_(info) {}
 
-  template <class M>
-  Declare& field(std::string name, M T::*member, Visibility v = Visibility::Public) {
+  // The member may be the class's own or one it inherits (a family's common base): its type is
+  // read from the member, never spelled again.
+  template <class M, class Base>
+    requires std::is_base_of_v<Base, T>
+  Declare& field(std::string name, M Base::*member, Visibility v = Visibility::Public) {
     FieldInfo f = describeField<M>(std::move(name), v);
     f.at = [member](void* instance) -> void* { return &(self(instance).*member); };
     info_.fields.push_back(std::move(f));
     last_ = {Last::Kind::Field, info_.fields.size() - 1};
     return *this;
   }
-  template <class M>
-  Declare& field(std::string name, M T::*member, std::vector<std::string> enumNames,
+  template <class M, class Base>
+    requires std::is_base_of_v<Base, T>
+  Declare& field(std::string name, M Base::*member, std::vector<std::string> enumNames,
                  Visibility v = Visibility::Public) {
     field(std::move(name), member, v);
     info_.fields.back().enumNames = std::move(enumNames);

@@ -133,7 +133,9 @@ bool fitsFloat(const nlohmann::json& v);
 // What a refusal says was found: "null", "a string", "an array", ...
 const char* kindOf(const nlohmann::json& v);
 
-// The value of a field as JSON: what `field` expectations compare and tools show.
+// The value at `p` of a field of that declaration as JSON, as level data writes it and `field`
+// expectations, `missionkit classes` and the viewer read it: references as object ids (null when
+// missing), enumerations by member name, text styles as objects, event hooks as their listeners.
 nlohmann::json fieldValue(const FieldInfo& f, const void* p);
 // A float as the shortest decimal that reads back as the same float (0.3, not 0.30000001192092896).
 nlohmann::json floatJson(float f);

@@ -53,10 +53,10 @@ class TextTrigger : public Component {
     "components": [ {{ "type": "{}", "textObject": "subtitle", "waitTime": 3 }} ] }},
   {{ "id": "subtitle", "components": [ {{ "type": "Text", "text": "Where is everyone?" }} ] }} ])",
                           d.name()));
-    d.template field<ObjectRef>("textObject", &Self::textObject)
+    d.field("textObject", &Self::textObject)
         .doc("The subtitle's object (a Text, an Image).")
         .skipsIfEmpty("nothing is shown");
-    d.template field<int>("waitTime", &Self::waitTime).doc("How long the subtitle stays.").unit("s");
+    d.field("waitTime", &Self::waitTime).doc("How long the subtitle stays.").unit("s");
   }
 
  private:

@@ -59,7 +59,7 @@ TEST(FieldCodec, ListsAndRecordsReadAndCopyWithReferencesIntoTheCopy) {
   EXPECT_EQ(c.targets[1].get(), h.find("door"));
   EXPECT_EQ(c.imageClass[0].next.get(), copy);
   const FieldInfo& f = *c.classInfo().field("imageClass");
-  EXPECT_EQ(fieldToJson(f, f.address(c)),
+  EXPECT_EQ(fieldValue(f, f.address(c)),
             nlohmann::json::parse(R"([{"imageSlides": ["a.png", "b.png"], "delay": 1.0, "next": ")" + copy->id() +
                                   R"("}, {"imageSlides": [], "delay": 2.5, "next": null}])"));
   EXPECT_TRUE(fieldMatches(nlohmann::json::parse(R"([{"imageSlides": [], "delay": 2.50001, "next": null}])"),

@@ -112,11 +112,13 @@ TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
   for (const Case& c : cases) EXPECT_EQ(drawsAt(f.draws.boxes, c.at), c.kept) << c.at.x << " " << c.at.y << " " << c.at.z;
 }
 
-// A sphere's level of detail follows its diameter on the screen; the parts of a translucent
-// capsule keep one level together.
+// A shape's level of detail follows its diameter on the screen: a near solid capsule is drawn as
+// its three parts, a far one as a point; the parts of a translucent capsule keep one level together.
 TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   const ViewFixture f({{{"id", "near"}, {"position", {0, 0, 5}}, {"collider", {{"sphere", 0.5}}}},
                        {{"id", "far"}, {"position", {0, 0, 200}}, {"collider", {{"sphere", 0.5}}}},
+                       {{"id", "capNear"}, {"position", {0, -2, 6}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
+                       {{"id", "capFar"}, {"position", {3, 0, 150}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
                        {{"id", "t0"}, {"position", {-1, 0, 4}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
                        {{"id", "t1"}, {"position", {2, 0, 20}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
                        {{"id", "t2"}, {"position", {5, 0, 40}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}, {"trigger", true}}}}});
@@ -124,7 +126,13 @@ TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   sortByDetail(f.draws, 720, d);  // a unit at depth z spans 623 / z pixels
   EXPECT_TRUE(drawsAt(d.spheres, {0, 0, 5}));
   EXPECT_TRUE(drawsAt(d.dots, {0, 0, 200}));
-  EXPECT_EQ(d.spheres.size() + d.dots.size(), 2u);
+  EXPECT_EQ(d.spheres.size() + d.dots.size(), 4u);
+  ASSERT_EQ(d.cylinders.size(), 1u);
+  EXPECT_TRUE(drawsAt(d.cylinders, {0, -2, 6}));
+  EXPECT_EQ(glm::length(Vec3(d.cylinders[0].model[1])), 1.0f);  // its middle, between the ends
+  EXPECT_TRUE(drawsAt(d.spheres, {0, -2.5f, 6}));
+  EXPECT_TRUE(drawsAt(d.spheres, {0, -1.5f, 6}));
+  EXPECT_TRUE(drawsAt(d.capsuleDots, {3, 0, 150}));
   EXPECT_TRUE(drawsAt(d.triggerSpheres[0], {-1, 0, 4}));
   EXPECT_TRUE(drawsAt(d.triggerSpheres[1], {2, 0, 20}));
   EXPECT_EQ(d.triggerSpheres[2].size(), 2u);

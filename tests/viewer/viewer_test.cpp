@@ -177,6 +177,15 @@ TEST(Viewer, FrameLoopGivesTheRunnersTrace) {
   EXPECT_EQ(ta, tb);
 }
 
+// An open-ended session given a number of frames ends by itself after them and says how fast they went.
+TEST(Viewer, FramesEndTheSessionAndTellTheFrameRate) {
+  NEED_DISPLAY();
+  const Result r = play("tests/viewer/fixtures/game.json --frames 5");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("play: frames 2 to 5: "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" frames a second; frame time median "), std::string::npos) << r.output;
+}
+
 // Each level of the demo as a player first sees it, all in one session: the ground under the
 // horizon (not the empty sky the view is cleared to) and an objective's label, over it or at the edge.
 TEST(Viewer, EveryDemoLevelShowsItsGroundAndALabelledObjective) {
@@ -258,6 +267,9 @@ TEST(Viewer, BadInputIsRefusedWithExitTwo) {
   const Result seconds = missionkit("play tests/viewer/fixtures/game.json --screenshot soon x.png");
   EXPECT_EQ(seconds.code, 2) << seconds.output;
   EXPECT_NE(seconds.output.find("SECONDS must be a number"), std::string::npos) << seconds.output;
+  const Result frames = missionkit("play tests/viewer/fixtures/game.json --frames 0");
+  EXPECT_EQ(frames.code, 2) << frames.output;
+  EXPECT_NE(frames.output.find("--frames"), std::string::npos) << frames.output;
 }
 
 // Without a display there is no window to play in: said so, not a window drawn where nobody sees it.

@@ -65,26 +65,41 @@ void main() {
 }
 )";
 
-const char* kDotFragment = R"(#version 330 core
+// What both point shaders' pixels share: the ray from the eye through the pixel, where a ray meets
+// a sphere, and a hit shaded and given depth as the mesh there would be (the light of kFragment).
+const std::string kRayCast = R"(#version 330 core
 flat in vec4 tint;
-flat in vec3 centre;
-flat in float radius;
 uniform mat4 view, projection;
 uniform vec2 viewport;
 out vec4 fragment;
-void main() {
+vec3 eyeRay() {
   vec2 ndc = gl_FragCoord.xy / viewport * 2.0 - 1.0;
-  vec3 ray = vec3(ndc.x / projection[0][0], ndc.y / projection[1][1], -1.0);
-  float a = dot(ray, ray), b = dot(ray, centre), c = dot(centre, centre) - radius * radius;
-  float disc = b * b - a * c;
-  if (disc < 0.0) discard;
-  vec3 hit = ray * ((b - sqrt(disc)) / a);
-  vec3 n = (hit - centre) / radius;
+  return vec3(ndc.x / projection[0][0], ndc.y / projection[1][1], -1.0);
+}
+// Where the ray from the eye first meets the sphere at c of radius r, in units of the ray;
+// negative: never.
+float sphereHit(vec3 ray, vec3 c, float r) {
+  float a = dot(ray, ray), b = dot(ray, c), disc = b * b - a * (dot(c, c) - r * r);
+  return disc < 0.0 ? -1.0 : (b - sqrt(disc)) / a;
+}
+// The pixel of the point `hit` (eye space) on a surface whose normal there is n.
+void shade(vec3 hit, vec3 n) {
   vec4 clip = projection * vec4(hit, 1.0);
   gl_FragDepth = 0.5 + 0.5 * clip.z / clip.w;
   vec3 worldNormal = transpose(mat3(view)) * n;
   float light = 0.35 + 0.65 * max(dot(normalize(worldNormal), normalize(vec3(0.4, 0.9, -0.3))), 0.0);
   fragment = vec4(tint.rgb * light, tint.a);
+}
+)";
+
+const std::string kDotFragment = kRayCast + R"(
+flat in vec3 centre;
+flat in float radius;
+void main() {
+  vec3 ray = eyeRay();
+  float t = sphereHit(ray, centre, radius);
+  if (t < 0.0) discard;
+  shade(t * ray, (t * ray - centre) / radius);
 }
 )";
 
@@ -112,21 +127,11 @@ void main() {
 }
 )";
 
-const char* kCapsuleFragment = R"(#version 330 core
-flat in vec4 tint;
+const std::string kCapsuleFragment = kRayCast + R"(
 flat in vec3 centre, axis;
 flat in float radius, halfLength;
-uniform mat4 view, projection;
-uniform vec2 viewport;
-out vec4 fragment;
-// Where the ray from the eye first meets the sphere at c, in units of the ray; negative: never.
-float sphere(vec3 ray, vec3 c) {
-  float a = dot(ray, ray), b = dot(ray, c), disc = b * b - a * (dot(c, c) - radius * radius);
-  return disc < 0.0 ? -1.0 : (b - sqrt(disc)) / a;
-}
 void main() {
-  vec2 ndc = gl_FragCoord.xy / viewport * 2.0 - 1.0;
-  vec3 ray = vec3(ndc.x / projection[0][0], ndc.y / projection[1][1], -1.0);
+  vec3 ray = eyeRay();
   // The capsule is its middle's side and its two end spheres: the nearest hit of the three.
   float t = -1.0;
   vec3 n = vec3(0.0);
@@ -142,18 +147,14 @@ void main() {
   }
   for (float end = -1.0; end <= 1.0; end += 2.0) {
     vec3 c = centre + end * halfLength * axis;
-    float s = sphere(ray, c);
+    float s = sphereHit(ray, c, radius);
     if (s > 0.0 && (t < 0.0 || s < t)) {
       t = s;
       n = (s * ray - c) / radius;
     }
   }
   if (t < 0.0) discard;
-  vec4 clip = projection * vec4(t * ray, 1.0);
-  gl_FragDepth = 0.5 + 0.5 * clip.z / clip.w;
-  vec3 worldNormal = transpose(mat3(view)) * n;
-  float light = 0.35 + 0.65 * max(dot(normalize(worldNormal), normalize(vec3(0.4, 0.9, -0.3))), 0.0);
-  fragment = vec4(tint.rgb * light, tint.a);
+  shade(t * ray, n);
 }
 )";
 
@@ -244,7 +245,7 @@ SceneView::SceneView() {
   viewLoc_ = glGetUniformLocation(program_, "view");
   projLoc_ = glGetUniformLocation(program_, "projection");
   litLoc_ = glGetUniformLocation(program_, "lit");
-  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex, kDotFragment}, {&capsuleDots_, kCapsuleVertex, kCapsuleFragment}}) {
+  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex, kDotFragment.c_str()}, {&capsuleDots_, kCapsuleVertex, kCapsuleFragment.c_str()}}) {
     dots->program = link(vertex, fragment);
     dots->view = glGetUniformLocation(dots->program, "view");
     dots->projection = glGetUniformLocation(dots->program, "projection");

@@ -104,7 +104,12 @@ void PhysicsWorld::Impl::sync(Entry& e) {
 
   const ShapeKey key = shapeKey(c);
   const bool reshape = !e.shape || !(key == e.key);
+  if (o.layer() != e.layer) {
+    e.layer = o.layer();
+    raysStale();
+  }
   if (reshape || group != e.group || kinematic != e.kinematic || owner != e.owner) {
+    raysStale();
     takeOut(e);
     if (reshape) {
       e.key = key;
@@ -144,8 +149,10 @@ void PhysicsWorld::Impl::place(Entry& e, const ParentMemo& m) {
   const Pose p = poseOf(c);
   if (samePose(p, e.pose)) return;
   e.pose = p;
+  raysStaleIfNear(e.object);
   e.object.setWorldTransform(transformOf(p));
   world.updateSingleAabb(&e.object);
+  raysStaleIfNear(e.object);
   e.changedAt = syncs;
 }
 

@@ -35,6 +35,7 @@ void PhysicsWorld::Impl::remove(Collider& c) {
   if (it == entries.end()) return;
   Entry& e = *it->second;
   raysStale();
+  if (e.role == Role::Solid) wakeBodiesNear(e.object);
   takeOut(e);
   forgetPairsOf(&c);
   std::erase_if(ignored, [&](const ColliderPair& p) { return p.first == &c || p.second == &c; });
@@ -83,9 +84,15 @@ void PhysicsWorld::Impl::forgetPairsOf(const Collider* c) {
 void PhysicsWorld::Impl::setIgnored(Collider& a, Collider& b, bool on) {
   if (&a == &b) return;
   const ColliderPair p = ordered(&a, &b);
+  bodiesWake = true;
   if (on) {
     ignored.insert(p);
     std::erase_if(pairs, [&](const ActivePair& x) { return ordered(x.trigger, x.other) == p; });
+    // The contacts Bullet keeps of a pair that touched would hold the two together still.
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (ignoredBetween(m->getBody0(), m->getBody1())) m->clearManifold();
+    }
   } else {
     ignored.erase(p);
   }

@@ -255,6 +255,14 @@ struct PhysicsWorld::Impl {
   std::vector<Entry*> due;                     // what the sync under way visits
   ParentMemo memo;
   int fixedLeavesAtOptimize = 0;
+  // A dynamic body at rest sleeps (Bullet's deactivation, after two seconds below its thresholds)
+  // and is woken by whatever may bear on it: a solid collider placed, added or taken out with its box
+  // before or after near the body's (wakeBodiesNear), and, waking every body at the next step, pairs
+  // ignored or no longer ignored, a body's pose or velocity set from outside, a body made or
+  // rebuilt. So a body still falls when what it lies on goes away. A moving kinematic collider that
+  // reaches a sleeping body wakes it in Bullet's own way too (its islands).
+  bool bodiesWake = false;
+  void wakeBodiesNear(const btCollisionObject& o);
 
   // ---- bookkeeping ----
 

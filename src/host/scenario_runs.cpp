@@ -64,12 +64,16 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
     if (!s.is_object()) sw.fail("a step is an object with \"at\" and one action");
     if (!s.contains("at") || !s["at"].is_number() || s["at"].get<double>() < 0 || s["at"].get<double>() > kMaxSeconds)
       sw.at("at").fail(fmt::format("every step needs \"at\": real seconds, from 0 to {}", kMaxSeconds));
+    // The step's own keys looked up in the table; of two actions, the two first in the table are named.
+    const std::vector<ActionRow>& rows = actionRows();
     const ActionRow* row = nullptr;
-    for (auto& a : actionRows())
-      if (s.contains(a.name)) {
-        if (row) sw.fail(fmt::format("a step has one action, found '{}' and '{}'", row->name, a.name));
-        row = &a;
+    const ActionRow* second = nullptr;
+    for (auto& [k, x] : s.items())
+      if (const ActionRow* a = rowNamed(rows, k)) {
+        if (!row || a < row) second = row, row = a;
+        else if (!second || a < second) second = a;
       }
+    if (second) sw.fail(fmt::format("a step has one action, found '{}' and '{}'", row->name, second->name));
     if (!row) sw.fail(fmt::format("a step needs an action ({})", namesOf(actionRows())));
     for (auto& [k, x] : s.items())
       if (k != "at" && k != row->name && !row->extra.count(k)) sw.at(k).fail(fmt::format("'{}' is not part of a {} step", k, row->name));

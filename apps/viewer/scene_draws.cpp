@@ -196,9 +196,16 @@ void sortByDetail(const SceneDraws& d, int height, DetailDraws& out) {
     const float depth = std::max(0.05f, -glm::dot(depthRow, in.model[3]));
     return glm::length(Vec3(in.model[0])) * perUnit / depth;
   };
+  // A point whose centre is off the screen is not drawn at all, though its shape reaches in: such
+  // a shape keeps its mesh.
+  const glm::mat4 toClip = d.projection * d.view;
+  auto onScreen = [&](const Instance& in) {
+    const glm::vec4 c = toClip * in.model[3];
+    return c.w > 0 && std::abs(c.x) <= c.w && std::abs(c.y) <= c.w;
+  };
   auto shell = [&](const Instance& in) {
     const float p = pixels(in);
-    return p >= kMiddleShellPixels ? 0 : p >= kCoarseShellPixels ? 1 : 2;
+    return p >= kMiddleShellPixels ? 0 : p >= kCoarseShellPixels || !onScreen(in) ? 1 : 2;
   };
   for (const Instance& in : d.boxes) {
     // A box across its corners; one flat along an axis stays a mesh, which shows its faces as they are.
@@ -206,12 +213,12 @@ void sortByDetail(const SceneDraws& d, int height, DetailDraws& out) {
     const float longest = std::max({sides[0], sides[1], sides[2]}), shortest = std::min({sides[0], sides[1], sides[2]});
     const float across = std::sqrt(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]);
     const float depth = std::max(0.05f, -glm::dot(depthRow, in.model[3]));
-    const bool dot = across * perUnit / depth < kDotPixels && shortest > 1e-3f * longest;
+    const bool dot = across * perUnit / depth < kDotPixels && shortest > 1e-3f * longest && onScreen(in);
     (dot ? out.boxDots : out.boxes).push_back(in);
   }
-  for (const Instance& in : d.spheres) (pixels(in) < kDotPixels ? out.dots : out.spheres).push_back(in);
+  for (const Instance& in : d.spheres) (pixels(in) < kDotPixels && onScreen(in) ? out.dots : out.spheres).push_back(in);
   for (const Instance& in : d.capsules) {
-    if (pixels(in) < kDotPixels) {
+    if (pixels(in) < kDotPixels && onScreen(in)) {
       out.capsuleDots.push_back(in);
       continue;
     }

@@ -200,9 +200,10 @@ void main() {
 }
 )";
 
-// Small trigger shells the same way, in two passes as the mesh's two sides: first where the ray
-// leaves the shell, then where it enters, each lit as its side of the mesh would be and hidden by
-// what stands in front of it. A cylinder (the middle of a capsule's shell) is open at its ends.
+// Small trigger shells the same way, in three passes as the mesh is drawn: first its far side (where
+// the ray leaves the shell), then its near side (where it enters), each lit as that side of the mesh
+// would be and hidden by what stands in front of it, then its outline. A cylinder (the middle of a
+// capsule's shell) is open at its ends.
 const char* kShellVertex = R"(#version 330 core
 layout(location = 2) in mat4 model;
 layout(location = 6) in vec4 color;
@@ -210,13 +211,15 @@ uniform mat4 view, projection;
 uniform float perUnit;
 uniform int cylinder;
 flat out vec4 tint;
-flat out vec3 centre, axis;
+flat out vec3 centre, axis, sideX, sideZ;
 flat out float radius, halfLength;
 void main() {
   vec4 c = view * vec4(model[3].xyz, 1.0);
   tint = color;
   centre = c.xyz;
   radius = 0.5 * length(model[0].xyz);
+  sideX = mat3(view) * model[0].xyz * 0.5;  // the mesh's outline vertices lie along these
+  sideZ = mat3(view) * model[2].xyz * 0.5;
   float height = length(model[1].xyz);
   halfLength = cylinder == 1 ? 0.5 * height : 0.0;
   axis = height > 0.0 ? mat3(view) * (model[1].xyz / height) : vec3(0.0, 1.0, 0.0);
@@ -227,12 +230,51 @@ void main() {
 )";
 
 const std::string kShellFragment = kRayCast + R"(
-uniform int cylinder, leaving;
-flat in vec3 centre, axis;
+uniform int cylinder, part;  // 0 the far side, 1 the near side, 2 the outline
+flat in vec3 centre, axis, sideX, sideZ;
 flat in float radius, halfLength;
+// The outline as the coarse mesh's lines draw it: a sphere's equator, a cylinder's two rims, each
+// the polygon of eight sides through the mesh's vertices there. A pixel shows it where a side
+// passes through the diamond around the pixel's centre, as a line one pixel wide does.
+vec3 window(vec3 p) {
+  vec4 clip = projection * vec4(p, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  return vec3((ndc.xy * 0.5 + 0.5) * viewport, 0.5 + 0.5 * ndc.z);
+}
+void outline() {
+  vec2 q = gl_FragCoord.xy + vec2(0.001);  // a side along a row or column of pixel edges falls on one side
+  float nearest = 0.5, depth = 0.0;
+  for (int end = 0; end < (cylinder == 1 ? 2 : 1); ++end) {
+    vec3 c = centre + (end == 0 ? -halfLength : halfLength) * axis;
+    vec3 a = window(c + sideX);
+    for (int j = 1; j <= 8; ++j) {
+      float angle = 0.78539816 * float(j);
+      vec3 b = window(c + cos(angle) * sideX + sin(angle) * sideZ);
+      // Along a side the distance (|dx| + |dy|) is least at an end or where it crosses the pixel's row or column.
+      vec2 ab = b.xy - a.xy;
+      vec4 at = vec4(0.0, 1.0, abs(ab.x) > 1e-6 ? clamp((q.x - a.x) / ab.x, 0.0, 1.0) : 0.0,
+                     abs(ab.y) > 1e-6 ? clamp((q.y - a.y) / ab.y, 0.0, 1.0) : 0.0);
+      for (int k = 0; k < 4; ++k) {
+        vec2 off = abs(a.xy + at[k] * ab - q);
+        if (off.x + off.y < nearest) {
+          nearest = off.x + off.y;
+          depth = mix(a.z, b.z, at[k]);
+        }
+      }
+      a = b;
+    }
+  }
+  if (nearest >= 0.5) discard;
+  gl_FragDepth = depth;
+  fragment = vec4(tint.rgb * 0.6, min(1.0, tint.a * 2.5));  // unlit, as the meshes' outlines
+}
 void main() {
   vec3 ray = eyeRay();
-  float side = leaving == 1 ? 1.0 : -1.0, t;
+  if (part == 2) {
+    outline();
+    return;
+  }
+  float side = part == 0 ? 1.0 : -1.0, t;
   vec3 n;
   if (cylinder == 0) {
     float a = dot(ray, ray), b = dot(ray, centre), disc = b * b - a * (dot(centre, centre) - radius * radius);
@@ -350,7 +392,7 @@ SceneView::SceneView() {
     dots->perUnit = glGetUniformLocation(dots->program, "perUnit");
     dots->viewport = glGetUniformLocation(dots->program, "viewport");
     dots->cylinder = glGetUniformLocation(dots->program, "cylinder");
-    dots->leaving = glGetUniformLocation(dots->program, "leaving");
+    dots->part = glGetUniformLocation(dots->program, "part");
   }
   std::vector<float> v;
   std::vector<unsigned> t, l;
@@ -362,10 +404,8 @@ SceneView::SceneView() {
   build(box_, [&] { cube(v, t, l); });
   build(spheres_[0], [&] { sphere(v, t, l, 10, 16); });
   build(spheres_[1], [&] { sphere(v, t, l, 6, 12); });
-  build(spheres_[2], [&] { sphere(v, t, l, 4, 8); });
   build(cylinders_[0], [&] { cylinder(v, t, l, 16); });
   build(cylinders_[1], [&] { cylinder(v, t, l, 12); });
-  build(cylinders_[2], [&] { cylinder(v, t, l, 8); });
   // The dots read the instance records as vertices.
   glGenVertexArrays(1, &dotVao_);
   glBindVertexArray(dotVao_);
@@ -381,7 +421,7 @@ SceneView::SceneView() {
 }
 
 SceneView::~SceneView() {
-  for (Mesh* m : {&box_, &cylinders_[0], &cylinders_[1], &cylinders_[2], &spheres_[0], &spheres_[1], &spheres_[2]}) {
+  for (Mesh* m : {&box_, &cylinders_[0], &cylinders_[1], &spheres_[0], &spheres_[1]}) {
     glDeleteVertexArrays(1, &m->vao);
     glDeleteBuffers(1, &m->vbo);
     glDeleteBuffers(1, &m->ebo);
@@ -446,11 +486,11 @@ void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool o
 }
 
 void SceneView::drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d,
-                         bool cylinder, bool leaving) {
+                         bool cylinder, int part) {
   if (list.empty()) return;
   glUseProgram(kind.program);
   if (kind.cylinder >= 0) glUniform1i(kind.cylinder, cylinder);
-  if (kind.leaving >= 0) glUniform1i(kind.leaving, leaving);
+  if (kind.part >= 0) glUniform1i(kind.part, part);
   glUniformMatrix4fv(kind.view, 1, GL_FALSE, glm::value_ptr(d.view));
   glUniformMatrix4fv(kind.projection, 1, GL_FALSE, glm::value_ptr(d.projection));
   glUniform1f(kind.perUnit, d.projection[1][1] * static_cast<float>(height) / 2);
@@ -498,12 +538,10 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
     drawInstances(spheres_[i], detail_.triggerSpheres[i], true);
     drawInstances(cylinders_[i], detail_.triggerCylinders[i], true);
   }
-  // The coarsest shells as points, outlined by their meshes' lines.
-  for (const bool cylinder : {false, true}) {
-    const std::vector<Instance>& list = cylinder ? detail_.triggerCylinders[2] : detail_.triggerSpheres[2];
-    for (const bool leaving : {true, false}) drawDots(shellDots_, list, width, height, d, cylinder, leaving);
-    drawInstances(cylinder ? cylinders_[2] : spheres_[2], list, true, false);
-  }
+  // The coarsest shells as points: far sides, near sides, outlines.
+  for (const bool cylinder : {false, true})
+    for (const int part : {0, 1, 2})
+      drawDots(shellDots_, cylinder ? detail_.triggerCylinders[2] : detail_.triggerSpheres[2], width, height, d, cylinder, part);
   drawInstances(box_, d.wireBoxes, true, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);

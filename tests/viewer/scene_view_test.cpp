@@ -114,10 +114,12 @@ TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
 
 // A shape's level of detail follows its diameter on the screen: a near solid capsule is drawn as
 // its three parts, a far one as a point; the parts of a translucent capsule keep one level together.
-// A far box is a point too, unless it is flat.
+// A far box is a point too, unless it is flat; a far shape whose centre is off the screen keeps its
+// mesh (a point there would not be drawn at all).
 TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   const ViewFixture f({{{"id", "near"}, {"position", {0, 0, 5}}, {"collider", {{"sphere", 0.5}}}},
                        {{"id", "far"}, {"position", {0, 0, 200}}, {"collider", {{"sphere", 0.5}}}},
+                       {{"id", "edge"}, {"position", {205.5, 0, 200}}, {"collider", {{"sphere", 0.5}}}},  // the view reaches 205.2
                        {{"id", "capNear"}, {"position", {0, -2, 6}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
                        {{"id", "capFar"}, {"position", {3, 0, 150}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
                        {{"id", "t0"}, {"position", {-1, 0, 4}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
@@ -130,7 +132,8 @@ TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   sortByDetail(f.draws, 720, d);  // a unit at depth z spans 623 / z pixels
   EXPECT_TRUE(drawsAt(d.spheres, {0, 0, 5}));
   EXPECT_TRUE(drawsAt(d.dots, {0, 0, 200}));
-  EXPECT_EQ(d.spheres.size() + d.dots.size(), 4u);
+  EXPECT_TRUE(drawsAt(d.spheres, {205.5f, 0, 200}));
+  EXPECT_EQ(d.spheres.size() + d.dots.size(), 5u);
   ASSERT_EQ(d.cylinders.size(), 1u);
   EXPECT_TRUE(drawsAt(d.cylinders, {0, -2, 6}));
   EXPECT_EQ(glm::length(Vec3(d.cylinders[0].model[1])), 1.0f);  // its middle, between the ends

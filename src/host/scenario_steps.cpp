@@ -98,13 +98,12 @@ void knownInput(const json& s, const Where& w) {
     }
 }
 
-// The level data of every object that may stand under this id in the game's scenes; a copy
-// ("crate#1") stands for its template.
-void objectsNamed(const json& objects, const std::string& id, std::vector<const json*>& out) {
+void indexObjects(const json& objects, std::unordered_map<std::string, std::vector<const json*>>& byId) {
   if (!objects.is_array()) return;
   for (const json& o : objects) {
-    if (o.is_object() && o.value("id", "") == id) out.push_back(&o);
-    if (o.is_object() && o.contains("children")) objectsNamed(o["children"], id, out);
+    if (!o.is_object()) continue;
+    byId[o.value("id", "")].push_back(&o);
+    if (o.contains("children")) indexObjects(o["children"], byId);
   }
 }
 
@@ -115,14 +114,29 @@ bool carries(const json& o, std::string_view type) {
   return false;
 }
 
+}  // namespace
+
+const std::vector<const json*>& ObjectsById::named(const std::string& id) {
+  if (!byId_) {
+    byId_.emplace();
+    for (const SceneFile& f : game_.scenes)
+      if (f.doc.is_object() && f.doc.contains("objects")) indexObjects(f.doc["objects"], *byId_);
+  }
+  static const std::vector<const json*> none;
+  auto it = byId_->find(id);
+  return it == byId_->end() ? none : it->second;
+}
+
+namespace {
+
 // A step that works on a component refuses an object that carries it in no scene of the game.
 void needsComponent(const json& s, const char* key, std::string_view type, const Where& w, std::string_view why) {
   if (!w.game) return;
   std::string id = s[key];
+  // A copy ("crate#1") stands for its template.
   if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
-  std::vector<const json*> found;
-  for (const SceneFile& f : w.game->scenes)
-    if (f.doc.is_object() && f.doc.contains("objects")) objectsNamed(f.doc["objects"], id, found);
+  ObjectsById own(*w.game);
+  const std::vector<const json*>& found = (w.objects ? *w.objects : own).named(id);
   if (found.empty()) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
   if (std::none_of(found.begin(), found.end(), [&](const json* o) { return carries(*o, type); }))
     w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));

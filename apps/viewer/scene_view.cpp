@@ -241,11 +241,16 @@ vec3 window(vec3 p) {
   vec3 ndc = clip.xyz / clip.w;
   return vec3((ndc.xy * 0.5 + 0.5) * viewport, 0.5 + 0.5 * ndc.z);
 }
-void outline() {
+void outline(vec3 ray) {
   vec2 q = gl_FragCoord.xy + vec2(0.001);  // a side along a row or column of pixel edges falls on one side
   float nearest = 0.5, depth = 0.0;
+  float pixel = length(ray) / (projection[1][1] * viewport.y * 0.5);  // a pixel's width a unit of depth away
   for (int end = 0; end < (cylinder == 1 ? 2 : 1); ++end) {
     vec3 c = centre + (end == 0 ? -halfLength : halfLength) * axis;
+    // Far from the circle where the ray meets its plane (a pixel's width there grows as the plane
+    // turns away; the polygon lies up to 8 % of the radius inside the circle): not on this outline.
+    float t = dot(c, axis) / dot(ray, axis), slant = abs(dot(normalize(ray), axis));
+    if (t > 0.0 && abs(length(t * ray - c) - radius) > 3.0 * t * pixel / max(slant, 1e-3) + 0.08 * radius) continue;
     vec3 a = window(c + sideX);
     for (int j = 1; j <= 8; ++j) {
       float angle = 0.78539816 * float(j);
@@ -271,7 +276,7 @@ void outline() {
 void main() {
   vec3 ray = eyeRay();
   if (part == 2) {
-    outline();
+    outline(ray);
     return;
   }
   float side = part == 0 ? 1.0 : -1.0, t;

@@ -61,7 +61,7 @@ void main() {
   // Away from the middle of the view the outline stretches along the ray, by about its distance
   // over its depth.
   float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * radius * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+  gl_PointSize = 2.0 * radius * perUnit * length(c.xyz) / (depth * depth) + 1.0;
 }
 )";
 
@@ -123,7 +123,7 @@ void main() {
   axis = mat3(view) * (model[1].xyz / height);
   gl_Position = projection * c;
   float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 1.0;
 }
 )";
 
@@ -181,7 +181,7 @@ void main() {
   vec3 reach = abs(sides[0]) + abs(sides[1]) + abs(sides[2]);
   float depth = -c.z, nearest = depth - reach.z;
   vec2 out2 = (reach.xy + abs(c.xy) * reach.z / max(depth, 0.05)) / max(nearest, 0.05);
-  gl_PointSize = 2.0 * perUnit * max(out2.x, out2.y) + 2.0;
+  gl_PointSize = 2.0 * perUnit * max(out2.x, out2.y) + 1.0;
 }
 )";
 
@@ -225,7 +225,7 @@ void main() {
   axis = height > 0.0 ? mat3(view) * (model[1].xyz / height) : vec3(0.0, 1.0, 0.0);
   gl_Position = projection * c;
   float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 1.0;
 }
 )";
 

@@ -31,10 +31,15 @@ void main() {
 const char* kFragment = R"(#version 330 core
 in vec3 worldNormal;
 in vec4 tint;
-uniform int lit;
+uniform int lit;  // 1 lit, 0 an outline, 2 an edge that stands for the outlines of both its faces
 out vec4 fragment;
 void main() {
-  if (lit == 0) { fragment = vec4(tint.rgb * 0.6, min(1.0, tint.a * 2.5)); return; }
+  if (lit != 1) {
+    // Drawn over itself, a line of alpha a leaves (1 - a)^2 of what was behind it.
+    float a = min(1.0, tint.a * 2.5);
+    fragment = vec4(tint.rgb * 0.6, lit == 2 ? 1.0 - (1.0 - a) * (1.0 - a) : a);
+    return;
+  }
   vec3 n = normalize(worldNormal);
   float light = 0.35 + 0.65 * max(dot(n, normalize(vec3(0.4, 0.9, -0.3))), 0.0);
   fragment = vec4(tint.rgb * light, tint.a);
@@ -329,7 +334,15 @@ void cube(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>
       v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
     t.insert(t.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-    l.insert(l.end(), {first, first + 1, first + 1, first + 2, first + 2, first + 3, first + 3, first});
+    // Each edge once, where it first comes: it is the outline of both faces that meet there.
+    for (unsigned i = 0; i < 4; ++i) {
+      const unsigned a = first + i, b = first + (i + 1) % 4;
+      auto at = [&](unsigned k) { return glm::vec3(v[6 * k], v[6 * k + 1], v[6 * k + 2]); };
+      bool seen = false;
+      for (std::size_t e = 0; e < l.size(); e += 2)
+        seen = seen || (at(l[e]) == at(b) && at(l[e + 1]) == at(a)) || (at(l[e]) == at(a) && at(l[e + 1]) == at(b));
+      if (!seen) l.insert(l.end(), {a, b});
+    }
   }
 }
 
@@ -407,6 +420,7 @@ SceneView::SceneView() {
     buildMesh(m, v, t, l);
   };
   build(box_, [&] { cube(v, t, l); });
+  box_.sharedEdges = true;
   build(spheres_[0], [&] { sphere(v, t, l, 10, 16); });
   build(spheres_[1], [&] { sphere(v, t, l, 6, 12); });
   build(cylinders_[0], [&] { cylinder(v, t, l, 16); });
@@ -483,7 +497,7 @@ void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool o
     ++stats_.calls;
   }
   if (outline) {
-    glUniform1i(litLoc_, 0);
+    glUniform1i(litLoc_, m.sharedEdges ? 2 : 0);
     glDrawElementsInstanced(GL_LINES, m.lineCount, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<std::size_t>(m.lineOffset) * sizeof(unsigned)), n);
     ++stats_.calls;

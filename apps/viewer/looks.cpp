@@ -27,7 +27,7 @@ void collect(const nlohmann::json& objects, const std::string& scene, std::unord
 
 Looks::Looks(const Game& game) {
   for (auto& s : game.scenes)
-    if (s.doc.contains("objects")) collect(s.doc["objects"], s.name, looks_);
+    if (const auto doc = s.document(); doc->contains("objects")) collect((*doc)["objects"], s.name, looks_);
 }
 
 const Look& Looks::of(std::string_view scene, std::string_view id) const {

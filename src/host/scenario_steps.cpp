@@ -98,16 +98,6 @@ void knownInput(const json& s, const Where& w) {
     }
 }
 
-// The level data of every object that may stand under this id in the game's scenes; a copy
-// ("crate#1") stands for its template.
-void objectsNamed(const json& objects, const std::string& id, std::vector<const json*>& out) {
-  if (!objects.is_array()) return;
-  for (const json& o : objects) {
-    if (o.is_object() && o.value("id", "") == id) out.push_back(&o);
-    if (o.is_object() && o.contains("children")) objectsNamed(o["children"], id, out);
-  }
-}
-
 bool carries(const json& o, std::string_view type) {
   if (!o.contains("components")) return false;
   for (const json& c : o["components"])
@@ -120,11 +110,13 @@ void needsComponent(const json& s, const char* key, std::string_view type, const
   if (!w.game) return;
   std::string id = s[key];
   if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
-  std::vector<const json*> found;
+  // The level data of every object that may stand under this id in the game's scenes; a copy
+  // ("crate#1") stands for its template.
+  std::vector<json> found;
   for (const SceneFile& f : w.game->scenes)
-    if (f.doc.is_object() && f.doc.contains("objects")) objectsNamed(f.doc["objects"], id, found);
+    f.forEachObject([&id](std::string_view of, bool) { return of == id; }, [&found](const json& o) { found.push_back(o); });
   if (found.empty()) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
-  if (std::none_of(found.begin(), found.end(), [&](const json* o) { return carries(*o, type); }))
+  if (std::none_of(found.begin(), found.end(), [&](const json& o) { return carries(o, type); }))
     w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));
 }
 

@@ -1,6 +1,7 @@
 // The scene reader: one scene file's objects and components, in one pass over each object's keys.
 #include "host/bookkeeping.h"
 #include "host/hook_loops.h"
+#include "host/json_text.h"
 #include "host/loader.h"
 #include "host/object_keys.h"
 #include "host/scene.h"
@@ -10,6 +11,8 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace mk {
@@ -22,26 +25,43 @@ namespace {
 // pointer is put together only then, from where the reader is (the object, its component and key).
 class SceneReader final : public FieldSource, public KeyRefusal {
  public:
-  SceneReader(Scene& s, const SceneFile& f, std::vector<LevelWarning>* warnings)
-      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings), sceneWasEmpty_(s.objectCount() == 0) {}
+  // The level data is either a document (`doc`) or, when `text` is given, simdjson's document of
+  // the file's text: each object is then made a document of its own while it is read, and only
+  // those whose components are still to be filled are kept until they are.
+  SceneReader(Scene& s, const SceneFile& f, const json& doc, std::optional<simdjson::dom::element> text,
+              std::vector<LevelWarning>* warnings)
+      : scene_(s), source_(f), file_(f.path.string()), doc_(&doc), text_(text), warnings_(warnings),
+        sceneWasEmpty_(s.objectCount() == 0) {
+    if (text_) {
+      root_ = text_->is_object() ? membersOf(simdjson::dom::object(*text_), "objects") : toJson(*text_);
+      doc_ = &root_;
+    }
+  }
 
   std::vector<SceneObject*> read() {
-    if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
-    for (auto& [k, v] : doc_.items())
+    const json& doc = *doc_;
+    if (!doc.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
+    for (auto& [k, v] : doc.items())
       if (k != "name" && k != "objects") fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
-    if (auto it = doc_.find("name"); it != doc_.end() && !it->is_string()) fail("/name", "the scene name must be a string");
-    static const json none = json::array();
-    const auto found = doc_.find("objects");
-    const json& objects = found == doc_.end() ? none : *found;
-    if (!objects.is_array()) fail("/objects", "must be an array of objects");
-    // First every object, so that references may point forwards.
-    const std::size_t count = countObjects(objects);
-    scene_.reserve(scene_.objectCount() + count);
-    nodes_.reserve(count);
-    if (!sceneWasEmpty_) ids_.reserve(count);
+    if (auto it = doc.find("name"); it != doc.end() && !it->is_string()) fail("/name", "the scene name must be a string");
     std::vector<SceneObject*> roots;
-    roots.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr));
+    if (text_) {
+      const auto objects = lastMember(simdjson::dom::object(*text_), "objects");
+      if (objects && !objects->is_array()) fail("/objects", "must be an array of objects");
+      if (objects) {
+        const simdjson::dom::array list(*objects);
+        reserve(countObjects(*objects), roots, list.size());
+        std::size_t i = 0;
+        for (simdjson::dom::element o : list) roots.push_back(&makeObject(o, kNone, i++, nullptr));
+      }
+    } else {
+      static const json none = json::array();
+      const auto found = doc.find("objects");
+      const json& objects = found == doc.end() ? none : *found;
+      if (!objects.is_array()) fail("/objects", "must be an array of objects");
+      reserve(countObjects(objects), roots, objects.size());
+      for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr, std::nullopt));
+    }
     for (std::uint32_t n : pending_) fillComponents(n);
     if (warnings_) {
       std::vector<std::pair<SceneObject*, std::string>> carrying;
@@ -54,7 +74,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
     const std::string at = here() + pointer;
     const std::string p = at.empty() ? std::string(1, '/') : at;
-    throw InputError(file_, p, reason, namedPlace(doc_, p));
+    // Read from the text, the scene was never one document: the place is named in the whole of it.
+    throw InputError(file_, p, reason, namedPlace(text_ ? *source_.document() : *doc_, p));
   }
 
  private:
@@ -69,7 +90,24 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     SceneObject* object;
   };
 
+  // First every object, so that references may point forwards: the indexes sized for all of them.
+  void reserve(std::size_t count, std::vector<SceneObject*>& roots, std::size_t rootCount) {
+    scene_.reserve(scene_.objectCount() + count);
+    nodes_.reserve(count);
+    if (!sceneWasEmpty_) ids_.reserve(count);
+    roots.reserve(rootCount);
+  }
+
   // How many objects the level data lists, nested ones too, as far as it has the right shape.
+  static std::size_t countObjects(simdjson::dom::element list) {
+    if (!list.is_array()) return 0;
+    const simdjson::dom::array items(list);
+    std::size_t n = items.size();
+    for (simdjson::dom::element o : items)
+      if (o.is_object())
+        if (const auto children = lastMember(simdjson::dom::object(o), "children")) n += countObjects(*children);
+    return n;
+  }
   static std::size_t countObjects(const json& list) {
     if (!list.is_array()) return 0;
     std::size_t n = list.size();
@@ -101,7 +139,22 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
   bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
 
-  SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
+  // An object of the text: its own keys made a document (its "children" stay in the text), kept
+  // while its components are still to be filled.
+  SceneObject& makeObject(simdjson::dom::element e, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
+    const bool isObject = e.is_object();
+    auto own = std::make_unique<json>(isObject ? membersOf(simdjson::dom::object(e), "children") : toJson(e));
+    const auto me = static_cast<std::uint32_t>(nodes_.size());
+    const std::size_t pendingBefore = pending_.size();
+    SceneObject& made = makeObject(*own, parentNode, index, parent,
+                                   isObject ? lastMember(simdjson::dom::object(e), "children") : std::nullopt);
+    if (pending_.size() > pendingBefore && pending_[pendingBefore] == me) held_.push_back(std::move(own));
+    return made;
+  }
+
+  // `textChildren`: the object's "children" in the text, when it is read from there.
+  SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent,
+                          std::optional<simdjson::dom::element> textChildren) {
     const auto me = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back({&o, parentNode, static_cast<std::uint32_t>(index), nullptr});
     at(me, kNone, {});
@@ -134,7 +187,12 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     if (children) {
       at(me, kNone, "children");
       if (!children->is_array()) fail("", "must be an array of objects");
-      for (std::size_t i = 0; i < children->size(); ++i) makeObject((*children)[i], me, i, &obj);
+      for (std::size_t i = 0; i < children->size(); ++i) makeObject((*children)[i], me, i, &obj, std::nullopt);
+    } else if (textChildren) {
+      at(me, kNone, "children");
+      if (!textChildren->is_array()) fail("", "must be an array of objects");
+      std::size_t i = 0;
+      for (simdjson::dom::element c : simdjson::dom::array(*textChildren)) makeObject(c, me, i++, &obj);
     }
     return obj;
   }
@@ -215,8 +273,12 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   }
 
   Scene& scene_;
+  const SceneFile& source_;
   std::string file_;
-  const json& doc_;
+  const json* doc_;
+  std::optional<simdjson::dom::element> text_;
+  json root_;                               // read from the text: the scene's own keys but "objects"
+  std::vector<std::unique_ptr<json>> held_;  // read from the text: the objects whose components are to be filled
   std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> pending_;  // the nodes whose objects carry components
@@ -230,7 +292,17 @@ class SceneReader final : public FieldSource, public KeyRefusal {
 }  // namespace
 
 std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings) {
-  return SceneReader(scene, file, warnings).read();
+  if (file.given || !file.text) return SceneReader(scene, file, *file.document(), std::nullopt, warnings).read();
+  // Read from the text a value at a time: a large scene's objects and its whole document are never
+  // held at once. What simdjson refuses is read as a document (parseJsonText words the refusal).
+  simdjson::dom::document parsed;
+  simdjson::dom::element root;
+  if (!parseFast(parsed, *file.text, root)) {
+    const json doc = parseJsonText(*file.text, file.path);
+    return SceneReader(scene, file, doc, std::nullopt, warnings).read();
+  }
+  static const json unused;
+  return SceneReader(scene, file, unused, root, warnings).read();
 }
 
 }  // namespace mk

@@ -106,8 +106,10 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
   mk::SeedableStore* store = &stored->store();
   // The keys of the games the runs play, and no other game's.
   std::set<std::string> keys;
+  std::set<const mk::Game*> read;  // runs of one game share it: its level data is read for its keys once
   for (const mk::Run& r : scenario.runs)
-    for (std::string& k : mk::storedKeysOf(*r.game)) keys.insert(std::move(k));
+    if (read.insert(r.game.get()).second)
+      for (std::string& k : mk::storedKeysOf(*r.game)) keys.insert(std::move(k));
   mk::PlaySummary played({keys.begin(), keys.end()});
   options.afterFrame = [&](mk::World& w) {
     played.frame(w, *store);

@@ -10,19 +10,35 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mk {
+
+// The level data of a game's objects by id, over all its scenes (in their order; in a scene, a
+// parent before its children): walked once, the first time a step asks, for every step that names one.
+class ObjectsById {
+ public:
+  explicit ObjectsById(const Game& game) : game_(game) {}
+  const std::vector<nlohmann::json>& named(const std::string& id);  // each object without its "children"
+
+ private:
+  const Game& game_;
+  std::optional<std::unordered_map<std::string, std::vector<nlohmann::json>>> byId_;
+};
 
 // A place in a scenario file, for refusals, with the game its run plays (null until it is read).
 struct Where {
   const std::string& file;
   std::string pointer;
   const Game* game = nullptr;
+  ObjectsById* objects = nullptr;  // the game's, beside it
   [[noreturn]] void fail(const std::string& reason) const { throw InputError(file, pointer, reason); }
-  Where at(const std::string& key) const { return {file, pointer + pointerStep(key), game}; }
+  Where at(const std::string& key) const { return {file, pointer + pointerStep(key), game, objects}; }
 };
 
 // One run being played: its world, what its frames did so far and the failures so far.
@@ -72,13 +88,18 @@ struct ExpectRow {
 const std::vector<ExpectRow>& expectRows();
 
 // The games a scenario's runs name, by canonical path: each is read and checked once however many runs play it.
-using Games = std::map<std::string, std::shared_ptr<const Game>>;
+struct GameRead {
+  std::shared_ptr<const Game> game;
+  std::shared_ptr<ObjectsById> objects;
+};
+using Games = std::map<std::string, GameRead>;
 
 // A run being read from its keys.
 struct RunReading {
   Run& run;
   const std::filesystem::path& file;
   Games& games;
+  std::shared_ptr<ObjectsById> objects = nullptr;  // its game's
   double lastStep = 0, until = 0;
 };
 

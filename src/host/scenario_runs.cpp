@@ -34,12 +34,18 @@ std::string namesOf(const Rows& rows) {
   return out;
 }
 
-std::shared_ptr<const Game> gameAt(const std::filesystem::path& path, Games& games) {
+GameRead read(const std::filesystem::path& path) {
+  GameRead g{loadGame(path), nullptr};
+  g.objects = std::make_shared<ObjectsById>(*g.game);
+  return g;
+}
+
+GameRead gameAt(const std::filesystem::path& path, Games& games) {
   std::error_code ec;
   const std::string key = std::filesystem::weakly_canonical(path, ec).string();
-  if (ec) return loadGame(path);
+  if (ec) return read(path);
   auto it = games.find(key);
-  if (it == games.end()) it = games.emplace(key, loadGame(path)).first;
+  if (it == games.end()) it = games.emplace(key, read(path)).first;
   return it->second;
 }
 
@@ -58,12 +64,16 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
     if (!s.is_object()) sw.fail("a step is an object with \"at\" and one action");
     if (!s.contains("at") || !s["at"].is_number() || s["at"].get<double>() < 0 || s["at"].get<double>() > kMaxSeconds)
       sw.at("at").fail(fmt::format("every step needs \"at\": real seconds, from 0 to {}", kMaxSeconds));
+    // The step's own keys looked up in the table; of two actions, the two first in the table are named.
+    const std::vector<ActionRow>& rows = actionRows();
     const ActionRow* row = nullptr;
-    for (auto& a : actionRows())
-      if (s.contains(a.name)) {
-        if (row) sw.fail(fmt::format("a step has one action, found '{}' and '{}'", row->name, a.name));
-        row = &a;
+    const ActionRow* second = nullptr;
+    for (auto& [k, x] : s.items())
+      if (const ActionRow* a = rowNamed(rows, k)) {
+        if (!row || a < row) second = row, row = a;
+        else if (!second || a < second) second = a;
       }
+    if (second) sw.fail(fmt::format("a step has one action, found '{}' and '{}'", row->name, second->name));
     if (!row) sw.fail(fmt::format("a step needs an action ({})", namesOf(actionRows())));
     for (auto& [k, x] : s.items())
       if (k != "at" && k != row->name && !row->extra.count(k)) sw.at(k).fail(fmt::format("'{}' is not part of a {} step", k, row->name));
@@ -83,7 +93,9 @@ const std::vector<RunKeyRow> kRunKeys = {
      const auto gameFile = r.file.parent_path() / v.get<std::string>();
      // A game file that cannot be read at all (a folder, a device, too large) is named by the scenario's place for it.
      if (auto why = unreadable(gameFile)) w.fail(fmt::format("the game file {} {}", gameFile.string(), *why));
-     r.run.game = gameAt(gameFile, r.games);
+     GameRead g = gameAt(gameFile, r.games);
+     r.run.game = std::move(g.game);
+     r.objects = std::move(g.objects);
    }},
   {"scene", false, [](RunReading& r, const json& v, const Where& w) {
      if (!v.is_string()) w.fail("must be a scene name");
@@ -154,8 +166,8 @@ Run readRun(const json& r, const json* defaults, const std::filesystem::path& fi
   for (const RunKeyRow& row : kRunKeys) {
     const bool own = r.contains(row.name), shared = defaults && defaults->contains(row.name);
     // A default is named at its own place, at the top of the file.
-    if (shared && (row.merges || !own)) row.read(reading, (*defaults)[row.name], Where{f, pointerStep(row.name), run.game.get()});
-    if (own) row.read(reading, r[row.name], Where{f, ptr + pointerStep(row.name), run.game.get()});
+    if (shared && (row.merges || !own)) row.read(reading, (*defaults)[row.name], Where{f, pointerStep(row.name), run.game.get(), reading.objects.get()});
+    if (own) row.read(reading, r[row.name], Where{f, ptr + pointerStep(row.name), run.game.get(), reading.objects.get()});
     if (!run.game) throw InputError(f, ptr + "/game", "needs \"game\": the path of a game file");
   }
   if (run.scene.empty()) run.scene = run.game->scenes.front().name;

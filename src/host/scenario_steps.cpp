@@ -105,16 +105,30 @@ bool carries(const json& o, std::string_view type) {
   return false;
 }
 
+}  // namespace
+
+const std::vector<json>& ObjectsById::named(const std::string& id) {
+  if (!byId_) {
+    byId_.emplace();
+    for (const SceneFile& f : game_.scenes)
+      f.forEachObject([](std::string_view, bool) { return true; },
+                      [this](const json& o) { (*byId_)[o.value("id", "")].push_back(o); });
+  }
+  static const std::vector<json> none;
+  auto it = byId_->find(id);
+  return it == byId_->end() ? none : it->second;
+}
+
+namespace {
+
 // A step that works on a component refuses an object that carries it in no scene of the game.
 void needsComponent(const json& s, const char* key, std::string_view type, const Where& w, std::string_view why) {
   if (!w.game) return;
   std::string id = s[key];
+  // A copy ("crate#1") stands for its template.
   if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
-  // The level data of every object that may stand under this id in the game's scenes; a copy
-  // ("crate#1") stands for its template.
-  std::vector<json> found;
-  for (const SceneFile& f : w.game->scenes)
-    f.forEachObject([&id](std::string_view of, bool) { return of == id; }, [&found](const json& o) { found.push_back(o); });
+  ObjectsById own(*w.game);
+  const std::vector<json>& found = (w.objects ? *w.objects : own).named(id);
   if (found.empty()) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
   if (std::none_of(found.begin(), found.end(), [&](const json& o) { return carries(o, type); }))
     w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));

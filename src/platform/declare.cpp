@@ -48,11 +48,30 @@ Registry& Registry::instance() {
   return r;
 }
 
-const ClassInfo* Registry::find(std::string_view name) const {
-  auto it = classes_.find(name);
-  return it == classes_.end() ? nullptr : it->second.get();
+void Registry::insert(std::unique_ptr<ClassInfo> info) {
+  auto [it, added] = classes_.emplace(info->name, std::move(info));
+  if (added) byType_[it->second->type] = it->second.get();
 }
 
+const ClassInfo* Registry::declared(ClassInfo* info) {
+  std::call_once(info->declared_, [info] {
+    if (info->declaration_) info->declaration_(*info);
+  });
+  return info;
+}
+
+const ClassInfo* Registry::find(std::string_view name) const {
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : declared(it->second.get());
+}
+
+const std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& Registry::all() const {
+  for (auto& [name, info] : classes_) declared(info.get());
+  return classes_;
+}
+
+// A class not yet declared has had no class-wide field read or written through the registry, and
+// none of its components made: its fields hold the values they started with.
 void Registry::restartClassFields() const {
   for (auto& [name, info] : classes_)
     for (auto& f : info->statics)
@@ -61,7 +80,7 @@ void Registry::restartClassFields() const {
 
 const ClassInfo* Registry::find(std::type_index t) const {
   auto it = byType_.find(t);
-  return it == byType_.end() ? nullptr : it->second;
+  return it == byType_.end() ? nullptr : declared(it->second);
 }
 
 bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg, bool quiet) {

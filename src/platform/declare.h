@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -86,6 +87,13 @@ struct ClassInfo {
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
   const OpInfo* op(std::string_view n) const;
+
+ private:
+  friend class Registry;
+  // The class's own declaration, run the first time the registry hands the class out: a command
+  // that never reads a class (--version, a scene without it) never formats its texts.
+  void (*declaration_)(ClassInfo&) = nullptr;
+  std::once_flag declared_;
 };
 
 // A family of classes: the folder they live in, and what the family does.
@@ -412,10 +420,11 @@ class Registry {
     info->hasTriggerHooks = !std::is_same_v<decltype(&T::onTriggerEnter), TriggerHook> ||
                             !std::is_same_v<decltype(&T::onTriggerStay), TriggerHook> ||
                             !std::is_same_v<decltype(&T::onTriggerLeave), TriggerHook>;
-    Declare<T> d(*info);
-    T::declare(d);
-    byType_[info->type] = info.get();
-    classes_.emplace(info->name, std::move(info));
+    info->declaration_ = [](ClassInfo& i) {
+      Declare<T> d(i);
+      T::declare(d);
+    };
+    insert(std::move(info));
   }
 
   // The classes added from now on belong to this family (`about` says what the family does); an
@@ -423,16 +432,20 @@ class Registry {
   void family(std::string name, std::string title, std::string about);
   const std::vector<FamilyInfo>& families() const { return families_; }
 
+  // A class, declared in full: its fields, operations and texts.
   const ClassInfo* find(std::string_view name) const;
   const ClassInfo* find(std::type_index t) const;
-  const std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& all() const { return classes_; }
+  // Every class, by name, each declared in full.
+  const std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>>& all() const;
   std::unique_ptr<Component> make(const ClassInfo& info) const { return info.make(); }
   // A fresh start of the program: every class-wide field takes its start value again.
   void restartClassFields() const;
 
  private:
+  void insert(std::unique_ptr<ClassInfo> info);
+  static const ClassInfo* declared(ClassInfo* info);
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
-  std::map<std::type_index, const ClassInfo*> byType_;
+  std::map<std::type_index, ClassInfo*> byType_;
   std::vector<FamilyInfo> families_;
   std::string family_;
 };

@@ -151,6 +151,8 @@ TEST_F(Runner, StepsThatCouldOnlyDoNothingAndUnknownTopKeysAreRefused) {
       {"an object no scene has", step({{"call", "ghost"}, {"operation", "ButtonSettings.ButtonNextLevel"}}), "/steps/0/call",
        "no scene of the game has an object 'ghost'"},
       {"damage to what is no enemy", step({{"damage", "next"}, {"amount", 5}}), "/steps/0/damage", "'next' carries no Enemy"},
+      {"three actions in one step, the first two of the table named", step({{"expect", {{"scene", "select"}}}, {"press", "Use"}, {"hold", "Use"}}),
+       "/steps/0", "a step has one action, found 'hold' and 'press'"},
       {"an unknown key at the top of a runs file", {{"colour", 1}, {"runs", {{{"scene", "select"}}}}}, "/colour",
        "unknown scenario key 'colour'"},
       {"an included run at the top", {{"scenario", "x.json"}, {"runs", {{{"scene", "select"}}}}}, "/scenario", "stands in \"runs\""},

@@ -62,10 +62,10 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       reserve(countObjects(objects), roots, objects.size());
       for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr, std::nullopt));
     }
-    for (std::uint32_t n : pending_) fillComponents(n);
+    for (const Pending& p : pending_) fillComponents(p);
     if (warnings_) {
       std::vector<std::pair<SceneObject*, std::string>> carrying;
-      for (std::uint32_t n : pending_) carrying.emplace_back(nodes_[n].object, pointerOf(n));
+      for (const Pending& p : pending_) carrying.emplace_back(p.object, pointerOf(p.node));
       warnHookLoops(carrying, file_, *warnings_);
     }
     return roots;
@@ -81,12 +81,16 @@ class SceneReader final : public FieldSource, public KeyRefusal {
  private:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
-  // An object read so far: its level data and its place there (under its parent's "children",
-  // or the scene's "objects").
+  // An object read so far: its place in the level data (under its parent's "children", or the
+  // scene's "objects").
   struct Node {
-    const json* data;
     std::uint32_t parent;
     std::uint32_t index;
+  };
+  // An object whose components are made and still to be filled, and their level data.
+  struct Pending {
+    std::uint32_t node;
+    const json* components;
     SceneObject* object;
   };
 
@@ -148,7 +152,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     const std::size_t pendingBefore = pending_.size();
     SceneObject& made = makeObject(*own, parentNode, index, parent,
                                    isObject ? lastMember(simdjson::dom::object(e), "children") : std::nullopt);
-    if (pending_.size() > pendingBefore && pending_[pendingBefore] == me) held_.push_back(std::move(own));
+    if (pending_.size() > pendingBefore && pending_[pendingBefore].node == me) held_.push_back(std::move(own));
     return made;
   }
 
@@ -156,7 +160,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent,
                           std::optional<simdjson::dom::element> textChildren) {
     const auto me = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({&o, parentNode, static_cast<std::uint32_t>(index), nullptr});
+    nodes_.push_back({parentNode, static_cast<std::uint32_t>(index)});
     at(me, kNone, {});
     if (!o.is_object()) fail("", "a scene object must be a JSON object");
     const auto idAt = o.find("id");
@@ -170,7 +174,6 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
     if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
     if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
-    nodes_[me].object = &obj;
     const json* children = nullptr;
     bool carries = false;
     for (auto it = o.begin(); it != o.end(); ++it) {
@@ -200,7 +203,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // Components are made now (so references can check their types), filled in the second pass.
   bool makeComponents(const json& comps, SceneObject& obj, std::uint32_t node) {
     if (!comps.is_array()) fail("", "must be an array");
-    pending_.push_back(node);
+    pending_.push_back({node, &comps, &obj});
     for (std::size_t i = 0; i < comps.size(); ++i) {
       const json& c = comps[i];
       at(node, static_cast<std::uint32_t>(i), {});
@@ -218,9 +221,10 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     return true;
   }
 
-  void fillComponents(std::uint32_t node) {
-    SceneObject& obj = *nodes_[node].object;
-    const json& comps = *nodes_[node].data->find("components");
+  void fillComponents(const Pending& p) {
+    const std::uint32_t node = p.node;
+    SceneObject& obj = *p.object;
+    const json& comps = *p.components;
     owner_ = &obj;
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component& c = *obj.components()[i];
@@ -281,7 +285,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   std::vector<std::unique_ptr<json>> held_;  // read from the text: the objects whose components are to be filled
   std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<Node> nodes_;
-  std::vector<std::uint32_t> pending_;  // the nodes whose objects carry components
+  std::vector<Pending> pending_;  // the objects that carry components
   std::uint32_t atNode_ = kNone, atComponent_ = kNone;
   std::string_view atKey_;
   SceneObject* owner_ = nullptr;

@@ -6,20 +6,24 @@ namespace mk::viewer {
 
 namespace {
 
-void collect(const nlohmann::json& objects, const std::string& scene, std::unordered_map<std::string, Look>& out) {
+template <class Map>
+void collect(const nlohmann::json& objects, Map& out) {
   if (!objects.is_array()) return;
   for (auto& o : objects) {
     if (!o.is_object() || !o.contains("id")) continue;
-    Look l;
-    if (o.contains("look")) {
-      const auto& k = o["look"];
-      if (k.contains("color")) l.color = Color{k["color"][0], k["color"][1], k["color"][2], k["color"][3]};
-      l.hidden = k.value("hidden", false);
-      l.label = k.value("label", "");
+    // An object without either looks as every object does: it needs no entry.
+    if (o.contains("look") || o.contains("rect")) {
+      Look l;
+      if (o.contains("look")) {
+        const auto& k = o["look"];
+        if (k.contains("color")) l.color = Color{k["color"][0], k["color"][1], k["color"][2], k["color"][3]};
+        l.hidden = k.value("hidden", false);
+        l.label = k.value("label", "");
+      }
+      if (o.contains("rect")) l.rect = Rect{o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
+      out[o["id"].get<std::string>()] = l;
     }
-    if (o.contains("rect")) l.rect = Rect{o["rect"][0], o["rect"][1], o["rect"][2], o["rect"][3]};
-    out[scene + "/" + o["id"].get<std::string>()] = l;
-    if (o.contains("children")) collect(o["children"], scene, out);
+    if (o.contains("children")) collect(o["children"], out);
   }
 }
 
@@ -27,13 +31,18 @@ void collect(const nlohmann::json& objects, const std::string& scene, std::unord
 
 Looks::Looks(const Game& game) {
   for (auto& s : game.scenes)
-    if (const auto doc = s.document(); doc->contains("objects")) collect((*doc)["objects"], s.name, looks_);
+    if (const auto doc = s.document(); doc->contains("objects")) collect((*doc)["objects"], scenes_[s.name]);
 }
 
-const Look& Looks::of(std::string_view scene, std::string_view id) const {
-  const std::string_view original = id.substr(0, id.find('#'));
-  auto it = looks_.find(std::string(scene) + "/" + std::string(original));
-  return it == looks_.end() ? none_ : it->second;
+Looks::InScene Looks::in(std::string_view scene) const {
+  const auto it = scenes_.find(scene);
+  return {it == scenes_.end() || it->second.empty() ? nullptr : &it->second, none_};
+}
+
+const Look& Looks::InScene::of(std::string_view id) const {
+  if (!looks_) return *none_;
+  const auto it = looks_->find(id.substr(0, id.find('#')));
+  return it == looks_->end() ? *none_ : it->second;
 }
 
 Color tagColor(std::string_view tag) {

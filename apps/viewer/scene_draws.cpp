@@ -115,9 +115,10 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
   Vec3 lo{1e30f}, hi{-1e30f};
   const std::string scene = world.activeSceneName();
   if (camera) out.eye = camera->position();
+  const Looks::InScene looksHere = looks.in(scene);
   forEachActiveInTrees(world.roots(), [&](SceneObject& object) {
     SceneObject* o = &object;
-    const Look& look = looks.of(scene, o->id());
+    const Look& look = looksHere.of(o->id());
     if (look.hidden) return;
     const Collider* c = o->collider();
     const bool shown = c && c->enabled();
@@ -168,7 +169,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
 }
 
 void DetailDraws::clear() {
-  for (auto* l : {&spheres, &cylinders, &dots, &capsuleDots})
+  for (auto* l : {&boxes, &spheres, &cylinders, &boxDots, &dots, &capsuleDots})
     l->clear();
   for (int i = 0; i < 3; ++i) {
     triggerSpheres[i].clear();
@@ -178,9 +179,10 @@ void DetailDraws::clear() {
 
 namespace {
 
-// Screen diameters (pixels) below which a shape takes its next coarser level. A solid sphere or
+// Screen diameters (pixels) below which a shape takes its next coarser level. A solid box, sphere or
 // capsule under kDotPixels is drawn as a point; a larger capsule as a cylinder between two spheres.
-// A translucent capsule's parts share their levels, its spheres' equators on its cylinder's rims.
+// A translucent capsule's parts share their levels, its spheres' equators on its cylinder's rims;
+// the coarsest shells are points outlined by their meshes' lines.
 constexpr float kDotPixels = 32, kMiddleShellPixels = 96, kCoarseShellPixels = 24;
 
 }  // namespace
@@ -194,13 +196,29 @@ void sortByDetail(const SceneDraws& d, int height, DetailDraws& out) {
     const float depth = std::max(0.05f, -glm::dot(depthRow, in.model[3]));
     return glm::length(Vec3(in.model[0])) * perUnit / depth;
   };
+  // A point whose centre is off the screen is not drawn at all, though its shape reaches in: such
+  // a shape keeps its mesh.
+  const glm::mat4 toClip = d.projection * d.view;
+  auto onScreen = [&](const Instance& in) {
+    const glm::vec4 c = toClip * in.model[3];
+    return c.w > 0 && std::abs(c.x) <= c.w && std::abs(c.y) <= c.w;
+  };
   auto shell = [&](const Instance& in) {
     const float p = pixels(in);
-    return p >= kMiddleShellPixels ? 0 : p >= kCoarseShellPixels ? 1 : 2;
+    return p >= kMiddleShellPixels ? 0 : p >= kCoarseShellPixels || !onScreen(in) ? 1 : 2;
   };
-  for (const Instance& in : d.spheres) (pixels(in) < kDotPixels ? out.dots : out.spheres).push_back(in);
+  for (const Instance& in : d.boxes) {
+    // A box across its corners; one flat along an axis stays a mesh, which shows its faces as they are.
+    const float sides[3] = {glm::length(Vec3(in.model[0])), glm::length(Vec3(in.model[1])), glm::length(Vec3(in.model[2]))};
+    const float longest = std::max({sides[0], sides[1], sides[2]}), shortest = std::min({sides[0], sides[1], sides[2]});
+    const float across = std::sqrt(sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2]);
+    const float depth = std::max(0.05f, -glm::dot(depthRow, in.model[3]));
+    const bool dot = across * perUnit / depth < kDotPixels && shortest > 1e-3f * longest && onScreen(in);
+    (dot ? out.boxDots : out.boxes).push_back(in);
+  }
+  for (const Instance& in : d.spheres) (pixels(in) < kDotPixels && onScreen(in) ? out.dots : out.spheres).push_back(in);
   for (const Instance& in : d.capsules) {
-    if (pixels(in) < kDotPixels) {
+    if (pixels(in) < kDotPixels && onScreen(in)) {
       out.capsuleDots.push_back(in);
       continue;
     }
@@ -225,9 +243,11 @@ void sortByDetail(const SceneDraws& d, int height, DetailDraws& out) {
 Eye cameraEye(World& world, const Looks& looks) {
   if (SceneObject* camera = world.mainCamera()) return {camera->position(), camera->rotation()};
   Vec3 lo{1e30f}, hi{-1e30f};
+  const std::string scene = world.activeSceneName();
+  const Looks::InScene looksHere = looks.in(scene);
   forEachActiveInTrees(world.roots(), [&](SceneObject& o) {
     const Collider* c = o.collider();
-    if (!c || !c->enabled() || looks.of(world.activeSceneName(), o.id()).hidden) return;
+    if (!c || !c->enabled() || looksHere.of(o.id()).hidden) return;
     const Vec3 centre = o.position() + o.rotation() * c->center();
     lo = glm::min(lo, centre);
     hi = glm::max(hi, centre);

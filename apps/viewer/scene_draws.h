@@ -53,9 +53,9 @@ Eye cameraEye(World& world, const Looks& looks);
 // The draws of a frame by level of detail, for a screen `height` pixels high: a shape's level
 // follows the diameter it shows on the screen.
 struct DetailDraws {
-  std::vector<Instance> spheres, cylinders;        // solid: meshes, a capsule as its three parts
-  std::vector<Instance> dots, capsuleDots;         // solid spheres and capsules small on the screen: points
-  std::vector<Instance> triggerSpheres[3], triggerCylinders[3];  // fine, middle, coarse
+  std::vector<Instance> boxes, spheres, cylinders;               // solid: meshes, a capsule as its three parts
+  std::vector<Instance> boxDots, dots, capsuleDots;              // solid boxes, spheres and capsules small on the screen: points
+  std::vector<Instance> triggerSpheres[3], triggerCylinders[3];  // fine, middle, coarse (drawn as points)
   void clear();
 };
 void sortByDetail(const SceneDraws& d, int height, DetailDraws& out);

@@ -158,6 +158,143 @@ void main() {
 }
 )";
 
+// Small solid boxes the same way: the record's axes are the box's sides; a pixel's ray is cut by
+// the box's three pairs of faces, and the face it enters by is the one it shows.
+const char* kBoxVertex = R"(#version 330 core
+layout(location = 2) in mat4 model;
+layout(location = 6) in vec4 color;
+uniform mat4 view, projection;
+uniform float perUnit;
+flat out vec4 tint;
+flat out vec3 centre;
+flat out mat3 sides, toBox;
+void main() {
+  vec4 c = view * vec4(model[3].xyz, 1.0);
+  tint = color;
+  centre = c.xyz;
+  sides = mat3(view) * mat3(model) * 0.5;  // half the box along each of its axes, in eye space
+  // The sides are at right angles: from eye space into the box's, where it spans -1 to 1.
+  toBox = transpose(mat3(sides[0] / dot(sides[0], sides[0]), sides[1] / dot(sides[1], sides[1]), sides[2] / dot(sides[2], sides[2])));
+  gl_Position = projection * c;
+  // How far the box reaches on the screen from its centre's image: a corner at (x, y) off the
+  // centre and z nearer is seen (x + cx z / depth) / (depth - z) further out, in units of perUnit.
+  vec3 reach = abs(sides[0]) + abs(sides[1]) + abs(sides[2]);
+  float depth = -c.z, nearest = depth - reach.z;
+  vec2 out2 = (reach.xy + abs(c.xy) * reach.z / max(depth, 0.05)) / max(nearest, 0.05);
+  gl_PointSize = 2.0 * perUnit * max(out2.x, out2.y) + 2.0;
+}
+)";
+
+const std::string kBoxFragment = kRayCast + R"(
+flat in vec3 centre;
+flat in mat3 sides, toBox;
+void main() {
+  vec3 ray = eyeRay();
+  vec3 o = toBox * -centre, dir = toBox * ray;
+  vec3 t1 = (-1.0 - o) / dir, t2 = (1.0 - o) / dir;
+  vec3 enter = min(t1, t2), leave = max(t1, t2);
+  float t = max(max(enter.x, enter.y), enter.z);
+  if (t > min(min(leave.x, leave.y), leave.z) || t <= 0.0) discard;
+  int i = t == enter.x ? 0 : t == enter.y ? 1 : 2;
+  shade(t * ray, normalize(sides[i]) * -sign(dir[i]));
+}
+)";
+
+// Small trigger shells the same way, in three passes as the mesh is drawn: first its far side (where
+// the ray leaves the shell), then its near side (where it enters), each lit as that side of the mesh
+// would be and hidden by what stands in front of it, then its outline. A cylinder (the middle of a
+// capsule's shell) is open at its ends.
+const char* kShellVertex = R"(#version 330 core
+layout(location = 2) in mat4 model;
+layout(location = 6) in vec4 color;
+uniform mat4 view, projection;
+uniform float perUnit;
+uniform int cylinder;
+flat out vec4 tint;
+flat out vec3 centre, axis, sideX, sideZ;
+flat out float radius, halfLength;
+void main() {
+  vec4 c = view * vec4(model[3].xyz, 1.0);
+  tint = color;
+  centre = c.xyz;
+  radius = 0.5 * length(model[0].xyz);
+  sideX = mat3(view) * model[0].xyz * 0.5;  // the mesh's outline vertices lie along these
+  sideZ = mat3(view) * model[2].xyz * 0.5;
+  float height = length(model[1].xyz);
+  halfLength = cylinder == 1 ? 0.5 * height : 0.0;
+  axis = height > 0.0 ? mat3(view) * (model[1].xyz / height) : vec3(0.0, 1.0, 0.0);
+  gl_Position = projection * c;
+  float depth = max(-c.z, 0.05);
+  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+}
+)";
+
+const std::string kShellFragment = kRayCast + R"(
+uniform int cylinder, part;  // 0 the far side, 1 the near side, 2 the outline
+flat in vec3 centre, axis, sideX, sideZ;
+flat in float radius, halfLength;
+// The outline as the coarse mesh's lines draw it: a sphere's equator, a cylinder's two rims, each
+// the polygon of eight sides through the mesh's vertices there. A pixel shows it where a side
+// passes through the diamond around the pixel's centre, as a line one pixel wide does.
+vec3 window(vec3 p) {
+  vec4 clip = projection * vec4(p, 1.0);
+  vec3 ndc = clip.xyz / clip.w;
+  return vec3((ndc.xy * 0.5 + 0.5) * viewport, 0.5 + 0.5 * ndc.z);
+}
+void outline() {
+  vec2 q = gl_FragCoord.xy + vec2(0.001);  // a side along a row or column of pixel edges falls on one side
+  float nearest = 0.5, depth = 0.0;
+  for (int end = 0; end < (cylinder == 1 ? 2 : 1); ++end) {
+    vec3 c = centre + (end == 0 ? -halfLength : halfLength) * axis;
+    vec3 a = window(c + sideX);
+    for (int j = 1; j <= 8; ++j) {
+      float angle = 0.78539816 * float(j);
+      vec3 b = window(c + cos(angle) * sideX + sin(angle) * sideZ);
+      // Along a side the distance (|dx| + |dy|) is least at an end or where it crosses the pixel's row or column.
+      vec2 ab = b.xy - a.xy;
+      vec4 at = vec4(0.0, 1.0, abs(ab.x) > 1e-6 ? clamp((q.x - a.x) / ab.x, 0.0, 1.0) : 0.0,
+                     abs(ab.y) > 1e-6 ? clamp((q.y - a.y) / ab.y, 0.0, 1.0) : 0.0);
+      for (int k = 0; k < 4; ++k) {
+        vec2 off = abs(a.xy + at[k] * ab - q);
+        if (off.x + off.y < nearest) {
+          nearest = off.x + off.y;
+          depth = mix(a.z, b.z, at[k]);
+        }
+      }
+      a = b;
+    }
+  }
+  if (nearest >= 0.5) discard;
+  gl_FragDepth = depth;
+  fragment = vec4(tint.rgb * 0.6, min(1.0, tint.a * 2.5));  // unlit, as the meshes' outlines
+}
+void main() {
+  vec3 ray = eyeRay();
+  if (part == 2) {
+    outline();
+    return;
+  }
+  float side = part == 0 ? 1.0 : -1.0, t;
+  vec3 n;
+  if (cylinder == 0) {
+    float a = dot(ray, ray), b = dot(ray, centre), disc = b * b - a * (dot(centre, centre) - radius * radius);
+    if (disc < 0.0) discard;
+    t = (b + side * sqrt(disc)) / a;
+    n = (t * ray - centre) / radius;
+  } else {
+    vec3 o = -centre;  // the eye from the centre
+    vec3 across = ray - axis * dot(ray, axis), from = o - axis * dot(o, axis);
+    float a = dot(across, across), b = dot(from, across), disc = b * b - a * (dot(from, from) - radius * radius);
+    if (a < 1e-12 || disc < 0.0) discard;
+    t = (-b + side * sqrt(disc)) / a;
+    if (abs(dot(o + t * ray, axis)) > halfLength) discard;
+    n = (from + t * across) / radius;
+  }
+  if (t <= 0.0) discard;
+  shade(t * ray, n);
+}
+)";
+
 unsigned compile(GLenum kind, const char* source) {
   const unsigned s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -245,12 +382,17 @@ SceneView::SceneView() {
   viewLoc_ = glGetUniformLocation(program_, "view");
   projLoc_ = glGetUniformLocation(program_, "projection");
   litLoc_ = glGetUniformLocation(program_, "lit");
-  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex, kDotFragment.c_str()}, {&capsuleDots_, kCapsuleVertex, kCapsuleFragment.c_str()}}) {
+  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex, kDotFragment.c_str()},
+                                        {&capsuleDots_, kCapsuleVertex, kCapsuleFragment.c_str()},
+                                        {&boxDots_, kBoxVertex, kBoxFragment.c_str()},
+                                        {&shellDots_, kShellVertex, kShellFragment.c_str()}}) {
     dots->program = link(vertex, fragment);
     dots->view = glGetUniformLocation(dots->program, "view");
     dots->projection = glGetUniformLocation(dots->program, "projection");
     dots->perUnit = glGetUniformLocation(dots->program, "perUnit");
     dots->viewport = glGetUniformLocation(dots->program, "viewport");
+    dots->cylinder = glGetUniformLocation(dots->program, "cylinder");
+    dots->part = glGetUniformLocation(dots->program, "part");
   }
   std::vector<float> v;
   std::vector<unsigned> t, l;
@@ -262,10 +404,8 @@ SceneView::SceneView() {
   build(box_, [&] { cube(v, t, l); });
   build(spheres_[0], [&] { sphere(v, t, l, 10, 16); });
   build(spheres_[1], [&] { sphere(v, t, l, 6, 12); });
-  build(spheres_[2], [&] { sphere(v, t, l, 4, 8); });
   build(cylinders_[0], [&] { cylinder(v, t, l, 16); });
   build(cylinders_[1], [&] { cylinder(v, t, l, 12); });
-  build(cylinders_[2], [&] { cylinder(v, t, l, 8); });
   // The dots read the instance records as vertices.
   glGenVertexArrays(1, &dotVao_);
   glBindVertexArray(dotVao_);
@@ -281,7 +421,7 @@ SceneView::SceneView() {
 }
 
 SceneView::~SceneView() {
-  for (Mesh* m : {&box_, &cylinders_[0], &cylinders_[1], &cylinders_[2], &spheres_[0], &spheres_[1], &spheres_[2]}) {
+  for (Mesh* m : {&box_, &cylinders_[0], &cylinders_[1], &spheres_[0], &spheres_[1]}) {
     glDeleteVertexArrays(1, &m->vao);
     glDeleteBuffers(1, &m->vbo);
     glDeleteBuffers(1, &m->ebo);
@@ -290,8 +430,7 @@ SceneView::~SceneView() {
   glDeleteVertexArrays(1, &dotVao_);
   glDeleteBuffers(1, &dotBuffer_);
   glDeleteProgram(program_);
-  glDeleteProgram(sphereDots_.program);
-  glDeleteProgram(capsuleDots_.program);
+  for (const Dots* dots : {&sphereDots_, &capsuleDots_, &boxDots_, &shellDots_}) glDeleteProgram(dots->program);
 }
 
 void SceneView::buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
@@ -346,9 +485,12 @@ void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool o
   }
 }
 
-void SceneView::drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d) {
+void SceneView::drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d,
+                         bool cylinder, int part) {
   if (list.empty()) return;
   glUseProgram(kind.program);
+  if (kind.cylinder >= 0) glUniform1i(kind.cylinder, cylinder);
+  if (kind.part >= 0) glUniform1i(kind.part, part);
   glUniformMatrix4fv(kind.view, 1, GL_FALSE, glm::value_ptr(d.view));
   glUniformMatrix4fv(kind.projection, 1, GL_FALSE, glm::value_ptr(d.projection));
   glUniform1f(kind.perUnit, d.projection[1][1] * static_cast<float>(height) / 2);
@@ -380,10 +522,11 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  drawInstances(box_, d.boxes, false);
+  drawInstances(box_, detail_.boxes, false);
   drawInstances(spheres_[0], detail_.spheres, false);
   drawInstances(cylinders_[0], detail_.cylinders, false);
   glDisable(GL_CULL_FACE);
+  drawDots(boxDots_, detail_.boxDots, width, height, d);
   drawDots(sphereDots_, detail_.dots, width, height, d);
   drawDots(capsuleDots_, detail_.capsuleDots, width, height, d);
   // Trigger volumes after the solids, seen through and not hiding what lies behind them.
@@ -391,10 +534,14 @@ void SceneView::draw(const SceneDraws& d, int width, int height) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   drawInstances(box_, d.triggerBoxes, true);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     drawInstances(spheres_[i], detail_.triggerSpheres[i], true);
     drawInstances(cylinders_[i], detail_.triggerCylinders[i], true);
   }
+  // The coarsest shells as points: far sides, near sides, outlines.
+  for (const bool cylinder : {false, true})
+    for (const int part : {0, 1, 2})
+      drawDots(shellDots_, cylinder ? detail_.triggerCylinders[2] : detail_.triggerSpheres[2], width, height, d, cylinder, part);
   drawInstances(box_, d.wireBoxes, true, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);

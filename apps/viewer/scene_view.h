@@ -33,14 +33,16 @@ class SceneView {
   struct Dots {
     unsigned program = 0;
     int view = -1, projection = -1, perUnit = -1, viewport = -1;
+    int cylinder = -1, part = -1;  // the shells': which shape, which of its sides or its outline
   };
-  void drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d);
+  void drawDots(const Dots& kind, const std::vector<Instance>& list, int width, int height, const SceneDraws& d,
+                bool cylinder = false, int part = 0);
 
   unsigned program_ = 0;
   int viewLoc_ = -1, projLoc_ = -1, litLoc_ = -1;
-  Dots sphereDots_, capsuleDots_;
+  Dots sphereDots_, capsuleDots_, boxDots_, shellDots_;
   Mesh box_;
-  Mesh spheres_[3], cylinders_[3];  // fine, middle, coarse
+  Mesh spheres_[2], cylinders_[2];  // fine, middle; the coarse ones are points
   unsigned dotVao_ = 0, dotBuffer_ = 0;
   DetailDraws detail_;
   DrawStats stats_;

@@ -136,6 +136,7 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
   float hudY = 10;
   const float hudX = 10, line = 30, hudW = std::min(320.0f, static_cast<float>(width) / 3);
   std::set<const SceneObject*> labels;  // texts already drawn on their parent's button
+  const Looks::InScene looksHere = looks.in(scene);
   forEachActiveInTrees(world.roots(), [&](SceneObject& object) {
     SceneObject* o = &object;
     auto* b = o->get<Button>();
@@ -147,7 +148,7 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
       }
     if (labels.count(o) && !b) return;
     auto* img = o->get<Image>();
-    const Look& look = looks.of(scene, o->id());
+    const Look& look = looksHere.of(o->id());
     if (look.hidden) return;
     // A coloured rect of its own: a panel's backdrop, or the dimming over the world behind it.
     if (!t && !b && !(img && img->enabled)) {

@@ -6,6 +6,8 @@ namespace mk {
 
 namespace {
 constexpr std::size_t kManyAdded = 64;  // from here on, colliders added at once go in scattered order
+constexpr btScalar kSleepBelow = 0.2f;  // a body slower than this (m/s, rad/s) for two seconds sleeps
+constexpr btScalar kWakeSlack = 0.1f;   // a solid this near a sleeping body's box may bear on it
 }  // namespace
 
 void PhysicsWorld::Impl::gatherDue() {
@@ -104,7 +106,13 @@ void PhysicsWorld::Impl::sync(Entry& e) {
 
   const ShapeKey key = shapeKey(c);
   const bool reshape = !e.shape || !(key == e.key);
+  if (o.layer() != e.layer) {
+    e.layer = o.layer();
+    raysStale();
+  }
   if (reshape || group != e.group || kinematic != e.kinematic || owner != e.owner) {
+    raysStale();
+    if (e.role == Role::Solid) wakeBodiesNear(e.object);
     takeOut(e);
     if (reshape) {
       e.key = key;
@@ -125,6 +133,7 @@ void PhysicsWorld::Impl::sync(Entry& e) {
     e.role = role;
     e.group = group;
     if (role != Role::Out) world.addCollisionObject(&e.object, group, maskOf(group));
+    if (role == Role::Solid) wakeBodiesNear(e.object);
   } else if (m) {
     place(e, *m);
   }
@@ -144,8 +153,12 @@ void PhysicsWorld::Impl::place(Entry& e, const ParentMemo& m) {
   const Pose p = poseOf(c);
   if (samePose(p, e.pose)) return;
   e.pose = p;
+  raysStaleIfNear(e.object);
+  if (e.role == Role::Solid) wakeBodiesNear(e.object);
   e.object.setWorldTransform(transformOf(p));
   world.updateSingleAabb(&e.object);
+  raysStaleIfNear(e.object);
+  if (e.role == Role::Solid) wakeBodiesNear(e.object);
   e.changedAt = syncs;
 }
 
@@ -190,11 +203,28 @@ void PhysicsWorld::Impl::syncBodies() {
       const btTransform t(bt(owner.rotation()), bt(owner.position()));
       b.rigid->setWorldTransform(t);
       b.rigid->setInterpolationWorldTransform(t);
+      bodiesWake = true;
     }
     if (fresh || body.velocity != b.lastVelocity) {
       b.rigid->setLinearVelocity(bt(body.velocity));
       b.rigid->setInterpolationLinearVelocity(bt(body.velocity));
+      bodiesWake = true;
     }
+  }
+  if (bodiesWake) {
+    for (auto& [key, b] : bodies) b.rigid->activate(true);
+    bodiesWake = false;
+  }
+}
+
+void PhysicsWorld::Impl::wakeBodiesNear(const btCollisionObject& o) {
+  const btBroadphaseProxy* p = o.getBroadphaseHandle();
+  if (!p) return;
+  const btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
+  for (auto& [key, b] : bodies) {
+    const btBroadphaseProxy* q = b.rigid ? b.rigid->getBroadphaseHandle() : nullptr;
+    if (q && !b.rigid->isActive() && TestAabbAgainstAabb2(p->m_aabbMin - slack, p->m_aabbMax + slack, q->m_aabbMin, q->m_aabbMax))
+      b.rigid->activate(true);
   }
 }
 
@@ -222,8 +252,9 @@ void PhysicsWorld::Impl::rebuild(DynamicBody& b, SceneObject& owner, std::vector
   b.rigid = std::make_unique<btRigidBody>(info);
   b.rigid->setUserIndex(kBodyObject);
   b.rigid->setUserPointer(&b);
-  // A body at rest must still fall when what it lies on goes away.
-  b.rigid->setActivationState(DISABLE_DEACTIVATION);
+  // Bullet's own thresholds (0.8 m/s, 1 rad/s) would stop a body still sliding; only one at rest sleeps.
+  b.rigid->setSleepingThresholds(kSleepBelow, kSleepBelow);
+  bodiesWake = true;
   const btTransform t(bt(owner.rotation()), bt(owner.position()));
   b.rigid->setWorldTransform(t);
   b.rigid->setInterpolationWorldTransform(t);

@@ -34,6 +34,8 @@ void PhysicsWorld::Impl::remove(Collider& c) {
   auto it = entries.find(&c);
   if (it == entries.end()) return;
   Entry& e = *it->second;
+  raysStale();
+  if (e.role == Role::Solid) wakeBodiesNear(e.object);
   takeOut(e);
   forgetPairsOf(&c);
   std::erase_if(ignored, [&](const ColliderPair& p) { return p.first == &c || p.second == &c; });
@@ -47,6 +49,7 @@ void PhysicsWorld::Impl::remove(Collider& c) {
 }
 
 void PhysicsWorld::Impl::clear() {
+  raysStale();
   for (auto& [key, b] : bodies)
     if (b.rigid) world.removeRigidBody(b.rigid.get());
   bodies.clear();
@@ -81,9 +84,15 @@ void PhysicsWorld::Impl::forgetPairsOf(const Collider* c) {
 void PhysicsWorld::Impl::setIgnored(Collider& a, Collider& b, bool on) {
   if (&a == &b) return;
   const ColliderPair p = ordered(&a, &b);
+  bodiesWake = true;
   if (on) {
     ignored.insert(p);
     std::erase_if(pairs, [&](const ActivePair& x) { return ordered(x.trigger, x.other) == p; });
+    // The contacts Bullet keeps of a pair that touched would hold the two together still.
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (ignoredBetween(m->getBody0(), m->getBody1())) m->clearManifold();
+    }
   } else {
     ignored.erase(p);
   }
@@ -195,11 +204,15 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   const Vec3 dir = direction / len;
   const float reach = std::min(maxDistance, kMaxRayLength);
   syncColliders();
+  if (lastRay.asks(origin, direction, maxDistance, hitTriggers)) return lastRay.hit;
   const Vec3 to = origin + dir * reach;
   RayCallback cb;
   cb.origin = origin;
   cb.hitTriggers = hitTriggers;
   world.rayTest(bt(origin), bt(to), cb);
+  const btVector3 slack(kRayBoxSlack, kRayBoxSlack, kRayBoxSlack);
+  lastRay = {true, origin, direction, maxDistance, hitTriggers, bt(glm::min(origin, to)) - slack, bt(glm::max(origin, to)) + slack,
+             std::nullopt};
   if (!cb.best) return std::nullopt;
   RayHit hit;
   hit.collider = cb.best->collider;
@@ -207,6 +220,7 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   hit.object = owner ? owner : &cb.best->collider->object();
   hit.distance = static_cast<float>(cb.bestFraction) * reach;
   hit.point = origin + dir * hit.distance;
+  lastRay.hit = hit;
   return hit;
 }
 

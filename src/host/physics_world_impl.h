@@ -103,6 +103,7 @@ struct PhysicsWorld::Impl {
     SceneObject* owner = nullptr;  // the object of the body it belongs to, as of the last sync
     Pose pose;                     // where it was last placed
     Inputs inputs;                 // what that pose was worked out from
+    Layer layer = Layer::Default;  // its object's layer as of the last sync (ray casts skip some)
     std::uint64_t changedAt = 0;   // the sync that last placed, reshaped or added it
     bool due = false;              // to be synced in the sync under way
     bool member = false;           // taking part in a dynamic body (in dynamicMembers)
@@ -254,6 +255,14 @@ struct PhysicsWorld::Impl {
   std::vector<Entry*> due;                     // what the sync under way visits
   ParentMemo memo;
   int fixedLeavesAtOptimize = 0;
+  // A dynamic body at rest sleeps (Bullet's deactivation, after two seconds below its thresholds)
+  // and is woken by whatever may bear on it: a solid collider placed, added or taken out with its box
+  // before or after near the body's (wakeBodiesNear), and, waking every body at the next step, pairs
+  // ignored or no longer ignored, a body's pose or velocity set from outside, a body made or
+  // rebuilt. So a body still falls when what it lies on goes away. A moving kinematic collider that
+  // reaches a sleeping body wakes it in Bullet's own way too (its islands).
+  bool bodiesWake = false;
+  void wakeBodiesNear(const btCollisionObject& o);
 
   // ---- bookkeeping ----
 
@@ -379,6 +388,33 @@ struct PhysicsWorld::Impl {
   };
 
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
+
+  // The last cast and what it found. Bullet's answer to a cast depends only on the colliders whose
+  // boxes the ray crosses (no other one is tested, nor can it be hit), so while no collider has
+  // been added, reshaped, taken out or given another layer, and none placed again with its box
+  // before or after near the ray's, the same cast finds the same.
+  struct LastRay {
+    bool valid = false;
+    Vec3 origin{0}, direction{0};
+    float maxDistance = 0;
+    bool hitTriggers = false;
+    btVector3 lo, hi;  // the box around the ray, widened by kRayBoxSlack
+    std::optional<RayHit> hit;
+    bool asks(Vec3 o, Vec3 d, float m, bool t) const {
+      return valid && t == hitTriggers && sameBits(o, origin) && sameBits(d, direction) && sameBits(m, maxDistance);
+    }
+    template <class T>
+    static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+  };
+  // Far more than the narrow phase's tolerance, by which a hit may lie outside a collider's box.
+  static constexpr float kRayBoxSlack = 0.1f;
+  LastRay lastRay;
+  void raysStale() { lastRay.valid = false; }
+  // A collider's broadphase box changed (called with the box before and after).
+  void raysStaleIfNear(const btCollisionObject& o) {
+    const btBroadphaseProxy* p = o.getBroadphaseHandle();
+    if (lastRay.valid && (!p || TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lastRay.lo, lastRay.hi))) raysStale();
+  }
 
   void solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out);
 

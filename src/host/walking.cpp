@@ -4,9 +4,10 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 namespace mk {
@@ -63,66 +64,72 @@ bool solidOf(const Collider& c, const SceneObject& walker, Solid& out) {
 
 // The place of an object in the order the obstacles are weighed in (the first of two met at the same
 // point holds the walker): the scene tree walked depth first, the last root and the last child first.
-class WalkOrder {
- public:
-  explicit WalkOrder(const World& w) : world_(w) {}
-  const std::vector<std::size_t>& path(const SceneObject* o) {
-    auto [it, fresh] = paths_.try_emplace(o);
-    if (fresh) {
-      for (const SceneObject* a = o; a; a = a->parent()) it->second.push_back(indexOf(a));
-      std::reverse(it->second.begin(), it->second.end());
-    }
-    return it->second;
-  }
-  bool before(const SceneObject* a, const SceneObject* b) {
-    const auto& p = path(a);
-    const auto& q = path(b);
-    for (std::size_t i = 0; i < p.size() && i < q.size(); ++i)
-      if (p[i] != q[i]) return p[i] > q[i];
-    return p.size() < q.size();  // an object comes before what is under it
-  }
+// An object's path is its index among its siblings at each level, from its root down.
+using WalkPath = std::vector<std::uint32_t>;
 
- private:
-  std::size_t indexOf(const SceneObject* o) {
-    const SceneObject* parent = o->parent();
-    auto [it, fresh] = siblings_.try_emplace(parent);
-    if (fresh) {
-      const auto& list = parent ? parent->children() : world_.roots();
-      for (std::size_t i = 0; i < list.size(); ++i) it->second.emplace(list[i], i);
-    }
-    return it->second.at(o);
+void walkPath(const World& w, const SceneObject* o, WalkPath& out) {
+  out.clear();
+  for (; o; o = o->parent()) {
+    const auto& siblings = o->parent() ? o->parent()->children() : w.roots();
+    out.push_back(static_cast<std::uint32_t>(std::find(siblings.begin(), siblings.end(), o) - siblings.begin()));
   }
-  const World& world_;
-  std::unordered_map<const SceneObject*, std::vector<std::size_t>> paths_;
-  std::unordered_map<const SceneObject*, std::unordered_map<const SceneObject*, std::size_t>> siblings_;
+  std::reverse(out.begin(), out.end());
+}
+
+bool walkedBefore(const WalkPath& p, const WalkPath& q) {
+  for (std::size_t i = 0; i < p.size() && i < q.size(); ++i)
+    if (p[i] != q[i]) return p[i] > q[i];
+  return p.size() < q.size();  // an object comes before what is under it
+}
+
+// What a walk step works in, kept from one step to the next so that a step allocates nothing.
+struct WalkScratch {
+  std::vector<Collider*> near;
+  std::vector<Solid> solids, sorted;
+  std::vector<WalkPath> paths;
+  std::vector<std::uint32_t> byOrder;
 };
 
 // Every solid collider near the walker's way but the walker's own: a box as it is turned, a sphere or
 // a capsule as the upright box around it, in the scene's walk order.
-std::vector<Solid> solids(World& w, SceneObject& walker, const Solid& me, Vec3 step) {
+const std::vector<Solid>& solids(World& w, SceneObject& walker, const Solid& me, Vec3 step, WalkScratch& k) {
   const Vec3 reach = me.half + glm::abs(Vec3{step.x, 0, step.z}) + Vec3(kSlack);
-  std::vector<Collider*> near;
-  w.physics().solidsNear(me.centre - reach, me.centre + reach, near);
-  std::sort(near.begin(), near.end());
-  near.erase(std::unique(near.begin(), near.end()), near.end());
-  std::vector<Solid> out;
+  k.near.clear();
+  w.physics().solidsNear(me.centre - reach, me.centre + reach, k.near);
+  std::sort(k.near.begin(), k.near.end());
+  k.near.erase(std::unique(k.near.begin(), k.near.end()), k.near.end());
+  k.solids.clear();
   Solid s;
-  for (const Collider* c : near)
-    if (solidOf(*c, walker, s)) out.push_back(s);
-  if (out.size() > 1) {
-    WalkOrder order(w);
-    std::sort(out.begin(), out.end(), [&](const Solid& a, const Solid& b) { return order.before(a.object, b.object); });
+  for (const Collider* c : k.near)
+    if (solidOf(*c, walker, s)) k.solids.push_back(s);
+  const std::size_t n = k.solids.size();
+  if (n < 2) return k.solids;
+  if (k.paths.size() < n) k.paths.resize(n);
+  k.byOrder.clear();
+  for (std::uint32_t i = 0; i < n; ++i) {
+    walkPath(w, k.solids[i].object, k.paths[i]);
+    k.byOrder.push_back(i);
   }
-  return out;
+  std::sort(k.byOrder.begin(), k.byOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return walkedBefore(k.paths[a], k.paths[b]); });
+  k.sorted.clear();
+  for (const std::uint32_t i : k.byOrder) k.sorted.push_back(k.solids[i]);
+  return k.sorted;
 }
 
 // The axes that separate two boxes if anything does: the faces of each, and their edges crossed.
-std::vector<Vec3> separatingAxes(const Solid& a, const Solid& b) {
-  std::vector<Vec3> out;
-  for (int i = 0; i < 3; ++i) out.push_back(a.axes[i]), out.push_back(b.axes[i]);
+struct Axes {
+  std::array<Vec3, 15> axis;
+  std::size_t count = 0;
+  const Vec3* begin() const { return axis.data(); }
+  const Vec3* end() const { return axis.data() + count; }
+};
+
+Axes separatingAxes(const Solid& a, const Solid& b) {
+  Axes out;
+  for (int i = 0; i < 3; ++i) out.axis[out.count++] = a.axes[i], out.axis[out.count++] = b.axes[i];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      if (const Vec3 x = glm::cross(a.axes[i], b.axes[j]); glm::length(x) > 1e-4f) out.push_back(glm::normalize(x));
+      if (const Vec3 x = glm::cross(a.axes[i], b.axes[j]); glm::length(x) > 1e-4f) out.axis[out.count++] = glm::normalize(x);
   return out;
 }
 
@@ -161,8 +168,10 @@ float firstContact(const Solid& me, const Solid& other, Vec3 move) {
 }  // namespace
 
 WalkStep walkStep(World& world, SceneObject& walker, Vec3 step) {
+  // One per thread: walk steps of different worlds on one thread never overlap.
+  thread_local WalkScratch scratch;
   Solid me = ownBox(walker);
-  const std::vector<Solid> solid = solids(world, walker, me, step);
+  const std::vector<Solid>& solid = solids(world, walker, me, step, scratch);
   WalkStep out{walker.position(), nullptr};
   float nearestCut = 0;
   for (const int axis : {0, 2}) {

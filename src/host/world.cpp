@@ -185,17 +185,36 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   const std::vector<Component*>& list = order->all;
   const std::vector<std::uint32_t>* next = pass ? &order->next(*pass) : nullptr;
   const std::size_t n = list.size();
-  // A component without the hook is stepped over only while no first frame is due: meeting one
-  // here runs its first frame in its place in the order, and the base class's hook does nothing.
+  // A pass visits the components with its hook and those whose first frame may be due: meeting one
+  // of those runs its first frame in its place in the order, and the base class's hook does nothing.
   // The editor's hooks visit every component (only the editor's classes were created).
   for (std::size_t i = 0; i < n; ++i) {
-    if (next && unstarted_ == 0 && (i = (*next)[i]) >= n) break;
-    Component* c = list[i];
-    if (runFirstFrameIfDue(*c)) {
-      const Acting acting(actingNow_, c);
-      f(*c);
+    if (next) {
+      std::size_t to = (*next)[i];
+      if (unstarted_ > 0) to = std::min(to, nextUnstarted(order, i));
+      if ((i = to) >= n) break;
     }
+    Component* c = list[i];
+    if (!Bookkeeping::created(*c) || !c->object().active()) continue;
+    if (!Bookkeeping::firstFrameDone(*c) && !runFirstFrameIfDue(*c)) continue;
+    const Acting acting(actingNow_, c);
+    f(*c);
   }
+}
+
+std::size_t World::nextUnstarted(const std::shared_ptr<const Scene::Order>& order, std::size_t from) {
+  UnstartedPlaces& u = unstartedPlaces_;
+  if (u.order != order || u.creations != creations_) {
+    // Components whose first frame has run since are found again; meeting them does nothing.
+    u.order = order;
+    u.creations = creations_;
+    u.places.clear();
+    const std::vector<Component*>& list = order->all;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (Bookkeeping::created(*list[i]) && !Bookkeeping::firstFrameDone(*list[i])) u.places.push_back(static_cast<std::uint32_t>(i));
+  }
+  const auto it = std::lower_bound(u.places.begin(), u.places.end(), from);
+  return it == u.places.end() ? order->all.size() : *it;
 }
 
 bool World::runFirstFrameIfDue(Component& c) {
@@ -325,6 +344,7 @@ void World::runCreationHooks(SceneObject& o) {
     if (options_.editing && !c->classInfo().runsInEditor) continue;  // never created, so never hooked
     Bookkeeping::created(*c) = true;
     ++unstarted_;
+    ++creations_;
     awaitingFirstFrame_.emplace_back(o.ref(), c);
     const Acting acting(actingNow_, c);
     c->onCreate();
@@ -452,6 +472,7 @@ void World::clearScene() {
   removals_.clear();
   awaitingFirstFrame_.clear();
   unstarted_ = 0;
+  unstartedPlaces_ = {};
   objectBoundReported_ = false;
   physics_.clear();
 }

@@ -193,6 +193,9 @@ class World final : public Host, private SceneKeeper {
 
   template <class F>
   void eachComponent(std::optional<Scene::Pass> pass, F&& f);  // active, created components in scene order
+  // The first place at or after `from` in `order` of a component created whose first frame has not
+  // run (the order's size when there is none).
+  std::size_t nextUnstarted(const std::shared_ptr<const Scene::Order>& order, std::size_t from);
   void runFirstFrames();
   // Runs the component's first-frame hook when it is due; returns whether it may take a hook now.
   bool runFirstFrameIfDue(Component& c);
@@ -229,6 +232,13 @@ class World final : public Host, private SceneKeeper {
   Scene scene_{*this, *this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
   std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
+  std::uint64_t creations_ = 0;  // components created so far
+  // Where in an order the components created but not yet started were when last looked for.
+  struct UnstartedPlaces {
+    std::shared_ptr<const Scene::Order> order;
+    std::uint64_t creations = 0;
+    std::vector<std::uint32_t> places;
+  } unstartedPlaces_;
   struct Removal {
     ObjectRef object;
     double due;          // the clock when it is due

@@ -43,8 +43,9 @@ void Registry::family(std::string name, std::string title, std::string about) {
   families_.push_back({std::move(name), std::move(title), std::move(about)});
 }
 
+// Never torn down: the classes live as long as the program, and leaving costs nothing.
 Registry& Registry::instance() {
-  static Registry r;
+  static Registry& r = *new Registry;
   return r;
 }
 

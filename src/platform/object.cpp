@@ -64,6 +64,12 @@ void SceneObject::setTag(std::string tag) {
   keeper_->tagChanged(*this, old);
 }
 
+void SceneObject::setLayer(Layer l) {
+  if (l == layer_) return;
+  layer_ = l;
+  colliderChanged();
+}
+
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   activeSelf_ = on;

@@ -79,7 +79,7 @@ class SceneObject {
   const std::string& tag() const { return tag_; }
   void setTag(std::string tag);
   Layer layer() const { return layer_; }
-  void setLayer(Layer l) { layer_ = l; }
+  void setLayer(Layer l);
   ObjectRef ref() const { return ObjectRef(this); }
   Host& host() const { return *host_; }
 
@@ -141,8 +141,9 @@ class SceneObject {
   friend class Body;
   SceneObject(Host& host, SceneKeeper& keeper, std::string id);
   void refreshActive();  // recompute activeInHierarchy for this subtree after a change above it
-  // The "moved" mark: what a collider's place in the physics world is worked out from changed. A
-  // moved object's descendants are moved too; the keeper is told once until the mark is settled.
+  // The "moved" mark: what a collider's place in the physics world (or the layer ray casts read)
+  // is worked out from changed. A moved object's descendants are moved too; the keeper is told
+  // once until the mark is settled.
   void transformChanged();
   void colliderChanged();
 

@@ -252,7 +252,8 @@ constexpr const char* kRange = R"({"name": "s", "objects": [
   {"id": "far", "position": [0, 0, 10], "collider": {"box": [4, 4, 1]}},
   {"id": "rig", "position": [0, 0, 20], "body": "kinematic", "children": [
     {"id": "arm", "position": [0, 0, 1], "collider": {"sphere": 0.5}}]},
-  {"id": "viewer", "position": [0, 0, -10], "body": "kinematic", "collider": {"capsule": {"radius": 0.5, "height": 2}}}]})";
+  {"id": "viewer", "position": [0, 0, -10], "body": "kinematic", "collider": {"capsule": {"radius": 0.5, "height": 2}}},
+  {"id": "aside", "position": [10, 0, -20], "collider": {"box": [4, 4, 1]}}]})";
 
 struct Cast {
   const char* name;
@@ -281,6 +282,14 @@ TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
        [](Harness& h) { h.obj("wall").setActive(false); }, "far", "far", 9.5f},
       {"a wall moved since the last step", {0, 0, 0}, {0, 0, 1}, 100, false,
        [](Harness& h) { h.obj("wall").setPosition({0, 0, 2}); }, "wall", "wall", 1.5f},
+      {"a wall moved out of the way", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("wall").setPosition({50, 0, 5}); }, "far", "far", 9.5f},
+      {"a collider moved into the way from aside", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("aside").setPosition({0, 0, 2}); }, "aside", "aside", 1.5f},
+      {"a collider moved far from the ray", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("aside").setPosition({30, 0, 0}); }, "wall", "wall", 4.5f},
+      {"a wall taken out of the world", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.world().physics().remove(*h.obj("wall").collider()); }, "far", "far", 9.5f},
       {"from inside the capsule it is not hit", {0, 0, -10}, {0, 0, -1}, 100, true, {}, nullptr, nullptr, 0},
       {"from inside the capsule what lies ahead is", {0, 0, -10}, {0, 0, 1}, 100, false, {}, "wall", "wall", 14.5f},
       {"a body's collider reports the body's object", {0, 0, 15}, {0, 0, 1}, 100, false, {}, "arm", "rig", 5.5f},
@@ -291,6 +300,8 @@ TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
     SCOPED_TRACE(c.name);
     Harness h(kRange);
     step(h);
+    // The same cast before the change: what changed since must be seen by the second.
+    h.world().physics().raycast(c.origin, c.direction, c.length, c.hitTriggers);
     if (c.arrange) c.arrange(h);
     auto hit = h.world().physics().raycast(c.origin, c.direction, c.length, c.hitTriggers);
     if (!c.collider) {
@@ -364,6 +375,47 @@ TEST(Bodies, ABodyPutBackWhereItWasBeforeTheStepIsSeenThere) {
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object, &crate);
   EXPECT_NEAR(hit->distance, 4.5f, 1e-3);
+}
+
+// A crate come to rest lies exactly still; whatever may bear on it sets it moving again.
+TEST(Bodies, ABodyAtRestStaysStillUntilWhatBearsOnItChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(Harness&, int)> each;  // before each of the steps after the rest
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changes", [](Harness&, int) {}, false},
+      {"a collider far off moves", [](Harness& h, int i) { h.obj("post").setPosition({8, 1, 8.0f + 0.1f * static_cast<float>(i)}); }, false},
+      {"the floor is disabled", [](Harness& h, int) { h.obj("floor").collider()->setEnabled(false); }, true},
+      {"the floor is deactivated", [](Harness& h, int) { h.obj("floor").setActive(false); }, true},
+      {"the floor is taken out of the world", [](Harness& h, int i) { if (i == 0) h.world().physics().remove(*h.obj("floor").collider()); }, true},
+      {"the floor is lowered", [](Harness& h, int i) { if (i == 0) h.obj("floor").setPosition({0, -3.5f, 0}); }, true},
+      {"the crate and the floor ignore each other", [](Harness& h, int i) {
+         if (i == 0) h.world().ignoreCollision(*h.obj("floor").collider(), *h.obj("crate").collider());
+       }, true},
+      {"a velocity is set from outside", [](Harness& h, int i) { if (i == 0) h.obj("crate").body()->velocity = {0, 4, 0}; }, true},
+      {"the crate is moved from outside", [](Harness& h, int i) { if (i == 0) h.obj("crate").setPosition({0, 3, 0}); }, true},
+      {"a kinematic post pushes into it", [](Harness& h, int i) { h.obj("post").setPosition({3.0f - 0.05f * static_cast<float>(i), 1, 0}); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h(R"({"name": "s", "objects": [
+      {"id": "floor", "position": [0, -0.5, 0], "collider": {"box": [20, 1, 20]}},
+      {"id": "crate", "position": [0, 1, 0], "body": "dynamic", "collider": {"box": [1, 1, 1]}},
+      {"id": "post", "position": [3, 1, 0], "body": "kinematic", "collider": {"box": [1, 2, 1]}}]})");
+    for (int i = 0; i < 200; ++i) step(h);  // four seconds: fallen and come to rest
+    const Vec3 rest = h.obj("crate").position();
+    ASSERT_NEAR(rest.y, 0.5f, 0.05f);
+    float farthest = 0;
+    for (int i = 0; i < 60; ++i) {
+      c.each(h, i);
+      step(h);
+      farthest = std::max(farthest, glm::distance(h.obj("crate").position(), rest));
+    }
+    if (c.moves) EXPECT_GT(farthest, 0.3f);
+    else EXPECT_EQ(farthest, 0);
+  }
 }
 
 TEST(Bodies, AnIgnoredPairDoesNotCollide) {

@@ -72,11 +72,15 @@ class EditorProbe final : public Component {
   static void declare(Declare<EditorProbe>& d) { d.runsInEditor(); }
 };
 
-// Has a first-frame hook and no hook of a frame's passes.
+// Has a first-frame hook and no hook of a frame's passes; may turn its own object off when created.
 class FirstOnly final : public Component {
  public:
+  bool offWhenCreated = false;
+  void onCreate() override {
+    if (offWhenCreated) deactivate(object().ref());
+  }
   void onFirstFrame() override { journal().push_back("first " + object().id()); }
-  static void declare(Declare<FirstOnly>&) {}
+  static void declare(Declare<FirstOnly>& d) { d.field("offWhenCreated", &FirstOnly::offWhenCreated); }
 };
 
 // In its first frame hook, turns on the object it names.
@@ -354,14 +358,18 @@ TEST(EditMode, OnlyEditorClassesGetHooksAndNothingMoves) {
 }
 
 // A component turned on during a pass has its first frame in its place in the scene order, in that
-// pass, even when its class has no hook of the pass.
+// pass, even when its class has no hook of the pass: one never created yet, and one created and
+// turned off before its first frame came.
 TEST(Lifecycle, FirstFrameOfAComponentWokenInAPassComesInItsPlace) {
-  journal().clear();
-  Harness h(R"({"objects": [{"id": "w", "components": [{"type": "Waker", "target": "late"}]},
-                 {"id": "late", "active": false, "components": [{"type": "FirstOnly"}]},
-                 {"id": "after", "components": [{"type": "FrameLog"}]}]})");
-  h.frames(2);
-  EXPECT_EQ(journal(), (std::vector<std::string>{"wake w", "first late", "frame after"}));
+  for (const char* late : {R"({"id": "late", "active": false, "components": [{"type": "FirstOnly"}]})",
+                           R"({"id": "late", "components": [{"type": "FirstOnly", "offWhenCreated": true}]})"}) {
+    SCOPED_TRACE(late);
+    journal().clear();
+    Harness h(fmt::format(R"({{"objects": [{{"id": "w", "components": [{{"type": "Waker", "target": "late"}}]}},
+                   {}, {{"id": "after", "components": [{{"type": "FrameLog"}}]}}]}})", late));
+    h.frames(2);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"wake w", "first late", "frame after"}));
+  }
 }
 
 // Starting takes the scene as checking the game built it; a second world of the same game, and a

@@ -114,19 +114,26 @@ TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
 
 // A shape's level of detail follows its diameter on the screen: a near solid capsule is drawn as
 // its three parts, a far one as a point; the parts of a translucent capsule keep one level together.
+// A far box is a point too, unless it is flat; a far shape whose centre is off the screen keeps its
+// mesh (a point there would not be drawn at all).
 TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   const ViewFixture f({{{"id", "near"}, {"position", {0, 0, 5}}, {"collider", {{"sphere", 0.5}}}},
                        {{"id", "far"}, {"position", {0, 0, 200}}, {"collider", {{"sphere", 0.5}}}},
+                       {{"id", "edge"}, {"position", {205.5, 0, 200}}, {"collider", {{"sphere", 0.5}}}},  // the view reaches 205.2
                        {{"id", "capNear"}, {"position", {0, -2, 6}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
                        {{"id", "capFar"}, {"position", {3, 0, 150}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
                        {{"id", "t0"}, {"position", {-1, 0, 4}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
                        {{"id", "t1"}, {"position", {2, 0, 20}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
-                       {{"id", "t2"}, {"position", {5, 0, 40}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}, {"trigger", true}}}}});
+                       {{"id", "t2"}, {"position", {5, 0, 40}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}, {"trigger", true}}}},
+                       {{"id", "boxNear"}, {"position", {-2, 0, 10}}, {"collider", {{"box", {1, 1, 1}}}}},
+                       {{"id", "boxFar"}, {"position", {-2, 0, 40}}, {"collider", {{"box", {1, 1, 1}}}}},
+                       {{"id", "plate"}, {"position", {2, 0, 60}}, {"collider", {{"box", {1, 0, 1}}}}}});
   DetailDraws d;
   sortByDetail(f.draws, 720, d);  // a unit at depth z spans 623 / z pixels
   EXPECT_TRUE(drawsAt(d.spheres, {0, 0, 5}));
   EXPECT_TRUE(drawsAt(d.dots, {0, 0, 200}));
-  EXPECT_EQ(d.spheres.size() + d.dots.size(), 4u);
+  EXPECT_TRUE(drawsAt(d.spheres, {205.5f, 0, 200}));
+  EXPECT_EQ(d.spheres.size() + d.dots.size(), 5u);
   ASSERT_EQ(d.cylinders.size(), 1u);
   EXPECT_TRUE(drawsAt(d.cylinders, {0, -2, 6}));
   EXPECT_EQ(glm::length(Vec3(d.cylinders[0].model[1])), 1.0f);  // its middle, between the ends
@@ -137,6 +144,10 @@ TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   EXPECT_TRUE(drawsAt(d.triggerSpheres[1], {2, 0, 20}));
   EXPECT_EQ(d.triggerSpheres[2].size(), 2u);
   EXPECT_TRUE(drawsAt(d.triggerCylinders[2], {5, 0, 40}));
+  EXPECT_TRUE(drawsAt(d.boxes, {-2, 0, 10}));  // 108 pixels across its corners
+  EXPECT_TRUE(drawsAt(d.boxDots, {-2, 0, 40}));  // 27
+  EXPECT_TRUE(drawsAt(d.boxes, {2, 0, 60}));
+  EXPECT_EQ(d.boxes.size() + d.boxDots.size(), 3u);
   // Twice the height: twice the pixels, so the far trigger rises a level.
   sortByDetail(f.draws, 1440, d);
   EXPECT_TRUE(drawsAt(d.triggerCylinders[1], {5, 0, 40}));

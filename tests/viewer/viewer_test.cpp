@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,6 +186,38 @@ TEST(Viewer, FramesEndTheSessionAndTellTheFrameRate) {
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("play: frames 2 to 5: "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" frames a second; frame time median "), std::string::npos) << r.output;
+}
+
+// Shapes small on the screen are drawn as points that cast each pixel's ray at the shape; three
+// times larger they are meshes. A box and a trigger shell at 640x360, against the same view at
+// 1920x1080 taken down to its size: they differ only along their outlines.
+TEST(Viewer, SmallShapesLookAsTheirMeshesDo) {
+  NEED_DISPLAY();
+  const fs::path small = scratch("far_small.png"), large = scratch("far_large.png");
+  for (const auto& [scenario, shot] : {std::pair{"small", small}, {"large", large}}) {
+    const std::string s = std::string("tests/viewer/fixtures/far/") + scenario + ".json";
+    const Result r = play(s + " --script " + s + " --screenshot 0.05 " + shot.string());
+    ASSERT_EQ(r.code, 0) << r.output;
+  }
+  const Image a = readPng(small), b = readPng(large);
+  ASSERT_EQ(a.w * 3, b.w);
+  ASSERT_EQ(a.h * 3, b.h);
+  const auto sky = a.at(0, 0);
+  int shown = 0, differing = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      const auto p = a.at(x, y);
+      std::array<int, 3> mean{};
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+          for (int c = 0; c < 3; ++c) mean[c] += b.at(3 * x + i, 3 * y + j)[c];
+      int most = 0;
+      for (int c = 0; c < 3; ++c) most = std::max(most, std::abs(p[c] - mean[c] / 9));
+      if (p != sky) ++shown;
+      if (most > 40) ++differing;
+    }
+  EXPECT_GT(shown, 450) << "the box (about 27 pixels across) and the shell (about 16)";
+  EXPECT_LT(differing, shown / 6) << "of " << shown << " pixels shown";
 }
 
 // Each level of the demo as a player first sees it, all in one session: the ground under the

@@ -2,6 +2,7 @@
 #include "host/class_reference.h"
 #include "host/fields.h"
 #include "host/game.h"
+#include "host/leaving.h"
 #include "host/lint.h"
 #include "host/loader.h"
 #include "host/output_file.h"
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 
 #include <unistd.h>
@@ -81,8 +83,9 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
 }
 
 // Every output is checked before the run starts: the store, the trace and the report, none of
-// them a file the run reads, nor one another.
-int runCommand(RunArgs a) {
+// them a file the run reads, nor one another. Once all of them are written and closed the program
+// leaves without tearing down the scenario, its games and the last run's world.
+[[noreturn]] void runCommand(RunArgs a) {
   const mk::Scenario scenario = mk::loadScenario(a.scenario);
   std::vector<std::filesystem::path> taken = mk::inputsOf(scenario);
   mk::RunOptions options;
@@ -90,7 +93,7 @@ int runCommand(RunArgs a) {
   std::ostream& results = a.trace == "-" ? std::cerr : std::cout;
   if (a.verbosity > 0) options.summary = &results;
   options.maxFrames = a.frames;
-  mk::RunStore stored({a.store, a.storeGiven, a.userStore}, taken, "the run");
+  std::optional<mk::RunStore> stored(std::in_place, mk::StoreChoice{a.store, a.storeGiven, a.userStore}, taken, "the run");
   std::optional<mk::OutputFile> trace, report;
   if (a.traceGiven) {
     trace.emplace(a.trace, "the trace", taken);
@@ -98,9 +101,9 @@ int runCommand(RunArgs a) {
     options.trace = &trace->stream();
   }
   if (!a.report.empty()) report.emplace(a.report, "the report", taken);
-  stored.open();
-  stored.attachTo(options);
-  mk::SeedableStore* store = &stored.store();
+  stored->open();
+  stored->attachTo(options);
+  mk::SeedableStore* store = &stored->store();
   // The keys of the games the runs play, and no other game's.
   std::set<std::string> keys;
   std::set<const mk::Game*> read;  // runs of one game share it: its level data is read for its keys once
@@ -113,6 +116,7 @@ int runCommand(RunArgs a) {
     return true;
   };
   options.runEnded = [&](mk::World& w, const mk::Run&) { played.runEnded(w, *store); };
+  options.leaveLastWorld = true;
   const mk::Outcome out = mk::runScenario(scenario, *store, options);
   // A trace that was cut short is no record of the run: bad output, like bad input.
   if (trace) trace->commit();
@@ -123,7 +127,10 @@ int runCommand(RunArgs a) {
   results.flush();
   printLogged(std::cerr, out, scenario.runs.size() > 1, a.verbosity);
   if (report) writeReport(*report, scenario, out);
-  return out.failures.empty() ? 0 : 1;
+  trace.reset();
+  report.reset();
+  stored.reset();  // the store file closed
+  mk::leaveNow(out.failures.empty() ? 0 : 1);
 }
 
 // Warnings first, on standard error, then the verdict on standard output: a terminal shows them in
@@ -310,7 +317,7 @@ int main(int argc, char** argv) {
       runArgs.verbosity = quiet ? 0 : verbose ? 2 : 1;
       runArgs.storeGiven = storeOpt->count() > 0;
       runArgs.traceGiven = traceOpt->count() > 0;
-      return runCommand(runArgs);
+      runCommand(runArgs);
     }
     if (*test) {
       // An installed program with no scenarios/ at hand runs the installed demo's.

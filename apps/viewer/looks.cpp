@@ -31,7 +31,7 @@ void collect(const nlohmann::json& objects, Map& out) {
 
 Looks::Looks(const Game& game) {
   for (auto& s : game.scenes)
-    if (s.doc.contains("objects")) collect(s.doc["objects"], scenes_[s.name]);
+    if (const auto doc = s.document(); doc->contains("objects")) collect((*doc)["objects"], scenes_[s.name]);
 }
 
 Looks::InScene Looks::in(std::string_view scene) const {

@@ -34,6 +34,7 @@ struct Bookkeeping {
   static void settled(SceneObject& o) { o.moved_ = o.marked_ = false; }
   static int& tagIndex(SceneObject& o) { return o.tagIndex_; }  // -1 when not indexed
   static bool& inScene(SceneObject& o) { return o.inScene_; }   // placed, not a tree still being built
+  static std::uint32_t& sceneIndex(SceneObject& o) { return o.sceneIndex_; }  // the scene's own
 
   static void attach(Component& c, SceneObject& o, const ClassInfo& info) {
     c.object_ = &o;

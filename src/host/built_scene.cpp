@@ -18,7 +18,7 @@ BuiltScene::BuiltScene(const SceneFile& file, std::vector<LevelWarning>* warning
 BuiltScene::BuiltScene(nlohmann::json doc, const std::string& where) : parts_(std::make_unique<Parts>()) {
   SceneFile file;
   file.path = where;
-  file.doc = std::move(doc);
+  file.given = std::make_shared<const nlohmann::json>(std::move(doc));
   roots_ = buildScene(parts_->scene, file);
 }
 

@@ -203,7 +203,7 @@ void Editor::open(const ordered_json& doc, bool editing) {
   }
   auto g = std::make_shared<Game>(*game_);
   g->built.clear();  // built from the level data given here, not taken from loading
-  g->scenes.at(static_cast<std::size_t>(index_)).doc = plain;
+  g->scenes.at(static_cast<std::size_t>(index_)).given = std::make_shared<const json>(plain);
   game_ = g;
   world_->reopen(game_, index_, editing);
   base_ = doc;
@@ -523,7 +523,7 @@ void Editor::reload(std::shared_ptr<const Game> fresh, const std::vector<std::fi
   // Playing: the level playing starts again from the files, with the edited scene as edited.
   auto g = std::make_shared<Game>(*game_);
   g->built.clear();
-  if (index_ >= 0) g->scenes.at(static_cast<std::size_t>(index_)).doc = json::parse(base_.dump());
+  if (index_ >= 0) g->scenes.at(static_cast<std::size_t>(index_)).given = std::make_shared<const json>(json::parse(base_.dump()));
   game_ = g;
   world_->reopen(game_, std::max(0, game_->indexOf(active)), false);
 }

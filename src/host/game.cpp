@@ -1,6 +1,19 @@
 #include "host/game.h"
 
+#include "host/json_file.h"
+
 namespace mk {
+
+std::shared_ptr<const nlohmann::json> SceneFile::document() const {
+  if (given) return given;
+  return std::make_shared<const nlohmann::json>(text ? parseJsonText(*text, path) : nlohmann::json());
+}
+
+void SceneFile::forEachObject(const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
+                              const std::function<void(const nlohmann::json& object)>& visit) const {
+  if (given) forEachLevelObject(*given, wanted, visit);
+  else if (text) forEachLevelObject(*text, path, wanted, visit);
+}
 
 int Game::indexOf(std::string_view sceneName) const {
   for (std::size_t i = 0; i < scenes.size(); ++i)

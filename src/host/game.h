@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -20,10 +21,20 @@ struct LevelWarning {
 
 class BuiltScene;
 
+// A scene's level data. A scene read from its file keeps the file's text, not its document: the
+// document of a large scene is several times its text, and is made only while something reads it.
+// A document given as it is (by a tool, a test, the editor) is kept as it is.
 struct SceneFile {
   std::string name;
   std::filesystem::path path;
-  nlohmann::json doc;
+  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const nlohmann::json> given;
+
+  // The level data as a document: the one given, else the text parsed anew (null without either).
+  std::shared_ptr<const nlohmann::json> document() const;
+  // Each of its objects, nested ones too, parents first (json_file.h's forEachLevelObject).
+  void forEachObject(const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
+                     const std::function<void(const nlohmann::json& object)>& visit) const;
 };
 
 struct Game {

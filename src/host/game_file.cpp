@@ -34,7 +34,7 @@ void checkScene(json scene, const std::string& file, std::vector<LevelWarning>* 
   SceneFile sf;
   sf.name = sceneName(scene, "scene");
   sf.path = file;
-  sf.doc = std::move(scene);
+  sf.given = std::make_shared<const json>(std::move(scene));
   BuiltScene checked(sf, warnings);
 }
 
@@ -75,8 +75,8 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     sf.path = path;
     // A scene file that cannot be read at all is named by the game file's place for it.
     if (auto why = unreadable(path)) throw InputError(file, ptr, fmt::format("the scene file {} {}", path.string(), *why));
-    sf.doc = readJsonFile(path);
-    sf.name = sceneName(sf.doc, path.stem().string());
+    sf.text = std::make_shared<const std::string>(readJsonText(path));
+    sf.name = checkJsonText(*sf.text, path, "name").value_or(path.stem().string());
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }
@@ -91,7 +91,7 @@ std::shared_ptr<const Game> gameFromScene(json scene, std::string where, json se
   SceneFile sf;
   sf.path = where;
   sf.name = sceneName(scene, "scene");
-  sf.doc = std::move(scene);
+  sf.given = std::make_shared<const json>(std::move(scene));
   game->scenes.push_back(std::move(sf));
   build(*game, 0, nullptr);
   return game;

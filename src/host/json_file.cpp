@@ -1,9 +1,9 @@
 #include "host/json_file.h"
 
 #include "host/game.h"
+#include "host/json_text.h"
 
 #include <fmt/format.h>
-#include <simdjson.h>
 
 #include <fstream>
 
@@ -101,6 +101,8 @@ Json readJson(const std::filesystem::path& file, const std::string& text) {
   }
 }
 
+}  // namespace
+
 // simdjson's document as nlohmann's: integers from 0 up as unsigned and below 0 as signed, as
 // nlohmann's own parser gives them; a key given twice keeps its last value, as there.
 json toJson(simdjson::dom::element e) {
@@ -133,21 +135,105 @@ json toJson(simdjson::dom::element e) {
   return json(nullptr);
 }
 
+json membersOf(simdjson::dom::object o, std::string_view leaveOut) {
+  json out = json::object();
+  auto& members = out.get_ref<json::object_t&>();
+  for (auto [k, v] : o)
+    if (leaveOut.empty() || k != leaveOut) members[std::string(k)] = toJson(v);
+  return out;
+}
+
+std::optional<simdjson::dom::element> lastMember(simdjson::dom::object o, std::string_view key) {
+  std::optional<simdjson::dom::element> found;
+  for (auto [k, v] : o)
+    if (k == key) found = v;
+  return found;
+}
+
+bool parseFast(simdjson::dom::document& doc, const std::string& text, simdjson::dom::element& root) {
+  if (tooDeep(text)) return false;
+  simdjson::dom::parser parser;  // its index of the text goes with it; the document stays
+  return parser.parse_into_document(doc, text).get(root) == simdjson::SUCCESS;
+}
+
+namespace {
+
+void walkLevelObjects(simdjson::dom::element list, const std::function<bool(std::string_view, bool)>& wanted,
+                      const std::function<void(const json&)>& visit) {
+  if (!list.is_array()) return;
+  for (simdjson::dom::element e : simdjson::dom::array(list)) {
+    if (!e.is_object()) continue;
+    const simdjson::dom::object o(e);
+    const auto id = lastMember(o, "id");
+    const std::string_view idText = id && id->is_string() ? std::string_view(id->get_string().value_unsafe()) : std::string_view();
+    if (wanted(idText, lastMember(o, "components").has_value())) visit(membersOf(o, "children"));
+    if (const auto children = lastMember(o, "children")) walkLevelObjects(*children, wanted, visit);
+  }
+}
+
+void walkLevelObjects(const json& list, const std::function<bool(std::string_view, bool)>& wanted,
+                      const std::function<void(const json&)>& visit) {
+  if (!list.is_array()) return;
+  for (const json& o : list) {
+    if (!o.is_object()) continue;
+    const auto id = o.find("id");
+    const std::string_view idText = id != o.end() && id->is_string() ? std::string_view(id->get_ref<const std::string&>()) : std::string_view();
+    if (wanted(idText, o.contains("components"))) visit(o);
+    if (const auto children = o.find("children"); children != o.end()) walkLevelObjects(*children, wanted, visit);
+  }
+}
+
 }  // namespace
+
+std::string readJsonText(const std::filesystem::path& file) { return readBoundedFile(file); }
 
 // Level data is read by simdjson, several times faster than nlohmann's parser on large scenes, into
 // the document the rest of the host reads. Whatever simdjson refuses (bad JSON, a number beyond a
 // double or beyond 64 bits) is read again by nlohmann, which accepts what it accepts and words each
 // refusal with its line and column.
-json readJsonFile(const std::filesystem::path& file) {
-  const std::string text = readBoundedFile(file);
-  if (!tooDeep(text)) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element doc;
-    if (parser.parse(text).get(doc) == simdjson::SUCCESS) return toJson(doc);
-  }
+json parseJsonText(const std::string& text, const std::filesystem::path& file) {
+  simdjson::dom::document parsed;
+  simdjson::dom::element doc;
+  if (parseFast(parsed, text, doc)) return toJson(doc);
   return readJson<json>(file, text);
 }
+
+std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key) {
+  simdjson::dom::document parsed;
+  simdjson::dom::element doc;
+  if (parseFast(parsed, text, doc)) {
+    if (!doc.is_object()) return std::nullopt;
+    const auto v = lastMember(simdjson::dom::object(doc), key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return std::string(v->get_string().value_unsafe());
+  }
+  const json read = readJson<json>(file, text);
+  if (!read.is_object()) return std::nullopt;
+  const auto v = read.find(key);
+  if (v == read.end() || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+void forEachLevelObject(const std::string& text, const std::filesystem::path& file,
+                        const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
+                        const std::function<void(const json& object)>& visit) {
+  simdjson::dom::document parsed;
+  simdjson::dom::element doc;
+  if (parseFast(parsed, text, doc)) {
+    if (!doc.is_object()) return;
+    if (const auto objects = lastMember(simdjson::dom::object(doc), "objects")) walkLevelObjects(*objects, wanted, visit);
+    return;
+  }
+  forEachLevelObject(readJson<json>(file, text), wanted, visit);
+}
+
+void forEachLevelObject(const json& scene, const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
+                        const std::function<void(const json& object)>& visit) {
+  if (scene.is_object())
+    if (const auto objects = scene.find("objects"); objects != scene.end()) walkLevelObjects(*objects, wanted, visit);
+}
+
+json readJsonFile(const std::filesystem::path& file) { return parseJsonText(readBoundedFile(file), file); }
 nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) {
   return readJson<nlohmann::ordered_json>(file, readBoundedFile(file));
 }

@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mk {
 
@@ -13,6 +15,24 @@ namespace mk {
 std::optional<std::string> unreadable(const std::filesystem::path& file);
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
+// The same in two halves: the file's text (refused as readJsonFile refuses a file it cannot read),
+// and that text parsed as readJsonFile parses it, `file` naming it in refusals.
+std::string readJsonText(const std::filesystem::path& file);
+nlohmann::json parseJsonText(const std::string& text, const std::filesystem::path& file);
+// The text checked as parseJsonText checks it (the same refusals), and the string its top level
+// holds under `key` when it is an object with one, without building the document.
+std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key);
+
+// Each object of a scene's level data given as text, nested ones too, parents first, as a document
+// of its own without its "children"; the scene is never built as one document. `wanted` is asked
+// first with the object's id ("" when it has none) and whether it has "components": only an object
+// it wants is built and handed to `visit`. The text is one that parseJsonText accepts.
+void forEachLevelObject(const std::string& text, const std::filesystem::path& file,
+                        const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
+                        const std::function<void(const nlohmann::json& object)>& visit);
+// The same over a document (whose objects are handed on with their "children").
+void forEachLevelObject(const nlohmann::json& scene, const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
+                        const std::function<void(const nlohmann::json& object)>& visit);
 // The same, keeping the file's key order (for writing it back).
 nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file);
 

@@ -465,7 +465,7 @@ std::vector<LintWarning> lintScene(const json& scene, const std::string& file, c
 std::vector<LintWarning> lintGame(const Game& game) {
   std::set<std::string> doors;
   for (const SceneFile& sf : game.scenes)
-    if (sf.doc.contains("objects") && sf.doc["objects"].is_array()) gatherDoors(doors, sf.doc["objects"]);
+    if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array()) gatherDoors(doors, (*doc)["objects"]);
   std::vector<LintWarning> out;
   for (const SceneFile& sf : game.scenes) {
     Scene s;
@@ -473,7 +473,7 @@ std::vector<LintWarning> lintGame(const Game& game) {
     s.name = sf.name;
     s.game = &game;
     s.lockedDoorNames = doors;
-    for (LintWarning& w : lint(s, sf.doc)) out.push_back(std::move(w));
+    for (LintWarning& w : lint(s, *sf.document())) out.push_back(std::move(w));
   }
   return out;
 }
@@ -484,8 +484,9 @@ std::vector<LintWarning> lintScene(const Game& game, const json& scene, const st
   s.name = sceneName;
   s.game = &game;
   for (const SceneFile& sf : game.scenes)
-    if (sf.name != sceneName && sf.doc.contains("objects") && sf.doc["objects"].is_array())
-      gatherDoors(s.lockedDoorNames, sf.doc["objects"]);
+    if (sf.name != sceneName)
+      if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array())
+        gatherDoors(s.lockedDoorNames, (*doc)["objects"]);
   if (scene.contains("objects") && scene["objects"].is_array()) gatherDoors(s.lockedDoorNames, scene["objects"]);
   return lint(s, scene);
 }
@@ -516,7 +517,7 @@ std::map<std::string, std::set<std::string>> objectsOf(const Game& game) {
     }
   };
   for (const SceneFile& sf : game.scenes)
-    if (sf.doc.contains("objects") && sf.doc["objects"].is_array()) walk(sf.doc["objects"]);
+    if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array()) walk((*doc)["objects"]);
   return out;
 }
 

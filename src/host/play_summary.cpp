@@ -25,27 +25,23 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
-void storedKeysIn(const nlohmann::json& objects, std::set<std::string>& keys) {
-  if (!objects.is_array()) return;
-  for (const nlohmann::json& o : objects) {
-    if (!o.is_object()) continue;
-    if (auto comps = o.find("components"); comps != o.end() && comps->is_array())
-      for (const nlohmann::json& c : *comps) {
-        const ClassInfo* info = c.is_object() ? Registry::instance().find(c.value("type", "")) : nullptr;
-        if (!info) continue;
-        keys.insert(info->storedKeys.begin(), info->storedKeys.end());
-        for (const std::string& name : info->storedKeyFields) {
-          if (auto v = c.find(name); v != c.end() && v->is_string()) {
-            keys.insert(v->get<std::string>());
-            continue;
-          }
-          const FieldInfo* f = info->field(name);
-          const auto fresh = info->make();
-          if (const nlohmann::json d = fieldValue(*f, f->address(*fresh)); d.is_string()) keys.insert(d.get<std::string>());
+// The keys one object's components keep in the store.
+void storedKeysOfObject(const nlohmann::json& o, std::set<std::string>& keys) {
+  if (auto comps = o.find("components"); comps != o.end() && comps->is_array())
+    for (const nlohmann::json& c : *comps) {
+      const ClassInfo* info = c.is_object() ? Registry::instance().find(c.value("type", "")) : nullptr;
+      if (!info) continue;
+      keys.insert(info->storedKeys.begin(), info->storedKeys.end());
+      for (const std::string& name : info->storedKeyFields) {
+        if (auto v = c.find(name); v != c.end() && v->is_string()) {
+          keys.insert(v->get<std::string>());
+          continue;
         }
+        const FieldInfo* f = info->field(name);
+        const auto fresh = info->make();
+        if (const nlohmann::json d = fieldValue(*f, f->address(*fresh)); d.is_string()) keys.insert(d.get<std::string>());
       }
-    if (auto kids = o.find("children"); kids != o.end()) storedKeysIn(*kids, keys);
-  }
+    }
 }
 
 }  // namespace
@@ -53,7 +49,8 @@ void storedKeysIn(const nlohmann::json& objects, std::set<std::string>& keys) {
 std::vector<std::string> storedKeysOf(const Game& game) {
   std::set<std::string> keys;
   for (const SceneFile& s : game.scenes)
-    if (s.doc.is_object() && s.doc.contains("objects")) storedKeysIn(s.doc["objects"], keys);
+    s.forEachObject([](std::string_view, bool hasComponents) { return hasComponents; },
+                    [&keys](const nlohmann::json& o) { storedKeysOfObject(o, keys); });
   return {keys.begin(), keys.end()};
 }
 

@@ -3,6 +3,7 @@
 #include "host/scenario_rows.h"
 
 #include "host/due.h"
+#include "host/leaving.h"
 #include "host/loader.h"
 #include "host/recorder.h"
 #include "host/world.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace mk {
@@ -112,8 +114,10 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     Registry::instance().restartClassFields();  // a fresh start of the program
     Recorder rec;
     rec.setOutput(options.trace);
-    World world(run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
-                options.consent ? options.consent : &memoryConsent);
+    auto made = std::make_unique<World>(run.game, store, rec,
+                                        WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
+                                        options.consent ? options.consent : &memoryConsent);
+    World& world = *made;
     world.setInterstitialAvailable(run.ads.value("interstitial", false));
     if (run.ads.contains("ready"))
       for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
@@ -186,6 +190,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,
                                       world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,
                                       out.failures.size() - failedBefore);
+    if (options.leaveLastWorld && i + 1 == s.runs.size()) keepToTheEnd(made.release());
   }
   return out;
 }

@@ -98,6 +98,9 @@ struct RunOptions {
   // The editor that the editor steps go through, attached to each run's world (one of the run's
   // own when null): the viewer shows its selection and history.
   Editor* editor = nullptr;
+  // For a program that leaves as soon as the runs are over: the last run's world is left standing
+  // to the process's end instead of torn down (host/leaving.h). Nothing may use it afterwards.
+  bool leaveLastWorld = false;
 };
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 

@@ -24,11 +24,11 @@ namespace mk {
 class ObjectsById {
  public:
   explicit ObjectsById(const Game& game) : game_(game) {}
-  const std::vector<const nlohmann::json*>& named(const std::string& id);
+  const std::vector<nlohmann::json>& named(const std::string& id);  // each object without its "children"
 
  private:
   const Game& game_;
-  std::optional<std::unordered_map<std::string, std::vector<const nlohmann::json*>>> byId_;
+  std::optional<std::unordered_map<std::string, std::vector<nlohmann::json>>> byId_;
 };
 
 // A place in a scenario file, for refusals, with the game its run plays (null until it is read).

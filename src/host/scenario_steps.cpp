@@ -98,15 +98,6 @@ void knownInput(const json& s, const Where& w) {
     }
 }
 
-void indexObjects(const json& objects, std::unordered_map<std::string, std::vector<const json*>>& byId) {
-  if (!objects.is_array()) return;
-  for (const json& o : objects) {
-    if (!o.is_object()) continue;
-    byId[o.value("id", "")].push_back(&o);
-    if (o.contains("children")) indexObjects(o["children"], byId);
-  }
-}
-
 bool carries(const json& o, std::string_view type) {
   if (!o.contains("components")) return false;
   for (const json& c : o["components"])
@@ -116,13 +107,14 @@ bool carries(const json& o, std::string_view type) {
 
 }  // namespace
 
-const std::vector<const json*>& ObjectsById::named(const std::string& id) {
+const std::vector<json>& ObjectsById::named(const std::string& id) {
   if (!byId_) {
     byId_.emplace();
     for (const SceneFile& f : game_.scenes)
-      if (f.doc.is_object() && f.doc.contains("objects")) indexObjects(f.doc["objects"], *byId_);
+      f.forEachObject([](std::string_view, bool) { return true; },
+                      [this](const json& o) { (*byId_)[o.value("id", "")].push_back(o); });
   }
-  static const std::vector<const json*> none;
+  static const std::vector<json> none;
   auto it = byId_->find(id);
   return it == byId_->end() ? none : it->second;
 }
@@ -136,9 +128,9 @@ void needsComponent(const json& s, const char* key, std::string_view type, const
   // A copy ("crate#1") stands for its template.
   if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
   ObjectsById own(*w.game);
-  const std::vector<const json*>& found = (w.objects ? *w.objects : own).named(id);
+  const std::vector<json>& found = (w.objects ? *w.objects : own).named(id);
   if (found.empty()) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
-  if (std::none_of(found.begin(), found.end(), [&](const json* o) { return carries(*o, type); }))
+  if (std::none_of(found.begin(), found.end(), [&](const json& o) { return carries(o, type); }))
     w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));
 }
 

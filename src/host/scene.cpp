@@ -29,7 +29,7 @@ void Scene::adopt(Scene& built) {
   assert(objects_.empty() && built.roots_.empty());
   objects_.swap(built.objects_);
   byId_.swap(built.byId_);
-  for (auto& [o, owned] : objects_) Bookkeeping::rehost(*o, host_, keeper_);
+  for (auto& o : objects_) Bookkeeping::rehost(*o, host_, keeper_);
   orderDirty_ = true;
 }
 
@@ -37,8 +37,9 @@ SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTa
   auto o = Bookkeeping::make(host_, keeper_, std::move(id));
   SceneObject& made = *o;
   if (parent) made.setParent(parent, false);
-  objects_.emplace(&made, std::move(o));
-  const bool added = byId_.emplace(made.id(), &made).second;
+  Bookkeeping::sceneIndex(made) = static_cast<std::uint32_t>(objects_.size());
+  objects_.push_back(std::move(o));
+  const bool added = byId_.insert(&made).second;
   if (idTaken) *idTaken = !added;
   return made;
 }
@@ -52,16 +53,26 @@ void Scene::erase(const std::vector<SceneObject*>& subtree) {
   if (subtree.empty()) return;
   std::erase(roots_, subtree.front());
   for (SceneObject* s : subtree) {
-    byId_.erase(s->id());
+    if (auto it = byId_.find(std::string_view(s->id())); it != byId_.end()) byId_.erase(it);
     stemOfCopy_.erase(s->id());
   }
-  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) objects_.erase(*it);
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    // The last object takes the place of the one that goes.
+    const std::uint32_t at = Bookkeeping::sceneIndex(**it);
+    if (at >= objects_.size() || objects_[at].get() != *it) continue;
+    std::unique_ptr<SceneObject> gone = std::move(objects_[at]);
+    if (at + 1 != objects_.size()) {
+      objects_[at] = std::move(objects_.back());
+      Bookkeeping::sceneIndex(*objects_[at]) = at;
+    }
+    objects_.pop_back();
+  }
   orderDirty_ = true;
 }
 
 SceneObject* Scene::findById(std::string_view id) const {
   auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : it->second;
+  return it == byId_.end() ? nullptr : *it;
 }
 
 int Scene::countWithTag(std::string_view tag) const {

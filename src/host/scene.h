@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace mk {
@@ -20,6 +21,21 @@ class Host;
 struct StringHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// Objects by their own id, found by a string_view: an entry is the object alone, its hash worked
+// out again from the id when the table grows.
+struct IdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
+  std::size_t operator()(const SceneObject* o) const noexcept { return (*this)(std::string_view(o->id())); }
+};
+struct IdEqual {
+  using is_transparent = void;
+  static std::string_view idOf(std::string_view id) { return id; }
+  static std::string_view idOf(const SceneObject* o) { return o->id(); }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept { return idOf(a) == idOf(b); }
 };
 
 class Scene {
@@ -82,9 +98,9 @@ class Scene {
  private:
   Host& host_;
   SceneKeeper& keeper_;
-  std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
+  std::vector<std::unique_ptr<SceneObject>> objects_;  // each at its own sceneIndex
   std::vector<SceneObject*> roots_;
-  std::unordered_map<std::string_view, SceneObject*> byId_;  // keyed by the object's own id, which never changes
+  std::unordered_set<SceneObject*, IdHash, IdEqual> byId_;  // by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
   mutable std::shared_ptr<const Order> order_;

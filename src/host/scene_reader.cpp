@@ -1,6 +1,7 @@
 // The scene reader: one scene file's objects and components, in one pass over each object's keys.
 #include "host/bookkeeping.h"
 #include "host/hook_loops.h"
+#include "host/json_text.h"
 #include "host/loader.h"
 #include "host/object_keys.h"
 #include "host/scene.h"
@@ -10,6 +11,8 @@
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace mk {
@@ -22,30 +25,47 @@ namespace {
 // pointer is put together only then, from where the reader is (the object, its component and key).
 class SceneReader final : public FieldSource, public KeyRefusal {
  public:
-  SceneReader(Scene& s, const SceneFile& f, std::vector<LevelWarning>* warnings)
-      : scene_(s), file_(f.path.string()), doc_(f.doc), warnings_(warnings), sceneWasEmpty_(s.objectCount() == 0) {}
+  // The level data is either a document (`doc`) or, when `text` is given, simdjson's document of
+  // the file's text: each object is then made a document of its own while it is read, and only
+  // those whose components are still to be filled are kept until they are.
+  SceneReader(Scene& s, const SceneFile& f, const json& doc, std::optional<simdjson::dom::element> text,
+              std::vector<LevelWarning>* warnings)
+      : scene_(s), source_(f), file_(f.path.string()), doc_(&doc), text_(text), warnings_(warnings),
+        sceneWasEmpty_(s.objectCount() == 0) {
+    if (text_) {
+      root_ = text_->is_object() ? membersOf(simdjson::dom::object(*text_), "objects") : toJson(*text_);
+      doc_ = &root_;
+    }
+  }
 
   std::vector<SceneObject*> read() {
-    if (!doc_.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
-    for (auto& [k, v] : doc_.items())
+    const json& doc = *doc_;
+    if (!doc.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
+    for (auto& [k, v] : doc.items())
       if (k != "name" && k != "objects") fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
-    if (auto it = doc_.find("name"); it != doc_.end() && !it->is_string()) fail("/name", "the scene name must be a string");
-    static const json none = json::array();
-    const auto found = doc_.find("objects");
-    const json& objects = found == doc_.end() ? none : *found;
-    if (!objects.is_array()) fail("/objects", "must be an array of objects");
-    // First every object, so that references may point forwards.
-    const std::size_t count = countObjects(objects);
-    scene_.reserve(scene_.objectCount() + count);
-    nodes_.reserve(count);
-    if (!sceneWasEmpty_) ids_.reserve(count);
+    if (auto it = doc.find("name"); it != doc.end() && !it->is_string()) fail("/name", "the scene name must be a string");
     std::vector<SceneObject*> roots;
-    roots.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr));
-    for (std::uint32_t n : pending_) fillComponents(n);
+    if (text_) {
+      const auto objects = lastMember(simdjson::dom::object(*text_), "objects");
+      if (objects && !objects->is_array()) fail("/objects", "must be an array of objects");
+      if (objects) {
+        const simdjson::dom::array list(*objects);
+        reserve(countObjects(*objects), roots, list.size());
+        std::size_t i = 0;
+        for (simdjson::dom::element o : list) roots.push_back(&makeObject(o, kNone, i++, nullptr));
+      }
+    } else {
+      static const json none = json::array();
+      const auto found = doc.find("objects");
+      const json& objects = found == doc.end() ? none : *found;
+      if (!objects.is_array()) fail("/objects", "must be an array of objects");
+      reserve(countObjects(objects), roots, objects.size());
+      for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr, std::nullopt));
+    }
+    for (const Pending& p : pending_) fillComponents(p);
     if (warnings_) {
       std::vector<std::pair<SceneObject*, std::string>> carrying;
-      for (std::uint32_t n : pending_) carrying.emplace_back(nodes_[n].object, pointerOf(n));
+      for (const Pending& p : pending_) carrying.emplace_back(p.object, pointerOf(p.node));
       warnHookLoops(carrying, file_, *warnings_);
     }
     return roots;
@@ -54,22 +74,44 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
     const std::string at = here() + pointer;
     const std::string p = at.empty() ? std::string(1, '/') : at;
-    throw InputError(file_, p, reason, namedPlace(doc_, p));
+    // Read from the text, the scene was never one document: the place is named in the whole of it.
+    throw InputError(file_, p, reason, namedPlace(text_ ? *source_.document() : *doc_, p));
   }
 
  private:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
-  // An object read so far: its level data and its place there (under its parent's "children",
-  // or the scene's "objects").
+  // An object read so far: its place in the level data (under its parent's "children", or the
+  // scene's "objects").
   struct Node {
-    const json* data;
     std::uint32_t parent;
     std::uint32_t index;
+  };
+  // An object whose components are made and still to be filled, and their level data.
+  struct Pending {
+    std::uint32_t node;
+    const json* components;
     SceneObject* object;
   };
 
+  // First every object, so that references may point forwards: the indexes sized for all of them.
+  void reserve(std::size_t count, std::vector<SceneObject*>& roots, std::size_t rootCount) {
+    scene_.reserve(scene_.objectCount() + count);
+    nodes_.reserve(count);
+    if (!sceneWasEmpty_) ids_.reserve(count);
+    roots.reserve(rootCount);
+  }
+
   // How many objects the level data lists, nested ones too, as far as it has the right shape.
+  static std::size_t countObjects(simdjson::dom::element list) {
+    if (!list.is_array()) return 0;
+    const simdjson::dom::array items(list);
+    std::size_t n = items.size();
+    for (simdjson::dom::element o : items)
+      if (o.is_object())
+        if (const auto children = lastMember(simdjson::dom::object(o), "children")) n += countObjects(*children);
+    return n;
+  }
   static std::size_t countObjects(const json& list) {
     if (!list.is_array()) return 0;
     std::size_t n = list.size();
@@ -101,9 +143,24 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
   bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
 
-  SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
+  // An object of the text: its own keys made a document (its "children" stay in the text), kept
+  // while its components are still to be filled.
+  SceneObject& makeObject(simdjson::dom::element e, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
+    const bool isObject = e.is_object();
+    auto own = std::make_unique<json>(isObject ? membersOf(simdjson::dom::object(e), "children") : toJson(e));
     const auto me = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({&o, parentNode, static_cast<std::uint32_t>(index), nullptr});
+    const std::size_t pendingBefore = pending_.size();
+    SceneObject& made = makeObject(*own, parentNode, index, parent,
+                                   isObject ? lastMember(simdjson::dom::object(e), "children") : std::nullopt);
+    if (pending_.size() > pendingBefore && pending_[pendingBefore].node == me) held_.push_back(std::move(own));
+    return made;
+  }
+
+  // `textChildren`: the object's "children" in the text, when it is read from there.
+  SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent,
+                          std::optional<simdjson::dom::element> textChildren) {
+    const auto me = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back({parentNode, static_cast<std::uint32_t>(index)});
     at(me, kNone, {});
     if (!o.is_object()) fail("", "a scene object must be a JSON object");
     const auto idAt = o.find("id");
@@ -117,7 +174,6 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
     if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
     if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
-    nodes_[me].object = &obj;
     const json* children = nullptr;
     bool carries = false;
     for (auto it = o.begin(); it != o.end(); ++it) {
@@ -134,7 +190,12 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     if (children) {
       at(me, kNone, "children");
       if (!children->is_array()) fail("", "must be an array of objects");
-      for (std::size_t i = 0; i < children->size(); ++i) makeObject((*children)[i], me, i, &obj);
+      for (std::size_t i = 0; i < children->size(); ++i) makeObject((*children)[i], me, i, &obj, std::nullopt);
+    } else if (textChildren) {
+      at(me, kNone, "children");
+      if (!textChildren->is_array()) fail("", "must be an array of objects");
+      std::size_t i = 0;
+      for (simdjson::dom::element c : simdjson::dom::array(*textChildren)) makeObject(c, me, i++, &obj);
     }
     return obj;
   }
@@ -142,7 +203,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // Components are made now (so references can check their types), filled in the second pass.
   bool makeComponents(const json& comps, SceneObject& obj, std::uint32_t node) {
     if (!comps.is_array()) fail("", "must be an array");
-    pending_.push_back(node);
+    pending_.push_back({node, &comps, &obj});
     for (std::size_t i = 0; i < comps.size(); ++i) {
       const json& c = comps[i];
       at(node, static_cast<std::uint32_t>(i), {});
@@ -160,9 +221,10 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     return true;
   }
 
-  void fillComponents(std::uint32_t node) {
-    SceneObject& obj = *nodes_[node].object;
-    const json& comps = *nodes_[node].data->find("components");
+  void fillComponents(const Pending& p) {
+    const std::uint32_t node = p.node;
+    SceneObject& obj = *p.object;
+    const json& comps = *p.components;
     owner_ = &obj;
     for (std::size_t i = 0; i < comps.size(); ++i) {
       Component& c = *obj.components()[i];
@@ -215,11 +277,15 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   }
 
   Scene& scene_;
+  const SceneFile& source_;
   std::string file_;
-  const json& doc_;
+  const json* doc_;
+  std::optional<simdjson::dom::element> text_;
+  json root_;                               // read from the text: the scene's own keys but "objects"
+  std::vector<std::unique_ptr<json>> held_;  // read from the text: the objects whose components are to be filled
   std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<Node> nodes_;
-  std::vector<std::uint32_t> pending_;  // the nodes whose objects carry components
+  std::vector<Pending> pending_;  // the objects that carry components
   std::uint32_t atNode_ = kNone, atComponent_ = kNone;
   std::string_view atKey_;
   SceneObject* owner_ = nullptr;
@@ -230,7 +296,17 @@ class SceneReader final : public FieldSource, public KeyRefusal {
 }  // namespace
 
 std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings) {
-  return SceneReader(scene, file, warnings).read();
+  if (file.given || !file.text) return SceneReader(scene, file, *file.document(), std::nullopt, warnings).read();
+  // Read from the text a value at a time: a large scene's objects and its whole document are never
+  // held at once. What simdjson refuses is read as a document (parseJsonText words the refusal).
+  simdjson::dom::document parsed;
+  simdjson::dom::element root;
+  if (!parseFast(parsed, *file.text, root)) {
+    const json doc = parseJsonText(*file.text, file.path);
+    return SceneReader(scene, file, doc, std::nullopt, warnings).read();
+  }
+  static const json unused;
+  return SceneReader(scene, file, unused, root, warnings).read();
 }
 
 }  // namespace mk

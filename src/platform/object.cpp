@@ -37,7 +37,7 @@ SceneObject* ObjectRef::get() const {
 }
 
 SceneObject::SceneObject(Host& host, SceneKeeper& keeper, std::string id)
-    : host_(&host), keeper_(&keeper), id_(std::move(id)), name_(id_) {
+    : host_(&host), keeper_(&keeper), id_(std::move(id)) {
   auto& s = slots();
   if (!s.free.empty()) {
     slot_ = s.free.back();

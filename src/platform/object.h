@@ -74,8 +74,8 @@ class SceneObject {
   SceneObject& operator=(const SceneObject&) = delete;
 
   const std::string& id() const { return id_; }
-  const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& name() const { return name_ ? *name_ : id_; }
+  void setName(std::string n) { name_ = n == id_ ? nullptr : std::make_unique<std::string>(std::move(n)); }
   const std::string& tag() const { return tag_; }
   void setTag(std::string tag);
   Layer layer() const { return layer_; }
@@ -161,13 +161,16 @@ class SceneObject {
   bool inScene_ = false;  // placed in the scene (not a tree still being built)
   bool moved_ = false;    // this object and every descendant are marked
   bool marked_ = false;   // the keeper has been told
-  std::string id_, name_, tag_ = "Untagged";
+  std::string id_;
+  std::unique_ptr<std::string> name_;  // null while the name is the id: most objects are never named
+  std::string tag_ = "Untagged";
   Layer layer_ = Layer::Default;
   bool activeSelf_ = true, activeInHierarchy_ = false, removalPending_ = false;
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
+  std::uint32_t sceneIndex_ = 0;  // its place in its scene's list of objects
   std::vector<std::unique_ptr<Component>> components_;
   std::unique_ptr<Collider> collider_;
   std::unique_ptr<Body> body_;

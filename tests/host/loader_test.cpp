@@ -1,6 +1,7 @@
 // The loader refuses bad level data before anything runs, naming the file and the JSON pointer.
 #include "host/game.h"
 #include "host/loader.h"
+#include "host/scene_writer.h"
 
 #include "tests/support/param_names.h"
 
@@ -8,6 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include <unistd.h>
 
 namespace mk {
 namespace {
@@ -21,8 +25,24 @@ struct BadScene {
 
 class LoaderRefuses : public ::testing::TestWithParam<BadScene> {};
 
+// A game of one scene file holding `scene` as its text, in a folder of its own.
+struct SceneOnDisk {
+  explicit SceneOnDisk(const std::string& scene, const std::string& name)
+      : dir(std::filesystem::temp_directory_path() / ("mk_loader_" + name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "game.json") << R"({"scenes": ["scene.json"]})";
+    std::ofstream(dir / "scene.json") << scene;
+  }
+  ~SceneOnDisk() { std::filesystem::remove_all(dir); }
+  std::filesystem::path game() const { return dir / "game.json"; }
+  std::filesystem::path dir;
+};
+
+// Given as a document (a tool's), or read from the file's text a value at a time (a game's scene):
+// the same refusal, pointer and named place either way.
 TEST_P(LoaderRefuses, NamingThePointer) {
   const BadScene& c = GetParam();
+  std::optional<InputError> given;
   try {
     gameFromScene(nlohmann::json::parse(c.scene), "bad.json");
     FAIL() << c.what << " was accepted";
@@ -30,6 +50,17 @@ TEST_P(LoaderRefuses, NamingThePointer) {
     EXPECT_EQ(e.file, "bad.json");
     EXPECT_EQ(e.pointer, c.pointer) << e.what();
     EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.what();
+    given = e;
+  }
+  const SceneOnDisk disk(c.scene, testing::wordsOf(c.what));
+  try {
+    loadGame(disk.game());
+    FAIL() << c.what << " was accepted from its file";
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.file, std::filesystem::weakly_canonical(disk.dir / "scene.json").string());
+    EXPECT_EQ(e.pointer, given->pointer);
+    EXPECT_EQ(e.reason, given->reason);
+    EXPECT_EQ(e.names, given->names);
   }
 }
 
@@ -70,7 +101,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/components/0/onClick/0/call", "has no Animator component"},
         BadScene{"animator event delay below zero", R"({"objects": [{"id": "a", "components": [{"type": "Enemy", "deadBody": "b"}]},
                  {"id": "b"}, {"id": "c", "components": [{"type": "Animator", "events": [{"trigger": "x", "after": -1, "call": "Animator.SetTrigger"}]}]}]})",
-                 "/objects/2/components/0/events/0/after", "0 or more"}),
+                 "/objects/2/components/0/events/0/after", "0 or more"},
+        BadScene{"scene not an object", R"([{"id": "a"}])", "/", "a scene file is an object"},
+        BadScene{"unknown scene key", R"({"objects": [], "colour": 1})", "/colour", "unknown key 'colour'"},
+        BadScene{"objects not an array", R"({"objects": {"id": "a"}})", "/objects", "must be an array"},
+        BadScene{"a child not an object", R"({"objects": [{"id": "a", "children": [3]}]})", "/objects/0/children/0",
+                 "must be a JSON object"},
+        BadScene{"children not an array", R"({"objects": [{"id": "a", "children": {"id": "b"}}]})", "/objects/0/children",
+                 "must be an array of objects"},
+        // A key given twice keeps its last value.
+        BadScene{"objects given twice", R"({"objects": [{"id": "q", "colour": 1}], "objects": [{"id": "a"}, {"id": "b", "colour": 1}]})",
+                 "/objects/1/colour", "unknown object key"},
+        BadScene{"children given twice", R"({"objects": [{"id": "a", "children": [{"id": "x"}], "children": [{"id": "b", "colour": 1}]}]})",
+                 "/objects/0/children/0/colour", "unknown object key"},
+        // Filled after the whole scene was read: its place is named through parents long read.
+        BadScene{"a component's field under plain parents", R"({"objects": [{"id": "hall", "children": [{"id": "lamp"},
+                 {"id": "door", "components": [{"type": "Text", "isLoked": true}]}, {"id": "key"}]}, {"id": "yard"}]})",
+                 "/objects/0/children/1/components/0/isLoked", "Text has no field 'isLoked'"}),
     [](const auto& info) { return testing::wordsOf(info.param.what); });
 
 // An author finds the fault by the ids on its way; the JSON pointer stays beside them.
@@ -124,6 +171,31 @@ TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
     EXPECT_NE(e.reason.find("line 2"), std::string::npos) << e.what();
   }
   std::filesystem::remove_all(dir);
+}
+
+// A game's scenes are read from their text a value at a time; built from their documents, every
+// object comes out the same, keys given twice and components under plain parents included.
+TEST(Loader, ReadFromItsTextASceneIsTheSameAsFromItsDocument) {
+  const SceneOnDisk odd(R"({"name": "odd", "objects": [
+    {"id": "hall", "tag": "x", "tag": "Player", "children": [{"id": "gone"}], "children": [
+      {"id": "lamp", "position": [1, 2, 3]},
+      {"id": "door", "components": [{"type": "Text", "text": "a", "text": "b"}, {"type": "AudioSource"}], "children": [{"id": "knob", "name": "Knob"}]}]},
+    {"id": "yard", "active": false, "components": [{"type": "Button", "onClick": [{"target": "door", "call": "AudioSource.Play"}]}]}]})",
+                        "odd");
+  for (const std::filesystem::path& file : {std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json", odd.game()}) {
+    const auto game = loadGame(file);
+    for (std::size_t i = 0; i < game->scenes.size(); ++i) {
+      const SceneFile& s = game->scenes[i];
+      ASSERT_TRUE(s.text && !s.given) << s.path;
+      const BuiltScene fromDocument(readJsonFile(s.path), s.path.string());
+      const auto& fromText = game->built.at(i)->roots();
+      ASSERT_EQ(fromText.size(), fromDocument.roots().size()) << s.path;
+      for (std::size_t k = 0; k < fromText.size(); ++k)
+        EXPECT_EQ(objectState(*fromText[k]).dump(), objectState(*fromDocument.roots()[k]).dump()) << s.path;
+      // What the rest of the host reads is the file's document.
+      EXPECT_EQ(*s.document(), readJsonFile(s.path)) << s.path;
+    }
+  }
 }
 
 TEST(Loader, DemoGameIsValid) { EXPECT_NO_THROW(loadGame(std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json")); }

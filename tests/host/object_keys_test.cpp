@@ -21,7 +21,7 @@ TEST(ObjectKeys, EveryRowReadsWritesAndCopies) {
   Scene scene(host, host);
   SceneFile file;
   file.path = "crate.json";
-  file.doc = nlohmann::json::parse(kObject);
+  file.given = std::make_shared<const nlohmann::json>(nlohmann::json::parse(kObject));
   const auto roots = buildScene(scene, file);
   ASSERT_EQ(roots.size(), 1u);
   const nlohmann::ordered_json state = objectState(*roots[0]);
@@ -34,7 +34,7 @@ TEST(ObjectKeys, EveryRowReadsWritesAndCopies) {
     // What was read is what the file says, and not what an object left without the key has (but
     // for the id, which is its own fallback).
     const auto plain = [](const nlohmann::ordered_json& v) { return nlohmann::json::parse(v.dump()); };
-    EXPECT_EQ(plain(state[name]), file.doc["objects"][0][name]) << name;
+    EXPECT_EQ(plain(state[name]), (*file.given)["objects"][0][name]) << name;
     if (name != "id") {
       EXPECT_NE(state[name], key.fallback("crate")) << name;
     }

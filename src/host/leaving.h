@@ -1,0 +1,15 @@
+#pragma once
+// Leaving a program without tearing down what it holds: a large level's objects, documents and
+// indexes take as long to free as to build, and the process's end gives their memory back at once.
+namespace mk {
+
+// `p` (and whatever it reaches) stays as it is to the process's end and is never freed; a build
+// with leak checks passes it over.
+void keepToTheEnd(const void* p);
+
+// Ends the process with `code` at once, after flushing standard output and standard error: no
+// destructor or exit handler runs. Every file must be written, synced and closed before. A build
+// with leak checks runs its check first, so what is still held here is reachable and passes.
+[[noreturn]] void leaveNow(int code);
+
+}  // namespace mk

@@ -31,10 +31,15 @@ void main() {
 const char* kFragment = R"(#version 330 core
 in vec3 worldNormal;
 in vec4 tint;
-uniform int lit;
+uniform int lit;  // 1 lit, 0 an outline, 2 an edge that stands for the outlines of both its faces
 out vec4 fragment;
 void main() {
-  if (lit == 0) { fragment = vec4(tint.rgb * 0.6, min(1.0, tint.a * 2.5)); return; }
+  if (lit != 1) {
+    // Drawn over itself, a line of alpha a leaves (1 - a)^2 of what was behind it.
+    float a = min(1.0, tint.a * 2.5);
+    fragment = vec4(tint.rgb * 0.6, lit == 2 ? 1.0 - (1.0 - a) * (1.0 - a) : a);
+    return;
+  }
   vec3 n = normalize(worldNormal);
   float light = 0.35 + 0.65 * max(dot(n, normalize(vec3(0.4, 0.9, -0.3))), 0.0);
   fragment = vec4(tint.rgb * light, tint.a);
@@ -61,7 +66,7 @@ void main() {
   // Away from the middle of the view the outline stretches along the ray, by about its distance
   // over its depth.
   float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * radius * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+  gl_PointSize = 2.0 * radius * perUnit * length(c.xyz) / (depth * depth) + 1.0;
 }
 )";
 
@@ -123,7 +128,7 @@ void main() {
   axis = mat3(view) * (model[1].xyz / height);
   gl_Position = projection * c;
   float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 1.0;
 }
 )";
 
@@ -181,7 +186,7 @@ void main() {
   vec3 reach = abs(sides[0]) + abs(sides[1]) + abs(sides[2]);
   float depth = -c.z, nearest = depth - reach.z;
   vec2 out2 = (reach.xy + abs(c.xy) * reach.z / max(depth, 0.05)) / max(nearest, 0.05);
-  gl_PointSize = 2.0 * perUnit * max(out2.x, out2.y) + 2.0;
+  gl_PointSize = 2.0 * perUnit * max(out2.x, out2.y) + 1.0;
 }
 )";
 
@@ -225,7 +230,7 @@ void main() {
   axis = height > 0.0 ? mat3(view) * (model[1].xyz / height) : vec3(0.0, 1.0, 0.0);
   gl_Position = projection * c;
   float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 2.0;
+  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 1.0;
 }
 )";
 
@@ -241,11 +246,16 @@ vec3 window(vec3 p) {
   vec3 ndc = clip.xyz / clip.w;
   return vec3((ndc.xy * 0.5 + 0.5) * viewport, 0.5 + 0.5 * ndc.z);
 }
-void outline() {
+void outline(vec3 ray) {
   vec2 q = gl_FragCoord.xy + vec2(0.001);  // a side along a row or column of pixel edges falls on one side
   float nearest = 0.5, depth = 0.0;
+  float pixel = length(ray) / (projection[1][1] * viewport.y * 0.5);  // a pixel's width a unit of depth away
   for (int end = 0; end < (cylinder == 1 ? 2 : 1); ++end) {
     vec3 c = centre + (end == 0 ? -halfLength : halfLength) * axis;
+    // Far from the circle where the ray meets its plane (a pixel's width there grows as the plane
+    // turns away; the polygon lies up to 8 % of the radius inside the circle): not on this outline.
+    float t = dot(c, axis) / dot(ray, axis), slant = abs(dot(normalize(ray), axis));
+    if (t > 0.0 && abs(length(t * ray - c) - radius) > 3.0 * t * pixel / max(slant, 1e-3) + 0.08 * radius) continue;
     vec3 a = window(c + sideX);
     for (int j = 1; j <= 8; ++j) {
       float angle = 0.78539816 * float(j);
@@ -271,7 +281,7 @@ void outline() {
 void main() {
   vec3 ray = eyeRay();
   if (part == 2) {
-    outline();
+    outline(ray);
     return;
   }
   float side = part == 0 ? 1.0 : -1.0, t;
@@ -324,7 +334,15 @@ void cube(std::vector<float>& v, std::vector<unsigned>& t, std::vector<unsigned>
       v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
     }
     t.insert(t.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-    l.insert(l.end(), {first, first + 1, first + 1, first + 2, first + 2, first + 3, first + 3, first});
+    // Each edge once, where it first comes: it is the outline of both faces that meet there.
+    for (unsigned i = 0; i < 4; ++i) {
+      const unsigned a = first + i, b = first + (i + 1) % 4;
+      auto at = [&](unsigned k) { return glm::vec3(v[6 * k], v[6 * k + 1], v[6 * k + 2]); };
+      bool seen = false;
+      for (std::size_t e = 0; e < l.size(); e += 2)
+        seen = seen || (at(l[e]) == at(b) && at(l[e + 1]) == at(a)) || (at(l[e]) == at(a) && at(l[e + 1]) == at(b));
+      if (!seen) l.insert(l.end(), {a, b});
+    }
   }
 }
 
@@ -402,6 +420,7 @@ SceneView::SceneView() {
     buildMesh(m, v, t, l);
   };
   build(box_, [&] { cube(v, t, l); });
+  box_.sharedEdges = true;
   build(spheres_[0], [&] { sphere(v, t, l, 10, 16); });
   build(spheres_[1], [&] { sphere(v, t, l, 6, 12); });
   build(cylinders_[0], [&] { cylinder(v, t, l, 16); });
@@ -478,7 +497,7 @@ void SceneView::drawInstances(Mesh& m, const std::vector<Instance>& list, bool o
     ++stats_.calls;
   }
   if (outline) {
-    glUniform1i(litLoc_, 0);
+    glUniform1i(litLoc_, m.sharedEdges ? 2 : 0);
     glDrawElementsInstanced(GL_LINES, m.lineCount, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<std::size_t>(m.lineOffset) * sizeof(unsigned)), n);
     ++stats_.calls;

@@ -125,6 +125,9 @@ void PhysicsWorld::Impl::sync(Entry& e) {
     if (role == Role::Solid)
       flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     e.object.setCollisionFlags(flags);
+    // A static solid is never active, as Bullet keeps its own static bodies: its pairs with a body
+    // asleep are then passed over until something wakes the body.
+    e.object.forceActivationState(role == Role::Solid && !kinematic ? ISLAND_SLEEPING : ACTIVE_TAG);
     e.pose = poseOf(c);
     e.inputs = m ? inputsOf(o, c, *m) : Inputs{};
     e.object.setWorldTransform(transformOf(e.pose));

@@ -133,20 +133,23 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     long frames = 0;
     // The run lasts until its last step (or "until") is due, by the rule that applies the steps.
     const long last = dueFrame(run.until, run.fps);
+    // The frame's due steps, [first, next), applied in its first step (made once for the run).
+    std::size_t first = 0;
+    const std::function<void()> applySteps = [&] {
+      for (std::size_t k = first; k < next; ++k)
+        if (auto apply = actionRow(run.steps[k].action)->apply) apply(play, run.steps[k]);
+      if (options.liveSteps)
+        for (const Step& live : options.liveSteps(world))
+          if (auto apply = actionRow(live.action)->apply) apply(play, live);
+      play.walk();
+    };
     for (long f = 0; f <= last; ++f) {
       if (options.maxFrames && f >= *options.maxFrames) break;
-      const std::size_t first = next;
+      first = next;
       while (next < run.steps.size() && dueBy(run.steps[next].at, f, run.fps)) ++next;
       if (options.beginFrame && f > 0) options.beginFrame();
       play.frame = f;
-      world.runFrame([&] {
-        for (std::size_t k = first; k < next; ++k)
-          if (auto apply = actionRow(run.steps[k].action)->apply) apply(play, run.steps[k]);
-        if (options.liveSteps)
-          for (const Step& live : options.liveSteps(world))
-            if (auto apply = actionRow(live.action)->apply) apply(play, live);
-        play.walk();
-      });
+      world.runFrame(applySteps);
       if (options.endFrame) options.endFrame();
       play.seen.add(world.events());
       // Expectations look at the frame once it has run.

@@ -239,7 +239,9 @@ void World::runFirstFrames() {
 
 void World::deliverTriggerReport(const TriggerReport& r) {
   auto call = [&](SceneObject& target, Collider& other) {
-    std::vector<Component*> comps;
+    // The object's components as they were when the report came (a hook may add to them).
+    std::vector<Component*>& comps = reportedTo_;
+    comps.clear();
     for (auto& c : target.components()) comps.push_back(c.get());
     for (Component* c : comps) {
       if (!runFirstFrameIfDue(*c)) continue;

@@ -267,6 +267,7 @@ class World final : public Host, private SceneKeeper {
   CursorLock cursorLock_ = CursorLock::None;
 
   std::vector<TriggerReport> triggerReports_;  // of one physics step, delivered after it
+  std::vector<Component*> reportedTo_;          // the components a report is being delivered to
 
   // Recording of what components ask of the outside.
   void recordSound(SoundPlayed played);

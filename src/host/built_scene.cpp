@@ -11,8 +11,9 @@ struct BuiltScene::Parts {
   Scene scene{host, host};
 };
 
-BuiltScene::BuiltScene(const SceneFile& file, std::vector<LevelWarning>* warnings) : parts_(std::make_unique<Parts>()) {
-  roots_ = buildScene(parts_->scene, file, warnings);
+BuiltScene::BuiltScene(const SceneFile& file, std::vector<LevelWarning>* warnings, const ParsedText* parsed)
+    : parts_(std::make_unique<Parts>()) {
+  roots_ = buildScene(parts_->scene, file, warnings, parsed);
 }
 
 BuiltScene::BuiltScene(nlohmann::json doc, const std::string& where) : parts_(std::make_unique<Parts>()) {

@@ -1,6 +1,7 @@
 // The game file: its settings and its scene list, each scene read and checked as it is loaded.
 #include "host/game.h"
 #include "host/json_file.h"
+#include "host/json_text.h"
 #include "host/loader.h"
 #include "platform/address.h"
 #include "platform/field_codec.h"
@@ -22,8 +23,8 @@ std::string sceneName(const json& doc, std::string fallback) {
 
 // Builds the scene with the same code that loads it, on a host that offers nothing; the build is
 // kept for the first world that starts there.
-void build(Game& game, std::size_t index, std::vector<LevelWarning>* warnings) {
-  auto built = std::make_shared<BuiltScene>(game.scenes[index], warnings);
+void build(Game& game, std::size_t index, std::vector<LevelWarning>* warnings, const ParsedText* parsed = nullptr) {
+  auto built = std::make_shared<BuiltScene>(game.scenes[index], warnings, parsed);
   game.built.resize(game.scenes.size());
   game.built[index] = std::move(built);
 }
@@ -63,6 +64,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     throw InputError(file, "/scenes", "needs a non-empty array of scene file paths");
   std::error_code ec;
   const auto dir = std::filesystem::weakly_canonical(std::filesystem::absolute(gameFile).parent_path(), ec);
+  std::vector<std::unique_ptr<ParsedText>> parsed;  // by build index
   for (std::size_t i = 0; i < doc["scenes"].size(); ++i) {
     const std::string ptr = fmt::format("/scenes/{}", i);
     const json& p = doc["scenes"][i];
@@ -76,11 +78,16 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     // A scene file that cannot be read at all is named by the game file's place for it.
     if (auto why = unreadable(path)) throw InputError(file, ptr, fmt::format("the scene file {} {}", path.string(), *why));
     sf.text = std::make_shared<const std::string>(readJsonText(path));
-    sf.name = checkJsonText(*sf.text, path, "name").value_or(path.stem().string());
+    // Parsed once: what checking the text parsed is what builds the scene.
+    parsed.push_back(std::make_unique<ParsedText>());
+    sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get()).value_or(path.stem().string());
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }
-  for (std::size_t i = 0; i < game->scenes.size(); ++i) build(*game, i, warnings);
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) {
+    build(*game, i, warnings, parsed[i].get());
+    parsed[i].reset();
+  }
   return game;
 }
 

@@ -198,10 +198,13 @@ json parseJsonText(const std::string& text, const std::filesystem::path& file) {
   return readJson<json>(file, text);
 }
 
-std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key) {
-  simdjson::dom::document parsed;
+std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key,
+                                         ParsedText* keep) {
+  ParsedText own;
+  ParsedText& parsed = keep ? *keep : own;
   simdjson::dom::element doc;
-  if (parseFast(parsed, text, doc)) {
+  if (parseFast(parsed.doc, text, doc)) {
+    parsed.root = doc;
     if (!doc.is_object()) return std::nullopt;
     const auto v = lastMember(simdjson::dom::object(doc), key);
     if (!v || !v->is_string()) return std::nullopt;

@@ -20,8 +20,11 @@ nlohmann::json readJsonFile(const std::filesystem::path& file);
 std::string readJsonText(const std::filesystem::path& file);
 nlohmann::json parseJsonText(const std::string& text, const std::filesystem::path& file);
 // The text checked as parseJsonText checks it (the same refusals), and the string its top level
-// holds under `key` when it is an object with one, without building the document.
-std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key);
+// holds under `key` when it is an object with one, without building the document. simdjson's
+// document of it is left in `parsed` when given, for what reads the text next (json_text.h).
+struct ParsedText;
+std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key,
+                                         ParsedText* parsed = nullptr);
 
 // Each object of a scene's level data given as text, nested ones too, parents first, as a document
 // of its own without its "children"; the scene is never built as one document. `wanted` is asked

@@ -10,6 +10,12 @@
 
 namespace mk {
 
+// A text as simdjson parsed it; no root when simdjson refused it.
+struct ParsedText {
+  simdjson::dom::document doc;
+  std::optional<simdjson::dom::element> root;
+};
+
 // Parses the text with simdjson into `doc`; false when it refuses it (too deep, or what
 // parseJsonText reads again with nlohmann's parser, which words the refusal or accepts it).
 bool parseFast(simdjson::dom::document& doc, const std::string& text, simdjson::dom::element& root);

@@ -11,18 +11,20 @@ namespace mk {
 
 class Scene;
 class SceneObject;
+struct ParsedText;
 
 // Creates the scene's objects in `scene` (not yet placed or active) and returns its roots in file
 // order. Throws InputError naming the file, the JSON pointer of the first fault and the ids of the
-// objects on its way.
-std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings = nullptr);
+// objects on its way. `parsed`, when given, is the file's text as checking it parsed it.
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings = nullptr,
+                                     const ParsedText* parsed = nullptr);
 
 // A scene built from its level data into a place of its own (a host that offers nothing) with no
 // hook run: what checking a file builds, what the writer compares a scene with, and what the first
 // world starting at a scene takes (takeBuiltScene). Throws InputError.
 class BuiltScene {
  public:
-  explicit BuiltScene(const SceneFile& file, std::vector<LevelWarning>* warnings = nullptr);
+  explicit BuiltScene(const SceneFile& file, std::vector<LevelWarning>* warnings = nullptr, const ParsedText* parsed = nullptr);
   // One document on its own; `where` names it in refusals.
   BuiltScene(nlohmann::json doc, const std::string& where);
   ~BuiltScene();

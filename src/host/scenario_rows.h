@@ -19,16 +19,18 @@
 
 namespace mk {
 
-// The level data of a game's objects by id, over all its scenes (in their order; in a scene, a
-// parent before its children): walked once, the first time a step asks, for every step that names one.
+// What the steps ask of a game's objects by id, over all its scenes: whether an object has that id
+// in any of them, and which component types the objects of that id carry. Walked once, the first
+// time a step asks, for every step that names one; only objects with components are read whole.
 class ObjectsById {
  public:
   explicit ObjectsById(const Game& game) : game_(game) {}
-  const std::vector<nlohmann::json>& named(const std::string& id);  // each object without its "children"
+  // The component types the objects of `id` carry, or null when no scene has an object `id`.
+  const std::set<std::string, std::less<>>* named(const std::string& id);
 
  private:
   const Game& game_;
-  std::optional<std::unordered_map<std::string, std::vector<nlohmann::json>>> byId_;
+  std::optional<std::unordered_map<std::string, std::set<std::string, std::less<>>>> byId_;
 };
 
 // A place in a scenario file, for refusals, with the game its run plays (null until it is read).

@@ -98,25 +98,25 @@ void knownInput(const json& s, const Where& w) {
     }
 }
 
-bool carries(const json& o, std::string_view type) {
-  if (!o.contains("components")) return false;
-  for (const json& c : o["components"])
-    if (c.is_object() && c.value("type", "") == type) return true;
-  return false;
-}
-
 }  // namespace
 
-const std::vector<json>& ObjectsById::named(const std::string& id) {
+const std::set<std::string, std::less<>>* ObjectsById::named(const std::string& id) {
   if (!byId_) {
     byId_.emplace();
+    std::set<std::string, std::less<>>* carried = nullptr;
     for (const SceneFile& f : game_.scenes)
-      f.forEachObject([](std::string_view, bool) { return true; },
-                      [this](const json& o) { (*byId_)[o.value("id", "")].push_back(o); });
+      f.forEachObject(
+          [&](std::string_view objectId, bool hasComponents) {
+            carried = &(*byId_)[std::string(objectId)];
+            return hasComponents;
+          },
+          [&](const json& o) {
+            for (const json& c : o["components"])
+              if (c.is_object() && c.contains("type") && c["type"].is_string()) carried->insert(c["type"].get<std::string>());
+          });
   }
-  static const std::vector<json> none;
   auto it = byId_->find(id);
-  return it == byId_->end() ? none : it->second;
+  return it == byId_->end() ? nullptr : &it->second;
 }
 
 namespace {
@@ -128,9 +128,9 @@ void needsComponent(const json& s, const char* key, std::string_view type, const
   // A copy ("crate#1") stands for its template.
   if (const auto copy = id.find('#'); copy != std::string::npos) id.resize(copy);
   ObjectsById own(*w.game);
-  const std::vector<json>& found = (w.objects ? *w.objects : own).named(id);
-  if (found.empty()) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
-  if (std::none_of(found.begin(), found.end(), [&](const json& o) { return carries(o, type); }))
+  const auto* carried = (w.objects ? *w.objects : own).named(id);
+  if (!carried) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
+  if (!carried->contains(type))
     w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));
 }
 

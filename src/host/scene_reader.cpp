@@ -293,20 +293,26 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   bool sceneWasEmpty_;
 };
 
+// What a reader of the text holds as its document: nothing.
+const json& unusedDocument() {
+  static const json none;
+  return none;
+}
+
 }  // namespace
 
-std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings) {
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings, const ParsedText* parsed) {
   if (file.given || !file.text) return SceneReader(scene, file, *file.document(), std::nullopt, warnings).read();
   // Read from the text a value at a time: a large scene's objects and its whole document are never
   // held at once. What simdjson refuses is read as a document (parseJsonText words the refusal).
-  simdjson::dom::document parsed;
+  if (parsed && parsed->root) return SceneReader(scene, file, unusedDocument(), *parsed->root, warnings).read();
+  simdjson::dom::document own;
   simdjson::dom::element root;
-  if (!parseFast(parsed, *file.text, root)) {
+  if (!parseFast(own, *file.text, root)) {
     const json doc = parseJsonText(*file.text, file.path);
     return SceneReader(scene, file, doc, std::nullopt, warnings).read();
   }
-  static const json unused;
-  return SceneReader(scene, file, unused, root, warnings).read();
+  return SceneReader(scene, file, unusedDocument(), root, warnings).read();
 }
 
 }  // namespace mk

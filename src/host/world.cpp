@@ -188,10 +188,18 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   // A pass visits the components with its hook and those whose first frame may be due: meeting one
   // of those runs its first frame in its place in the order, and the base class's hook does nothing.
   // The editor's hooks visit every component (only the editor's classes were created).
+  std::size_t due = 0;                     // the next such place at or after the last looked from
+  std::uint64_t dueAsOf = ~std::uint64_t{0};  // the creations it was looked for after
   for (std::size_t i = 0; i < n; ++i) {
     if (next) {
       std::size_t to = (*next)[i];
-      if (unstarted_ > 0) to = std::min(to, nextUnstarted(order, i));
+      if (unstarted_ > 0) {
+        if (dueAsOf != creations_ || due < i) {
+          due = nextUnstarted(order, i);
+          dueAsOf = creations_;
+        }
+        to = std::min(to, due);
+      }
       if ((i = to) >= n) break;
     }
     Component* c = list[i];

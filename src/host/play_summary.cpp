@@ -1,6 +1,8 @@
 #include "host/play_summary.h"
 
 #include "host/fields.h"
+#include "host/loader.h"
+#include "host/scene.h"
 #include "host/world.h"
 #include "platform/declare.h"
 
@@ -44,13 +46,32 @@ void storedKeysOfObject(const nlohmann::json& o, std::set<std::string>& keys) {
     }
 }
 
+// The same of a component as checking built it: what its key fields hold is what the level data
+// gave them, or their defaults.
+void storedKeysOfComponent(const Component& c, std::set<std::string>& keys) {
+  const ClassInfo& info = c.classInfo();
+  keys.insert(info.storedKeys.begin(), info.storedKeys.end());
+  for (const std::string& name : info.storedKeyFields)
+    if (const FieldInfo* f = info.field(name))
+      if (const nlohmann::json v = fieldValue(*f, f->address(c)); v.is_string()) keys.insert(v.get<std::string>());
+}
+
 }  // namespace
 
+// A scene that checking built and no world has taken yet is read from its objects; any other from
+// its level data, walked again.
 std::vector<std::string> storedKeysOf(const Game& game) {
   std::set<std::string> keys;
-  for (const SceneFile& s : game.scenes)
-    s.forEachObject([](std::string_view, bool hasComponents) { return hasComponents; },
-                    [&keys](const nlohmann::json& o) { storedKeysOfObject(o, keys); });
+  for (std::size_t i = 0; i < game.scenes.size(); ++i) {
+    if (i < game.built.size() && game.built[i]) {
+      forEachInTrees(game.built[i]->roots(), [&keys](SceneObject& o) {
+        for (const auto& c : o.components()) storedKeysOfComponent(*c, keys);
+      });
+      continue;
+    }
+    game.scenes[i].forEachObject([](std::string_view, bool hasComponents) { return hasComponents; },
+                                 [&keys](const nlohmann::json& o) { storedKeysOfObject(o, keys); });
+  }
   return {keys.begin(), keys.end()};
 }
 

@@ -49,12 +49,23 @@ void main() {
 // Small solid spheres as points: each vertex is one sphere (its instance record), drawn as a square
 // that covers the sphere's outline on the screen; each of its pixels casts its ray at the sphere
 // and, where it hits, is shaded and given depth as the mesh would be.
-const char* kDotVertex = R"(#version 330 core
+// What each point's vertex shader starts from: its instance record in, its colour out, and the
+// size of a square that covers a round shape reaching `extent` from its centre `c` (eye space).
+const std::string kPointVertex = R"(#version 330 core
 layout(location = 2) in mat4 model;
 layout(location = 6) in vec4 color;
 uniform mat4 view, projection;
 uniform float perUnit;
 flat out vec4 tint;
+float pointSize(vec3 c, float extent) {
+  // Away from the middle of the view the outline stretches along the ray, by about its distance
+  // over its depth.
+  float depth = max(-c.z, 0.05);
+  return 2.0 * extent * perUnit * length(c) / (depth * depth) + 1.0;
+}
+)";
+
+const std::string kDotVertex = kPointVertex + R"(
 flat out vec3 centre;
 flat out float radius;
 void main() {
@@ -63,10 +74,7 @@ void main() {
   centre = c.xyz;
   radius = 0.5 * length(model[0].xyz);
   gl_Position = projection * c;
-  // Away from the middle of the view the outline stretches along the ray, by about its distance
-  // over its depth.
-  float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * radius * perUnit * length(c.xyz) / (depth * depth) + 1.0;
+  gl_PointSize = pointSize(c.xyz, radius);
 }
 )";
 
@@ -110,12 +118,7 @@ void main() {
 
 // Small solid capsules the same way: the record's unit box holds the capsule whole, its second
 // axis the capsule's.
-const char* kCapsuleVertex = R"(#version 330 core
-layout(location = 2) in mat4 model;
-layout(location = 6) in vec4 color;
-uniform mat4 view, projection;
-uniform float perUnit;
-flat out vec4 tint;
+const std::string kCapsuleVertex = kPointVertex + R"(
 flat out vec3 centre, axis;
 flat out float radius, halfLength;
 void main() {
@@ -127,8 +130,7 @@ void main() {
   halfLength = max(0.0, 0.5 * height - radius);
   axis = mat3(view) * (model[1].xyz / height);
   gl_Position = projection * c;
-  float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 1.0;
+  gl_PointSize = pointSize(c.xyz, radius + halfLength);
 }
 )";
 
@@ -165,12 +167,7 @@ void main() {
 
 // Small solid boxes the same way: the record's axes are the box's sides; a pixel's ray is cut by
 // the box's three pairs of faces, and the face it enters by is the one it shows.
-const char* kBoxVertex = R"(#version 330 core
-layout(location = 2) in mat4 model;
-layout(location = 6) in vec4 color;
-uniform mat4 view, projection;
-uniform float perUnit;
-flat out vec4 tint;
+const std::string kBoxVertex = kPointVertex + R"(
 flat out vec3 centre;
 flat out mat3 sides, toBox;
 void main() {
@@ -209,13 +206,8 @@ void main() {
 // the ray leaves the shell), then its near side (where it enters), each lit as that side of the mesh
 // would be and hidden by what stands in front of it, then its outline. A cylinder (the middle of a
 // capsule's shell) is open at its ends.
-const char* kShellVertex = R"(#version 330 core
-layout(location = 2) in mat4 model;
-layout(location = 6) in vec4 color;
-uniform mat4 view, projection;
-uniform float perUnit;
+const std::string kShellVertex = kPointVertex + R"(
 uniform int cylinder;
-flat out vec4 tint;
 flat out vec3 centre, axis, sideX, sideZ;
 flat out float radius, halfLength;
 void main() {
@@ -229,8 +221,7 @@ void main() {
   halfLength = cylinder == 1 ? 0.5 * height : 0.0;
   axis = height > 0.0 ? mat3(view) * (model[1].xyz / height) : vec3(0.0, 1.0, 0.0);
   gl_Position = projection * c;
-  float depth = max(-c.z, 0.05);
-  gl_PointSize = 2.0 * (radius + halfLength) * perUnit * length(c.xyz) / (depth * depth) + 1.0;
+  gl_PointSize = pointSize(c.xyz, radius + halfLength);
 }
 )";
 
@@ -400,10 +391,10 @@ SceneView::SceneView() {
   viewLoc_ = glGetUniformLocation(program_, "view");
   projLoc_ = glGetUniformLocation(program_, "projection");
   litLoc_ = glGetUniformLocation(program_, "lit");
-  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex, kDotFragment.c_str()},
-                                        {&capsuleDots_, kCapsuleVertex, kCapsuleFragment.c_str()},
-                                        {&boxDots_, kBoxVertex, kBoxFragment.c_str()},
-                                        {&shellDots_, kShellVertex, kShellFragment.c_str()}}) {
+  for (auto [dots, vertex, fragment] : {std::tuple{&sphereDots_, kDotVertex.c_str(), kDotFragment.c_str()},
+                                        {&capsuleDots_, kCapsuleVertex.c_str(), kCapsuleFragment.c_str()},
+                                        {&boxDots_, kBoxVertex.c_str(), kBoxFragment.c_str()},
+                                        {&shellDots_, kShellVertex.c_str(), kShellFragment.c_str()}}) {
     dots->program = link(vertex, fragment);
     dots->view = glGetUniformLocation(dots->program, "view");
     dots->projection = glGetUniformLocation(dots->program, "projection");

@@ -27,27 +27,8 @@ std::string joined(const std::vector<std::string>& names) {
   return out;
 }
 
-// The keys one object's components keep in the store.
-void storedKeysOfObject(const nlohmann::json& o, std::set<std::string>& keys) {
-  if (auto comps = o.find("components"); comps != o.end() && comps->is_array())
-    for (const nlohmann::json& c : *comps) {
-      const ClassInfo* info = c.is_object() ? Registry::instance().find(c.value("type", "")) : nullptr;
-      if (!info) continue;
-      keys.insert(info->storedKeys.begin(), info->storedKeys.end());
-      for (const std::string& name : info->storedKeyFields) {
-        if (auto v = c.find(name); v != c.end() && v->is_string()) {
-          keys.insert(v->get<std::string>());
-          continue;
-        }
-        const FieldInfo* f = info->field(name);
-        const auto fresh = info->make();
-        if (const nlohmann::json d = fieldValue(*f, f->address(*fresh)); d.is_string()) keys.insert(d.get<std::string>());
-      }
-    }
-}
-
-// The same of a component as checking built it: what its key fields hold is what the level data
-// gave them, or their defaults.
+// The keys one component keeps in the store: its class's own, and what its key fields hold (what
+// the level data gave them, or their defaults).
 void storedKeysOfComponent(const Component& c, std::set<std::string>& keys) {
   const ClassInfo& info = c.classInfo();
   keys.insert(info.storedKeys.begin(), info.storedKeys.end());
@@ -58,19 +39,15 @@ void storedKeysOfComponent(const Component& c, std::set<std::string>& keys) {
 
 }  // namespace
 
-// A scene that checking built and no world has taken yet is read from its objects; any other from
-// its level data, walked again.
+// Read from the scenes as checking built them; a scene a world has taken since is built again.
 std::vector<std::string> storedKeysOf(const Game& game) {
   std::set<std::string> keys;
   for (std::size_t i = 0; i < game.scenes.size(); ++i) {
-    if (i < game.built.size() && game.built[i]) {
-      forEachInTrees(game.built[i]->roots(), [&keys](SceneObject& o) {
-        for (const auto& c : o.components()) storedKeysOfComponent(*c, keys);
-      });
-      continue;
-    }
-    game.scenes[i].forEachObject([](std::string_view, bool hasComponents) { return hasComponents; },
-                                 [&keys](const nlohmann::json& o) { storedKeysOfObject(o, keys); });
+    std::shared_ptr<const BuiltScene> built = i < game.built.size() ? game.built[i] : nullptr;
+    if (!built || built->roots().empty()) built = std::make_shared<const BuiltScene>(game.scenes[i]);
+    forEachInTrees(built->roots(), [&keys](SceneObject& o) {
+      for (const auto& c : o.components()) storedKeysOfComponent(*c, keys);
+    });
   }
   return {keys.begin(), keys.end()};
 }

@@ -76,7 +76,7 @@ TEST(PlaySummary, MenusAreNoLevelsAndTimeAddsUpOverRuns) {
 
 // The keys listed are those the game's own level data uses: a game that never asks for consent
 // lists no "policy"; a key-naming field gives the key its component holds. The keys are the same
-// read from the scenes as checking built them and, once a world has taken them, from the level data.
+// read from the scenes as checking built them and, once a world has taken them, from scenes built again.
 TEST(PlaySummary, TheKeysListedAreTheGamesOwn) {
   struct Case {
     const char* name;
@@ -93,13 +93,13 @@ TEST(PlaySummary, TheKeysListedAreTheGamesOwn) {
     const auto game = gameFromScene(nlohmann::json::parse(std::string(R"({"name": "keys", "objects": )") + c.objects + "}"));
     EXPECT_EQ(storedKeysOf(*game), c.keys) << c.name;
     game->built.clear();
-    EXPECT_EQ(storedKeysOf(*game), c.keys) << c.name << ", from the level data";
+    EXPECT_EQ(storedKeysOf(*game), c.keys) << c.name << ", built again";
   }
   const auto demo = loadGame(std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json");
   const std::vector<std::string> demoKeys = {"Level", "level", "policy"};
   EXPECT_EQ(storedKeysOf(*demo), demoKeys);
   demo->built.clear();
-  EXPECT_EQ(storedKeysOf(*demo), demoKeys) << "from the level data";
+  EXPECT_EQ(storedKeysOf(*demo), demoKeys) << "built again";
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include "host/json_text.h"
 
-#include <array>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <type_traits>
-#include <vector>
 
 namespace mk {
 
@@ -93,33 +94,32 @@ void LevelValue::eachItem(void (*visit)(void*, std::size_t, const LevelValue&), 
   for (simdjson::dom::element x : simdjson::dom::array(el(*this))) visit(context, i++, textValue(x));
 }
 
-void LevelValue::eachMember(void (*visit)(void*, std::string_view, const LevelValue&), void* context) const {
-  if (!isObject()) return;
-  if (doc_) {
-    for (auto it = doc_->begin(); it != doc_->end(); ++it) visit(context, it.key(), LevelValue(*it));
-    return;
+void LevelValue::eachMembers(void (*visit)(void*, std::span<const Member>), void* context) const {
+  if (!isObject()) return visit(context, {});
+  // Objects of level data have a handful of keys: room for a few at hand, made as they come.
+  constexpr std::size_t kFew = 16;
+  alignas(Member) std::byte few[kFew * sizeof(Member)];
+  std::unique_ptr<std::byte[]> many;
+  const std::size_t n = size();
+  std::byte* room = few;
+  if (n > kFew) {
+    many.reset(new std::byte[n * sizeof(Member)]);
+    room = many.get();
   }
-  // In key order, as a document keeps them; of a key given twice the last. Objects of level data
-  // have a handful of keys: a few at hand, sorted in place.
-  struct Member {
-    std::string_view key;
-    simdjson::dom::element value;
-  };
-  const simdjson::dom::object o(el(*this));
-  std::array<Member, 16> few;
-  std::vector<Member> many;
-  const std::size_t n = o.size();
-  Member* members = few.data();
-  if (n > few.size()) {
-    many.resize(n);
-    members = many.data();
-  }
+  Member* members = reinterpret_cast<Member*>(room);
   std::size_t count = 0;
-  for (auto [k, v] : o) members[count++] = {k, v};
+  if (doc_) {
+    for (auto it = doc_->begin(); it != doc_->end(); ++it) new (&members[count++]) Member{it.key(), LevelValue(*it)};
+    return visit(context, {members, count});
+  }
+  // In key order, as a document keeps them; of a key given twice the last.
+  for (auto [k, v] : simdjson::dom::object(el(*this))) new (&members[count++]) Member{k, textValue(v)};
   for (std::size_t i = 1; i < count; ++i)  // insertion: stable, and nothing to allocate
     for (std::size_t j = i; j > 0 && members[j].key < members[j - 1].key; --j) std::swap(members[j], members[j - 1]);
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i)
-    if (i + 1 == count || members[i + 1].key != members[i].key) visit(context, members[i].key, textValue(members[i].value));
+    if (i + 1 == count || members[i + 1].key != members[i].key) members[kept++] = members[i];
+  visit(context, {members, kept});
 }
 
 std::optional<LevelValue> LevelValue::find(std::string_view key) const {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,10 +43,13 @@ class LevelValue {
   }
 
   // An object's members in key order, a key given twice once with its last value.
-  template <class F>  // f(std::string_view key, const LevelValue& value)
-  void forEachMember(F&& f) const {
-    eachMember([](void* c, std::string_view k, const LevelValue& v) { (*static_cast<F*>(c))(k, v); }, &f);
+  struct Member;
+  template <class F>  // f(std::span<const Member> members)
+  void withMembers(F&& f) const {
+    eachMembers([](void* c, std::span<const Member> m) { (*static_cast<F*>(c))(m); }, &f);
   }
+  template <class F>  // f(std::string_view key, const LevelValue& value)
+  void forEachMember(F&& f) const;
   std::optional<LevelValue> find(std::string_view key) const;
 
   // The value as a document of its own (for what reads documents, and for refusals that show it).
@@ -64,10 +68,22 @@ class LevelValue {
 
  private:
   void eachItem(void (*visit)(void*, std::size_t, const LevelValue&), void* context) const;
-  void eachMember(void (*visit)(void*, std::string_view, const LevelValue&), void* context) const;
+  void eachMembers(void (*visit)(void*, std::span<const Member>), void* context) const;
 
   const nlohmann::json* doc_;
   InText text_{};
 };
+
+struct LevelValue::Member {
+  std::string_view key;
+  LevelValue value;
+};
+
+template <class F>
+void LevelValue::forEachMember(F&& f) const {
+  withMembers([&f](std::span<const Member> members) {
+    for (const Member& m : members) f(m.key, m.value);
+  });
+}
 
 }  // namespace mk

@@ -183,26 +183,6 @@ SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {
   return root;
 }
 
-namespace {
-void walkTrees(const std::vector<SceneObject*>& roots, bool activeOnly, const std::function<void(SceneObject&)>& f) {
-  std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    SceneObject* s = stack.back();
-    stack.pop_back();
-    if (activeOnly && !s->active()) continue;
-    f(*s);
-    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
-  }
-}
-}  // namespace
-
-void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
-  walkTrees(roots, false, f);
-}
-void forEachActiveInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
-  walkTrees(roots, true, f);
-}
-
 std::vector<SceneObject*> subtreeOf(SceneObject& root) {
   std::vector<SceneObject*> out;
   forEachInTrees({&root}, [&out](SceneObject& o) { out.push_back(&o); });

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -43,7 +44,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     std::vector<SceneObject*> roots;
     if (const auto objects = doc.find("objects")) {
       if (!objects->isArray()) fail("/objects", "must be an array of objects");
-      reserve(countObjects(*objects), roots, objects->size());
+      reserve(objects->size());
+      roots.reserve(objects->size());
       objects->forEachItem([&](std::size_t i, const LevelValue& o) { roots.push_back(&makeObject(o, kNone, i, nullptr)); });
     }
     for (const Pending& p : pending_) fillComponents(p);
@@ -78,23 +80,9 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     SceneObject* object;
   };
 
-  // First every object, so that references may point forwards: the indexes sized for all of them.
-  void reserve(std::size_t count, std::vector<SceneObject*>& roots, std::size_t rootCount) {
-    scene_.reserve(scene_.objectCount() + count);
-    nodes_.reserve(count);
-    if (!sceneWasEmpty_) ids_.reserve(count);
-    roots.reserve(rootCount);
-  }
-
-  // How many objects the level data lists, nested ones too, as far as it has the right shape.
-  static std::size_t countObjects(const LevelValue& list) {
-    if (!list.isArray()) return 0;
-    std::size_t n = list.size();
-    list.forEachItem([&n](std::size_t, const LevelValue& o) {
-      if (o.isObject())
-        if (const auto children = o.find("children")) n += countObjects(*children);
-    });
-    return n;
+  // Room in the indexes for a list of objects about to be read (they grow as the lists come).
+  void reserve(std::size_t more) {
+    scene_.reserve(scene_.objectCount() + more);
   }
 
   std::string pointerOf(std::uint32_t node) const {
@@ -124,31 +112,37 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     nodes_.push_back({parentNode, static_cast<std::uint32_t>(index)});
     at(me, kNone, {});
     if (!o.isObject()) fail("", "a scene object must be a JSON object");
-    const auto idAt = o.find("id");
-    at(me, kNone, "id");
-    if (!idAt || !idAt->isString() || idAt->string().empty()) fail("", "every object needs a non-empty string \"id\"");
-    const std::string_view id = idAt->string();
-    if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
-    bool taken = false;
-    SceneObject& obj = scene_.createObject(std::string(id), parent, &taken);
-    // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
-    if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
-    if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
+    SceneObject* made = nullptr;
     std::optional<LevelValue> children;
     bool carries = false;
-    o.forEachMember([&](std::string_view k, const LevelValue& v) {
-      at(me, kNone, k);
-      const ObjectKey* key = objectKey(k);
-      if (!key) fail("", fmt::format("unknown object key '{}'", k));
-      if (key->read) key->read(v, obj, *this, false);
-      else if (k == "components") carries = makeComponents(v, obj, me);
-      else if (k == "children") children = v;
+    o.withMembers([&](std::span<const LevelValue::Member> members) {
+      const auto idAt = std::find_if(members.begin(), members.end(), [](const LevelValue::Member& m) { return m.key == "id"; });
+      at(me, kNone, "id");
+      if (idAt == members.end() || !idAt->value.isString() || idAt->value.string().empty())
+        fail("", "every object needs a non-empty string \"id\"");
+      const std::string_view id = idAt->value.string();
+      if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
+      bool taken = false;
+      made = &scene_.createObject(std::string(id), parent, &taken);
+      // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
+      if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
+      if (!sceneWasEmpty_) ids_.insert(made->id());  // the object's own id: it never changes
+      for (const LevelValue::Member& m : members) {
+        at(me, kNone, m.key);
+        const ObjectKey* key = objectKey(m.key);
+        if (!key) fail("", fmt::format("unknown object key '{}'", m.key));
+        if (key->read) key->read(m.value, *made, *this, false);
+        else if (m.key == "components") carries = makeComponents(m.value, *made, me);
+        else if (m.key == "children") children = m.value;
+      }
     });
+    SceneObject& obj = *made;
     // The player's walking capsule and enemies move as bodies without the level data saying so.
     if (carries && !obj.body() && (obj.get<Player>() || obj.get<Enemy>())) obj.setBody(std::make_unique<Body>());
     if (children) {
       at(me, kNone, "children");
       if (!children->isArray()) fail("", "must be an array of objects");
+      reserve(children->size());
       children->forEachItem([&](std::size_t i, const LevelValue& c) { makeObject(c, me, i, &obj); });
     }
     return obj;

@@ -106,6 +106,8 @@ class Scene {
   std::unordered_set<SceneObject*, IdHash, IdEqual> byId_;  // by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
+  std::string_view lastTag_;                        // the tag indexAdd met last, and its list
+  std::vector<SceneObject*>* lastTagList_ = nullptr;
   mutable std::shared_ptr<const Order> order_;
   mutable bool orderDirty_ = true;
 };

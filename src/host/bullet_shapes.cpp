@@ -9,7 +9,6 @@ namespace mk {
 
 namespace {
 constexpr float kMinExtent = 1e-3f;  // Bullet cannot take flat or empty shapes
-constexpr float kBoxMargin = 0.04f;
 }  // namespace
 
 ShapeKey shapeKey(const Collider& c) {

@@ -23,6 +23,8 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 ShapeKey shapeKey(const Collider& c);
+// A box's Bullet margin, at most this (less for a thin box): its edges and corners are rounded by it.
+constexpr float kBoxMargin = 0.04f;
 std::unique_ptr<btConvexShape> makeShape(const ShapeKey& k);
 // Whether a point (in the collider's own frame) lies inside or on the collider.
 bool containsLocal(const ShapeKey& k, Vec3 p);

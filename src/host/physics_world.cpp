@@ -153,11 +153,20 @@ bool PhysicsWorld::Impl::boxesOverlap(const Entry& a, const Entry& b) {
   return TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, q->m_aabbMin, q->m_aabbMax);
 }
 
+bool PhysicsWorld::Impl::clearlyInside(const Entry& box, const Entry& other) {
+  if (box.key.shape != Shape::Box) return false;
+  const btVector3 p = box.object.getWorldTransform().invXform(other.object.getWorldTransform().getOrigin());
+  const Vec3 h = box.key.half - Vec3(kClearlyInside);
+  return std::abs(p.x()) <= h.x && std::abs(p.y()) <= h.y && std::abs(p.z()) <= h.z;
+}
+
 bool PhysicsWorld::Impl::touchingNow(Candidate& p) {
   Entry& t = *p.trigger;
   Entry& o = *p.other;
   if (p.fresh || t.changedAt > p.testedAt || o.changedAt > p.testedAt) {
-    p.touching = boxesOverlap(t, o) && (touches(t, o) || (o.group == kTrigger && touches(o, t)));
+    const bool bothTriggers = o.group == kTrigger;
+    p.touching = boxesOverlap(t, o) && (clearlyInside(t, o) || (bothTriggers && clearlyInside(o, t)) || touches(t, o) ||
+                                        (bothTriggers && touches(o, t)));
     p.fresh = false;
     p.testedAt = syncs;
   }
@@ -209,7 +218,7 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   RayCallback cb;
   cb.origin = origin;
   cb.hitTriggers = hitTriggers;
-  world.rayTest(bt(origin), bt(to), cb);
+  castRay(bt(origin), bt(to), cb);
   const btVector3 slack(kRayBoxSlack, kRayBoxSlack, kRayBoxSlack);
   lastRay = {true, origin, direction, maxDistance, hitTriggers, bt(glm::min(origin, to)) - slack, bt(glm::max(origin, to)) + slack,
              std::nullopt};
@@ -222,6 +231,60 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   hit.point = origin + dir * hit.distance;
   lastRay.hit = hit;
   return hit;
+}
+
+void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, RayCallback& cb) {
+  // The broadphase's walk along the ray, set up as btCollisionWorld::rayTest sets it up, so that it
+  // meets the same colliders; they are kept, not tested at once.
+  struct Gather final : btBroadphaseRayCallback {
+    RayCallback* cb = nullptr;
+    std::vector<RayCandidate>* out = nullptr;
+    bool process(const btBroadphaseProxy* p) override {
+      if (cb->needsCollision(const_cast<btBroadphaseProxy*>(p))) out->push_back({static_cast<btCollisionObject*>(p->m_clientObject), 0});
+      return true;
+    }
+  } gather;
+  btVector3 dir = to - from;
+  dir.normalize();
+  for (int i = 0; i < 3; ++i) {
+    gather.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    gather.m_signs[i] = gather.m_rayDirectionInverse[i] < 0;
+  }
+  gather.m_lambda_max = dir.dot(to - from);
+  gather.cb = &cb;
+  gather.out = &rayCandidates;
+  rayCandidates.clear();
+  broadphase.rayTest(from, to, gather);
+
+  // Nearest box first: Bullet's test of a collider stops at the first point of the ray within
+  // 0.01 of its shape, so a hit lies inside the collider's box widened by that. A collider whose
+  // box, widened by twice that, the ray enters farther than the nearest hit so far cannot be hit
+  // nearer, nor as near; it and every one after it are left untested. Each test's answer is its
+  // own (the callback keeps the nearest, equal ones settled by order), so the hit is the one
+  // testing them all finds.
+  const btVector3 widen(kRayHitTolerance, kRayHitTolerance, kRayHitTolerance);
+  for (RayCandidate& c : rayCandidates) {
+    const btBroadphaseProxy* p = c.object->getBroadphaseHandle();
+    const btVector3 lo = p->m_aabbMin - widen, hi = p->m_aabbMax + widen;
+    btScalar enter = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (dir[i] == btScalar(0)) continue;
+      const btScalar t1 = (lo[i] - from[i]) / dir[i], t2 = (hi[i] - from[i]) / dir[i];
+      enter = std::max(enter, std::min(t1, t2));
+    }
+    c.enter = std::isfinite(enter) ? enter : 0;
+  }
+  std::stable_sort(rayCandidates.begin(), rayCandidates.end(), [](const RayCandidate& a, const RayCandidate& b) { return a.enter < b.enter; });
+  btTransform fromT, toT;
+  fromT.setIdentity();
+  fromT.setOrigin(from);
+  toT.setIdentity();
+  toT.setOrigin(to);
+  const btScalar length = (to - from).length();
+  for (const RayCandidate& c : rayCandidates) {
+    if (cb.best && c.enter > cb.bestFraction * length) break;
+    btCollisionWorld::rayTestSingle(fromT, toT, c.object, c.object->getCollisionShape(), c.object->getWorldTransform(), cb);
+  }
 }
 
 void PhysicsWorld::Impl::solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out) {

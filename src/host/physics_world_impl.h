@@ -349,6 +349,14 @@ struct PhysicsWorld::Impl {
 
   static bool boxesOverlap(const Entry& a, const Entry& b);
 
+  // Whether the centre of the other's shape lies inside the box, deeper than the box's rounded
+  // edges (Bullet's margin) by a wide slack: the two then overlap by at least that much, and
+  // Bullet's contact test would find them touching. Most trigger pairs are a walker well inside a
+  // volume; only those near an edge are asked of Bullet, whose test costs a penetration search.
+  static constexpr float kClearlyInside = 0.05f;
+  static_assert(kClearlyInside > kBoxMargin);
+  static bool clearlyInside(const Entry& box, const Entry& other);
+
   // Whether the pair touches now; tested again only when one of the two moved or changed. Two
   // triggers touch when either one's test finds the other.
   bool touchingNow(Candidate& p);
@@ -388,6 +396,16 @@ struct PhysicsWorld::Impl {
   };
 
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
+
+  // What btCollisionWorld::rayTest finds, testing the colliders the ray meets nearest first and
+  // none that lies wholly beyond the nearest hit.
+  struct RayCandidate {
+    btCollisionObject* object;
+    btScalar enter;  // how far along the ray it enters the collider's box
+  };
+  std::vector<RayCandidate> rayCandidates;  // kept from one cast to the next
+  static constexpr float kRayHitTolerance = 0.02f;
+  void castRay(const btVector3& from, const btVector3& to, RayCallback& cb);
 
   // The last cast and what it found. Bullet's answer to a cast depends only on the colliders whose
   // boxes the ray crosses (no other one is tested, nor can it be hit), so while no collider has

@@ -116,37 +116,50 @@ const std::vector<Solid>& solids(World& w, SceneObject& walker, const Solid& me,
   return k.sorted;
 }
 
-// The axes that separate two boxes if anything does: the faces of each, and their edges crossed.
-struct Axes {
-  std::array<Vec3, 15> axis;
-  std::size_t count = 0;
-  const Vec3* begin() const { return axis.data(); }
-  const Vec3* end() const { return axis.data() + count; }
-};
-
-Axes separatingAxes(const Solid& a, const Solid& b) {
-  Axes out;
-  for (int i = 0; i < 3; ++i) out.axis[out.count++] = a.axes[i], out.axis[out.count++] = b.axes[i];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      if (const Vec3 x = glm::cross(a.axes[i], b.axes[j]); glm::length(x) > 1e-4f) out.axis[out.count++] = glm::normalize(x);
-  return out;
-}
-
 float reach(const Solid& s, Vec3 axis) {
   float r = 0;
   for (int i = 0; i < 3; ++i) r += s.half[i] * std::abs(glm::dot(s.axes[i], axis));
   return r;
 }
 
+// The axes that separate the walker's box from an obstacle's if anything does (the faces of each,
+// and their edges crossed), each with the two boxes' reaches along it. Worked out once per step:
+// neither box turns, nor changes size, as the walker moves. An axis met again, the same or turned
+// about, is kept once: it gives the same bounds, so a box upright like the walker's is weighed on
+// three axes, not fifteen.
+struct Separation {
+  std::array<Vec3, 15> axis;
+  std::array<float, 15> reach;
+  std::size_t count = 0;
+  void add(const Solid& a, const Solid& b, Vec3 x) {
+    for (std::size_t k = 0; k < count; ++k)
+      if (axis[k] == x || axis[k] == -x) return;
+    axis[count] = x;
+    reach[count] = mk::reach(a, x) + mk::reach(b, x);
+    ++count;
+  }
+};
+
+Separation separation(const Solid& a, const Solid& b) {
+  Separation out;
+  for (int i = 0; i < 3; ++i) out.add(a, b, a.axes[i]), out.add(a, b, b.axes[i]);
+  // Two upright boxes: every edge crossed is a face axis again, or nothing.
+  if (a.axes == glm::mat3(1.0f) && b.axes == glm::mat3(1.0f)) return out;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (const Vec3 x = glm::cross(a.axes[i], b.axes[j]); glm::length(x) > 1e-4f) out.add(a, b, glm::normalize(x));
+  return out;
+}
+
 // Moving `me` by `move`, the fraction of it covered before it meets `other` (1: never meets it).
 // A box it stands deep in already never holds it, so that it can walk out.
-float firstContact(const Solid& me, const Solid& other, Vec3 move) {
+float firstContact(const Solid& me, const Solid& other, const Separation& axes, Vec3 move) {
   float enter = -std::numeric_limits<float>::infinity(), leave = std::numeric_limits<float>::infinity();
   bool deepInside = true;
   const float length = glm::length(move);
-  for (const Vec3 axis : separatingAxes(me, other)) {
-    const float r = reach(me, axis) + reach(other, axis);
+  for (std::size_t k = 0; k < axes.count; ++k) {
+    const Vec3 axis = axes.axis[k];
+    const float r = axes.reach[k];
     const float gap = glm::dot(other.centre - me.centre, axis);  // from me to it, along the axis
     if (std::abs(gap) >= r - kTouch) deepInside = false;
     const float v = glm::dot(move, axis);
@@ -170,8 +183,11 @@ float firstContact(const Solid& me, const Solid& other, Vec3 move) {
 WalkStep walkStep(World& world, SceneObject& walker, Vec3 step) {
   // One per thread: walk steps of different worlds on one thread never overlap.
   thread_local WalkScratch scratch;
+  thread_local std::vector<Separation> axes;
   Solid me = ownBox(walker);
   const std::vector<Solid>& solid = solids(world, walker, me, step, scratch);
+  axes.clear();
+  for (const Solid& s : solid) axes.push_back(separation(me, s));
   WalkStep out{walker.position(), nullptr};
   float nearestCut = 0;
   for (const int axis : {0, 2}) {
@@ -180,8 +196,8 @@ WalkStep walkStep(World& world, SceneObject& walker, Vec3 step) {
     if (move[axis] == 0) continue;
     float go = 1;
     const SceneObject* by = nullptr;
-    for (const Solid& s : solid)
-      if (const float t = firstContact(me, s, move); t < go) go = t, by = s.object;
+    for (std::size_t i = 0; i < solid.size(); ++i)
+      if (const float t = firstContact(me, solid[i], axes[i], move); t < go) go = t, by = solid[i].object;
     out.to += move * go;
     me.centre += move * go;
     if (by && std::abs(move[axis]) * (1 - go) > nearestCut) nearestCut = std::abs(move[axis]) * (1 - go), out.stoppedBy = by;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace mk {
 namespace {
@@ -124,14 +125,23 @@ void SceneObject::colliderChanged() {
   keeper_->moved(*this);
 }
 
+namespace {
+// A transform set to what it holds, bit for bit, is no change: nothing is marked "moved" (a door
+// held shut, a body asleep written back each step).
+template <class T>
+bool setBits(T& to, const T& value) {
+  if (std::memcmp(&to, &value, sizeof(T)) == 0) return false;
+  to = value;
+  return true;
+}
+}  // namespace
+
 void SceneObject::setLocalPosition(Vec3 p) {
-  localPosition_ = p;
-  transformChanged();
+  if (setBits(localPosition_, p)) transformChanged();
 }
 
 void SceneObject::setLocalRotation(Quat q) {
-  localRotation_ = glm::normalize(q);
-  transformChanged();
+  if (setBits(localRotation_, glm::normalize(q))) transformChanged();
 }
 
 Vec3 SceneObject::position() const {
@@ -141,13 +151,11 @@ Vec3 SceneObject::position() const {
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void SceneObject::setPosition(Vec3 world) {
-  localPosition_ = parent_ ? glm::inverse(parent_->rotation()) * (world - parent_->position()) : world;
-  transformChanged();
+  if (setBits(localPosition_, parent_ ? glm::inverse(parent_->rotation()) * (world - parent_->position()) : world)) transformChanged();
 }
 
 void SceneObject::setRotation(Quat world) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
-  transformChanged();
+  if (setBits(localRotation_, glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world))) transformChanged();
 }
 
 Component& SceneObject::addComponent(std::unique_ptr<Component> c) {

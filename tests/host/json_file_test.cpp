@@ -2,6 +2,7 @@
 // given twice keeps its last value, and what the fast parser refuses is read or refused as before.
 #include "host/game.h"
 #include "host/json_file.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@ namespace mk {
 namespace {
 
 TEST(JsonFile, ReadsTheDocumentNlohmannWould) {
-  const auto file = std::filesystem::temp_directory_path() / "mk_json_file_test.json";
+  const test::ScratchDir dir("mk_json_file");
+  const auto file = dir / "level.json";
   for (const char* text : {R"({"a": 1, "b": -1, "c": 1.5, "d": 1e2, "e": -0, "f": 18446744073709551615})",
                            R"({"k": 1, "k": 2, "s": "caf\u00e9 \"x\" \u0000 end", "n": null, "t": [true, false, []]})",
                            R"([123456789012345678901234567890, {"deep": {"er": [{}]}}])"}) {
@@ -28,7 +30,6 @@ TEST(JsonFile, ReadsTheDocumentNlohmannWould) {
   } catch (const InputError& e) {
     EXPECT_NE(e.reason.find("not valid JSON (line 1, column"), std::string::npos) << e.what();
   }
-  std::filesystem::remove(file);
 }
 
 // Nested as deep as the bound, a text reads as nlohmann reads it, objects or arrays (simdjson

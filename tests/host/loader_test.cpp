@@ -4,6 +4,7 @@
 #include "host/scene_writer.h"
 
 #include "tests/support/param_names.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(Loader, NamedPlaceKeepsIndexesWhereThereIsNoName) {
 }
 
 TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
-  const auto dir = std::filesystem::temp_directory_path() / "mk_loader_test";
+  const test::ScratchDir dir("mk_loader");
   std::filesystem::create_directories(dir / "scenes");
   std::ofstream(dir / "outside.json") << R"({"scenes": ["../elsewhere.json"]})";
   try {
@@ -170,7 +171,6 @@ TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
     EXPECT_NE(e.file.find("a.json"), std::string::npos);
     EXPECT_NE(e.reason.find("line 2"), std::string::npos) << e.what();
   }
-  std::filesystem::remove_all(dir);
 }
 
 // A game's scenes are read from their text a value at a time; built from their documents, every

@@ -1,4 +1,5 @@
 // The physics world: trigger reports per step, ray casts, bodies.
+#include "host/bullet_shapes.h"
 #include "platform/declare.h"
 #include "tests/support/harness.h"
 
@@ -79,6 +80,62 @@ TEST(Triggers, ABodyDeepInsideAVolumeAndTwoTriggersReportOncePerStep) {
     {"id": "player", "body": "kinematic", "collider": {"sphere": 0.5, "trigger": true}}]})");
   EXPECT_EQ(step(h), (Lines{"enter room player", "stay room player"}));
   EXPECT_EQ(step(h), Lines{"stay room player"});
+}
+
+// Whether Bullet's own contact test finds the two colliders touching, asked of a world of its own.
+bool bulletTouches(const Collider& a, const Collider& b) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  const auto sa = makeShape(shapeKey(a)), sb = makeShape(shapeKey(b));
+  btCollisionObject oa, ob;
+  oa.setCollisionShape(sa.get());
+  ob.setCollisionShape(sb.get());
+  oa.setWorldTransform(transformOf(poseOf(a)));
+  ob.setWorldTransform(transformOf(poseOf(b)));
+  struct Touch final : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
+                             int) override {
+      if (cp.getDistance() <= 0) touching = true;
+      return 0;
+    }
+  } t;
+  world.contactPairTest(&oa, &ob, t);
+  return t.touching;
+}
+
+TEST(Triggers, AWalkerCrossingAVolumeTouchesItExactlyWhereBulletsContactTestSaysSo) {
+  // A turned volume, and walkers of each shape (a box turned too) on a line through it, from its
+  // middle out past its edge in small steps: deep inside, near the rounded edge and outside.
+  const std::vector<std::pair<const char*, const char*>> walkers = {
+      {"capsule", R"("collider": {"capsule": {"radius": 0.4, "height": 1.8}})"},
+      {"sphere", R"("collider": {"sphere": 0.3, "trigger": true})"},
+      {"box", R"("rotation": [10, 35, 0], "collider": {"box": [0.6, 1.2, 0.6]})"},
+      {"small box", R"("collider": {"box": [0.05, 0.05, 0.05], "center": [0.02, 0, 0]})"},
+  };
+  for (const auto& [name, walker] : walkers) {
+    SCOPED_TRACE(name);
+    Harness h(fmt::format(R"({{"name": "s", "objects": [
+      {{"id": "zone", "rotation": [0, 20, 5], "collider": {{"box": [3, 2.5, 2], "trigger": true}}}},
+      {{"id": "player", "body": "kinematic", {}}}]}})",
+                          walker));
+    SceneObject& player = h.obj("player");
+    int touched = 0, apart = 0;
+    for (int i = 0; i <= 160; ++i) {
+      const Vec3 at{i * 0.0175f, 0.1f, i * 0.004f};
+      SCOPED_TRACE(fmt::format("at x {}", at.x));
+      player.setPosition(at);
+      const Lines seen = step(h);
+      const bool staying = std::find(seen.begin(), seen.end(), "stay zone player") != seen.end();
+      const bool expected = bulletTouches(*h.obj("zone").collider(), *player.collider());
+      EXPECT_EQ(staying, expected);
+      (expected ? touched : apart)++;
+    }
+    EXPECT_GT(touched, 20);
+    EXPECT_GT(apart, 20);
+  }
 }
 
 TEST(Triggers, PairsAreReportedInTheOrderOfTheirColliders) {
@@ -288,6 +345,10 @@ TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
        [](Harness& h) { h.obj("aside").setPosition({0, 0, 2}); }, "aside", "aside", 1.5f},
       {"a collider moved far from the ray", {0, 0, 0}, {0, 0, 1}, 100, false,
        [](Harness& h) { h.obj("aside").setPosition({30, 0, 0}); }, "wall", "wall", 4.5f},
+      {"of two colliders hit at one distance, the one added first", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("far").setPosition({0, 0, 5}); }, "wall", "wall", 4.5f},
+      {"a sphere whose box the ray crosses first, missed, then the wall", {0, 0, 0}, {0, 0, 1}, 100, false,
+       [](Harness& h) { h.obj("rig").setPosition({0.45f, 0.45f, 2}); }, "wall", "wall", 4.5f},
       {"a wall taken out of the world", {0, 0, 0}, {0, 0, 1}, 100, false,
        [](Harness& h) { h.world().physics().remove(*h.obj("wall").collider()); }, "far", "far", 9.5f},
       {"from inside the capsule it is not hit", {0, 0, -10}, {0, 0, -1}, 100, true, {}, nullptr, nullptr, 0},

@@ -5,6 +5,7 @@
 #include "host/scene_writer.h"
 #include "platform/ui.h"
 #include "tests/support/harness.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,7 @@ std::string bytes(const std::filesystem::path& p) {
 }
 
 TEST(SceneWriter, SavesOnlyWhenChangedAndLeavesARefusedFileAsItWas) {
-  const auto dir = std::filesystem::temp_directory_path() / "mk_scene_writer_test";
-  std::filesystem::create_directories(dir);
+  const test::ScratchDir dir("mk_scene_writer");
   const auto file = dir / "s.json";
   const std::string text = R"({ "name": "s", "objects": [ { "id": "t", "components": [ { "type": "Text", "text": "a" } ] } ] })";
   std::ofstream(file) << text;
@@ -101,7 +101,6 @@ TEST(SceneWriter, SavesOnlyWhenChangedAndLeavesARefusedFileAsItWas) {
     EXPECT_THROW(saveScene(file, loaded.roots()), InputError);
     EXPECT_EQ(bytes(file), refused);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

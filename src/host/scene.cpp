@@ -40,7 +40,7 @@ SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTa
   if (parent) made.setParent(parent, false);
   Bookkeeping::sceneIndex(made) = static_cast<std::uint32_t>(objects_.size());
   objects_.push_back(std::move(o));
-  const bool added = byId_.insert(&made).second;
+  const bool added = byId_.insert(made);
   if (idTaken) *idTaken = !added;
   return made;
 }
@@ -54,7 +54,7 @@ void Scene::erase(const std::vector<SceneObject*>& subtree) {
   if (subtree.empty()) return;
   std::erase(roots_, subtree.front());
   for (SceneObject* s : subtree) {
-    if (auto it = byId_.find(std::string_view(s->id())); it != byId_.end()) byId_.erase(it);
+    byId_.erase(s->id());
     stemOfCopy_.erase(s->id());
   }
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
@@ -71,10 +71,7 @@ void Scene::erase(const std::vector<SceneObject*>& subtree) {
   orderDirty_ = true;
 }
 
-SceneObject* Scene::findById(std::string_view id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : *it;
-}
+SceneObject* Scene::findById(std::string_view id) const { return byId_.find(id); }
 
 int Scene::countWithTag(std::string_view tag) const {
   auto it = activeByTag_.find(tag);

@@ -5,6 +5,7 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,7 +87,19 @@ class Scene {
  private:
   Host& host_;
   SceneKeeper& keeper_;
-  std::vector<std::unique_ptr<SceneObject>> objects_;  // each at its own sceneIndex
+  // Objects are made in blocks the scene holds (each twice the last, up to kMostInABlock objects),
+  // and a removed object's place is taken again: a load of many objects allocates for few of them.
+  struct Places {
+    static constexpr std::size_t kMostInABlock = 4096;
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::size_t used = 0, size = 0;  // of the last block, in objects
+    std::vector<void*> free;
+    void* take();
+    void give(SceneObject* o);  // destroys it
+  };
+  static_assert(alignof(SceneObject) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  std::vector<SceneObject*> objects_;  // each at its own sceneIndex, made in places_
+  Places places_;
   std::vector<SceneObject*> roots_;
   IdIndex byId_;  // by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from

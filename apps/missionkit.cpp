@@ -256,7 +256,6 @@ std::filesystem::path installedData() {
 int main(int argc, char** argv) {
   mk::openStandardStreams();  // before any file is opened
   mk::escapeStandardError();
-  mk::registerAllClasses();  // the game's classes, handed to the host before it reads any level data
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
   app.name("missionkit");  // as the help and the manual page show it, wherever the program lies
   app.require_subcommand(1);
@@ -310,6 +309,9 @@ int main(int argc, char** argv) {
     const int rc = app.exit(e);
     return rc == 0 ? 0 : 2;
   }
+  // The game's classes, handed to the host before it reads any level data; --version, --help and a
+  // refused command line end before, with nothing to register.
+  mk::registerAllClasses();
   try {
     if (*play) return playCommand(play->remaining());
     if (*run) {

@@ -21,7 +21,8 @@ namespace mk {
 
 // What the steps ask of a game's objects by id, over all its scenes: whether an object has that id
 // in any of them, and which component types the objects of that id carry. Walked once, the first
-// time a step asks, for every step that names one; only objects with components are read whole.
+// time a step asks, for every step that names one: the scenes as loading the game built them, and
+// the level data of one a world has taken since (only objects with components read whole).
 class ObjectsById {
  public:
   explicit ObjectsById(const Game& game) : game_(game) {}

@@ -58,6 +58,7 @@ void positiveInt(const json& v, const Where& w, int most, int& out) {
 
 void readSteps(RunReading& r, const json& v, const Where& w) {
   if (!v.is_array()) w.fail("must be an array of steps");
+  r.run.steps.reserve(r.run.steps.size() + v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Where sw = w.at(std::to_string(i));
     const json& s = v[i];
@@ -82,7 +83,9 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
     r.run.steps.push_back({s["at"].get<double>(), row->name, s, sw.pointer});
     r.lastStep = std::max(r.lastStep, s["at"].get<double>());
   }
-  std::stable_sort(r.run.steps.begin(), r.run.steps.end(), [](const Step& x, const Step& y) { return x.at < y.at; });
+  // Steps are most often written in time order: sorted only when they are not.
+  const auto earlier = [](const Step& x, const Step& y) { return x.at < y.at; };
+  if (!std::is_sorted(r.run.steps.begin(), r.run.steps.end(), earlier)) std::stable_sort(r.run.steps.begin(), r.run.steps.end(), earlier);
 }
 
 // clang-format off

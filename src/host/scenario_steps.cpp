@@ -3,6 +3,8 @@
 
 #include "host/due.h"
 #include "host/input.h"
+#include "host/loader.h"
+#include "host/scene.h"
 #include "host/walking.h"
 #include "platform/declare.h"
 #include "platform/player.h"
@@ -103,9 +105,19 @@ void knownInput(const json& s, const Where& w) {
 const std::set<std::string, std::less<>>* ObjectsById::named(const std::string& id) {
   if (!byId_) {
     byId_.emplace();
-    std::set<std::string, std::less<>>* carried = nullptr;
-    for (const SceneFile& f : game_.scenes)
-      f.forEachObject(
+    for (std::size_t i = 0; i < game_.scenes.size(); ++i) {
+      // A scene as loading the game built it says the same as its level data (every object has its
+      // id, every component its type's class) without reading the text again; one a world has
+      // taken since is read from its level data.
+      if (const BuiltScene* built = i < game_.built.size() ? game_.built[i].get() : nullptr; built && !built->roots().empty()) {
+        forEachInTrees(built->roots(), [this](SceneObject& o) {
+          auto& carried = (*byId_)[o.id()];
+          for (const auto& c : o.components()) carried.insert(c->classInfo().name);
+        });
+        continue;
+      }
+      std::set<std::string, std::less<>>* carried = nullptr;
+      game_.scenes[i].forEachObject(
           [&](std::string_view objectId, bool hasComponents) {
             carried = &(*byId_)[std::string(objectId)];
             return hasComponents;
@@ -114,6 +126,7 @@ const std::set<std::string, std::less<>>* ObjectsById::named(const std::string& 
             for (const json& c : o["components"])
               if (c.is_object() && c.contains("type") && c["type"].is_string()) carried->insert(c["type"].get<std::string>());
           });
+    }
   }
   auto it = byId_->find(id);
   return it == byId_->end() ? nullptr : &it->second;

@@ -229,7 +229,9 @@ class Declare {
   Declare& doc(std::string text) {
     std::string* to = last_.kind == Last::Kind::Op ? &info_.ops[last_.index].doc : nullptr;
     if (FieldInfo* f = lastField()) to = &f->doc;
-    if (to) *to += (to->empty() ? "" : " ") + text;
+    if (!to) return *this;
+    if (to->empty()) *to = std::move(text);
+    else *to += " " + text;
     return *this;
   }
   // The field declared last is one of the objects the class switches on or off.

@@ -76,7 +76,11 @@ std::string readBoundedFile(const std::filesystem::path& file) {
   const auto size = std::filesystem::file_size(file);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw InputError(f, "", "cannot be read");
-  std::string text(static_cast<std::size_t>(size), '\0');
+  std::string text;
+  // Room past the end for what simdjson reads beyond the last byte, so that it parses the text
+  // where it lies instead of a padded copy.
+  text.reserve(static_cast<std::size_t>(size) + simdjson::SIMDJSON_PADDING);
+  text.resize(static_cast<std::size_t>(size));
   in.read(text.data(), static_cast<std::streamsize>(size));
   text.resize(static_cast<std::size_t>(in.gcount()));
   return text;
@@ -151,8 +155,10 @@ std::optional<simdjson::dom::element> lastMember(simdjson::dom::object o, std::s
 }
 
 bool parseFast(simdjson::dom::document& doc, const std::string& text, simdjson::dom::element& root) {
-  if (tooDeep(text)) return false;
+  // simdjson refuses what nests deeper than kMaxNesting itself (it counts an object's level one
+  // deeper than tooDeep does: such a text is read again by nlohmann's parser, which accepts it).
   simdjson::dom::parser parser;  // its index of the text goes with it; the document stays
+  if (parser.allocate(text.size(), kMaxNesting) != simdjson::SUCCESS) return false;
   return parser.parse_into_document(doc, text).get(root) == simdjson::SUCCESS;
 }
 

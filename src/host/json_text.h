@@ -1,6 +1,8 @@
 #pragma once
 // Level data read from simdjson's document a value at a time, each value as nlohmann's parser
 // gives it, so that a large scene is never held as one nlohmann document (json_file.cpp).
+#include "host/level_value.h"
+
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
@@ -26,5 +28,8 @@ nlohmann::json toJson(simdjson::dom::element e);
 nlohmann::json membersOf(simdjson::dom::object o, std::string_view leaveOut = {});
 // The value an object holds under `key` as nlohmann keeps it (the last one given), or nothing.
 std::optional<simdjson::dom::element> lastMember(simdjson::dom::object o, std::string_view key);
+// A value of the text as the key readers read it, and back.
+LevelValue textValue(simdjson::dom::element e);
+simdjson::dom::element elementOf(const LevelValue& v);
 
 }  // namespace mk

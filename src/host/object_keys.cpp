@@ -23,83 +23,84 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-const std::string& text(const json& v, const KeyRefusal& refuse) {
-  if (!v.is_string()) refuse.fail("", fmt::format("must be a string, found {}", kindOf(v)));
-  return v.get_ref<const std::string&>();
+std::string_view text(const LevelValue& v, const KeyRefusal& refuse) {
+  if (!v.isString()) refuse.fail("", fmt::format("must be a string, found {}", v.kind()));
+  return v.string();
 }
 
-Vec3 vec3(const json& v, const KeyRefusal& refuse, const std::string& pointer = {}) {
-  if (!v.is_array() || v.size() != 3 || !fitsFloat(v[0]) || !fitsFloat(v[1]) || !fitsFloat(v[2]))
-    refuse.fail(pointer, fmt::format("must be [x, y, z] numbers, found {}", v.is_array() ? v.dump() : kindOf(v)));
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+Vec3 vec3(const LevelValue& v, const KeyRefusal& refuse, const std::string& pointer = {}) {
+  if (!v.isArray() || v.size() != 3 || !v[0].fitsFloat() || !v[1].fitsFloat() || !v[2].fitsFloat())
+    refuse.fail(pointer, fmt::format("must be [x, y, z] numbers, found {}", v.isArray() ? v.dump() : v.kind()));
+  return {v[0].toFloat(), v[1].toFloat(), v[2].toFloat()};
 }
 
-void numbers(const json& v, std::size_t n, const KeyRefusal& refuse, const std::string& pointer, const char* what) {
-  if (!v.is_array() || v.size() != n || !std::all_of(v.begin(), v.end(), [](const json& x) { return fitsFloat(x); }))
-    refuse.fail(pointer, fmt::format("must be {}, found {}", what, kindOf(v)));
+void numbers(const LevelValue& v, std::size_t n, const KeyRefusal& refuse, const std::string& pointer, const char* what) {
+  bool fit = v.isArray() && v.size() == n;
+  if (fit) v.forEachItem([&fit](std::size_t, const LevelValue& x) { fit = fit && x.fitsFloat(); });
+  if (!fit) refuse.fail(pointer, fmt::format("must be {}, found {}", what, v.kind()));
 }
 
-std::unique_ptr<Collider> collider(const json& c, const KeyRefusal& refuse) {
-  if (!c.is_object()) refuse.fail("", "a collider is an object with \"box\", \"sphere\" or \"capsule\"");
+std::unique_ptr<Collider> collider(const LevelValue& c, const KeyRefusal& refuse) {
+  if (!c.isObject()) refuse.fail("", "a collider is an object with \"box\", \"sphere\" or \"capsule\"");
   auto col = std::make_unique<Collider>();
   int shapes = 0;
-  for (auto& [k, v] : c.items()) {
+  c.forEachMember([&](std::string_view k, const LevelValue& v) {
     const std::string p = pointerStep(k);
     if (k == "box") {
       col->setShape(Shape::Box);
       col->setSize(vec3(v, refuse, p));
       ++shapes;
     } else if (k == "sphere") {
-      if (!fitsFloat(v) || v.get<double>() <= 0) refuse.fail(p, "the sphere radius must be a positive number");
+      if (!v.fitsFloat() || v.number() <= 0) refuse.fail(p, "the sphere radius must be a positive number");
       col->setShape(Shape::Sphere);
-      col->setRadius(v.get<float>());
+      col->setRadius(v.toFloat());
       ++shapes;
     } else if (k == "capsule") {
-      if (!v.is_object() || !v.contains("radius") || !v.contains("height") || !fitsFloat(v["radius"]) || !fitsFloat(v["height"]))
+      const auto radius = v.find("radius"), height = v.find("height");
+      if (!v.isObject() || !radius || !height || !radius->fitsFloat() || !height->fitsFloat())
         refuse.fail(p, "a capsule is {\"radius\": number, \"height\": number}");
       col->setShape(Shape::Capsule);
-      col->setRadius(v["radius"].get<float>());
-      col->setHeight(v["height"].get<float>());
+      col->setRadius(radius->toFloat());
+      col->setHeight(height->toFloat());
       ++shapes;
     } else if (k == "center") {
       col->setCenter(vec3(v, refuse, p));
     } else if (k == "trigger" || k == "enabled") {
-      if (!v.is_boolean()) refuse.fail(p, "must be true or false");
-      k == "trigger" ? col->setTrigger(v.get<bool>()) : col->setEnabled(v.get<bool>());
+      if (!v.isBoolean()) refuse.fail(p, "must be true or false");
+      k == "trigger" ? col->setTrigger(v.boolean()) : col->setEnabled(v.boolean());
     } else {
       refuse.fail(p, fmt::format("unknown collider key '{}'", k));
     }
-  }
+  });
   if (shapes != 1) refuse.fail("", "a collider has exactly one of \"box\", \"sphere\" or \"capsule\"");
   return col;
 }
 
 // How the viewer draws the object; the host itself keeps nothing of it.
-void checkLook(const json& v, const KeyRefusal& refuse) {
-  if (!v.is_object()) refuse.fail("", "must be {\"color\": [r, g, b, a], \"hidden\": bool, \"label\": text}");
-  for (auto& [k, x] : v.items()) {
+void checkLook(const LevelValue& v, const KeyRefusal& refuse) {
+  if (!v.isObject()) refuse.fail("", "must be {\"color\": [r, g, b, a], \"hidden\": bool, \"label\": text}");
+  v.forEachMember([&](std::string_view k, const LevelValue& x) {
     if (k == "color") numbers(x, 4, refuse, "/color", "[r, g, b, a] numbers");
     else if (k == "hidden") {
-      if (!x.is_boolean()) refuse.fail("/hidden", "must be true or false");
+      if (!x.isBoolean()) refuse.fail("/hidden", "must be true or false");
     } else if (k == "label") {
-      if (!x.is_string()) refuse.fail("/label", "must be a text");
+      if (!x.isString()) refuse.fail("/label", "must be a text");
     } else refuse.fail(pointerStep(k), fmt::format("unknown look key '{}' (color, hidden or label)", k));
-  }
+  });
 }
 
 // {"ignore": ["no-volume", ...]}: the warnings of `check` the object means to have.
-void checkLint(const json& v, const KeyRefusal& refuse) {
-  if (!v.is_object()) refuse.fail("", "must be {\"ignore\": [rule names]}");
-  for (auto& [k, x] : v.items()) {
+void checkLint(const LevelValue& v, const KeyRefusal& refuse) {
+  if (!v.isObject()) refuse.fail("", "must be {\"ignore\": [rule names]}");
+  v.forEachMember([&](std::string_view k, const LevelValue& x) {
     if (k != "ignore") refuse.fail(pointerStep(k), fmt::format("unknown lint key '{}' (ignore)", k));
-    if (!x.is_array()) refuse.fail("/ignore", "must be an array of rule names");
+    if (!x.isArray()) refuse.fail("/ignore", "must be an array of rule names");
     const auto& rules = lintRules();
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      const json& name = x[i];
-      if (!name.is_string() || std::none_of(rules.begin(), rules.end(), [&](const LintRule& r) { return name == r.name; }))
+    x.forEachItem([&](std::size_t i, const LevelValue& name) {
+      if (!name.isString() || std::none_of(rules.begin(), rules.end(), [&](const LintRule& r) { return name.string() == r.name; }))
         refuse.fail(fmt::format("/ignore/{}", i), "not a rule of `missionkit check` (docs/level-data.md lists them)");
-    }
-  }
+    });
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -137,16 +138,16 @@ const std::vector<ObjectKey> kKeys = {
     {"id", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr,
      [](const SceneObject& o) { return ordered_json(o.id()); }, [](const std::string& id) { return ordered_json(id); }, nullptr},
     {"name", KeyEdit::Live, KeyWidget::Text, "", {},
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setName(text(v, r)); },
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setName(std::string(text(v, r))); },
      [](const SceneObject& o) { return ordered_json(o.name()); }, [](const std::string& id) { return ordered_json(id); },
      [](const SceneObject& from, SceneObject& to) { to.setName(from.name()); }},
     {"tag", KeyEdit::Live, KeyWidget::Text, "", {},
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setTag(text(v, r)); },
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setTag(std::string(text(v, r))); },
      [](const SceneObject& o) { return ordered_json(o.tag()); }, [](const std::string&) { return ordered_json("Untagged"); },
      [](const SceneObject& from, SceneObject& to) { to.setTag(from.tag()); }},
     {"layer", KeyEdit::Live, KeyWidget::Choice, "", kLayers,
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
-       const std::string& l = text(v, r);
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) {
+       const std::string_view l = text(v, r);
        const auto layer = kLayerNames.find(l);
        if (!layer) r.fail("", fmt::format("unknown layer '{}' (Default or IgnoreRaycast)", l));
        o.setLayer(*layer);
@@ -155,31 +156,31 @@ const std::vector<ObjectKey> kKeys = {
      [](const std::string&) { return ordered_json(kLayerNames[Layer::Default]); },
      [](const SceneObject& from, SceneObject& to) { to.setLayer(from.layer()); }},
     {"active", KeyEdit::Live, KeyWidget::Toggle, "", {},
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool live) {
-       if (!v.is_boolean()) r.fail("", "must be true or false");
-       if (live) o.setActive(v.get<bool>());
-       else Bookkeeping::initActiveSelf(o, v.get<bool>());
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool live) {
+       if (!v.isBoolean()) r.fail("", "must be true or false");
+       if (live) o.setActive(v.boolean());
+       else Bookkeeping::initActiveSelf(o, v.boolean());
      },
      [](const SceneObject& o) { return ordered_json(o.activeSelf()); }, [](const std::string&) { return ordered_json(true); },
      [](const SceneObject& from, SceneObject& to) { Bookkeeping::initActiveSelf(to, from.activeSelf()); }},
     {"position", KeyEdit::Live, KeyWidget::Vector, "", {},
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalPosition(vec3(v, r)); },
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalPosition(vec3(v, r)); },
      [](const SceneObject& o) { return vec3Json(o.localPosition()); }, [](const std::string&) { return vec3Json(Vec3{0}); },
      [](const SceneObject& from, SceneObject& to) { to.setLocalPosition(from.localPosition()); }},
     // Compared as a rotation, written as Euler degrees: the same turn has more than one spelling.
     {"rotation", KeyEdit::Live, KeyWidget::Vector, "", {},
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalRotation(eulerDegrees(vec3(v, r))); },
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalRotation(eulerDegrees(vec3(v, r))); },
      [](const SceneObject& o) { return eulerOf(o.localRotation()); }, [](const std::string&) { return vec3Json(Vec3{0}); },
      [](const SceneObject& from, SceneObject& to) { to.setLocalRotation(from.localRotation()); }},
     {"collider", KeyEdit::LevelData, KeyWidget::Collider, "Collider and body", {},
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) { o.setCollider(collider(v, r)); },
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setCollider(collider(v, r)); },
      [](const SceneObject& o) { return colliderState(o.collider()); }, none,
      [](const SceneObject& from, SceneObject& to) {
        if (from.collider()) to.setCollider(std::make_unique<Collider>(*from.collider()));
      }},
     {"body", KeyEdit::LevelData, KeyWidget::Body, "Collider and body", kBodies,
-     [](const json& v, SceneObject& o, const KeyRefusal& r, bool) {
-       const std::string& b = text(v, r);
+     [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) {
+       const std::string_view b = text(v, r);
        const auto kind = Body::kKindNames.find(b);
        if (!kind) r.fail("", fmt::format("unknown body '{}' (kinematic or dynamic)", b));
        auto body = std::make_unique<Body>();
@@ -194,12 +195,12 @@ const std::vector<ObjectKey> kKeys = {
     {"components", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr, nullptr, nullptr, nullptr},
     {"children", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr, nullptr, nullptr, nullptr},
     {"look", KeyEdit::LevelData, KeyWidget::Look, "Look", {},
-     [](const json& v, SceneObject&, const KeyRefusal& r, bool) { checkLook(v, r); }, nullptr, nullptr, nullptr},
+     [](const LevelValue& v, SceneObject&, const KeyRefusal& r, bool) { checkLook(v, r); }, nullptr, nullptr, nullptr},
     {"rect", KeyEdit::LevelData, KeyWidget::Rect, "Look", {},
-     [](const json& v, SceneObject&, const KeyRefusal& r, bool) { numbers(v, 4, r, "", "[x, y, width, height] in screen pixels"); },
+     [](const LevelValue& v, SceneObject&, const KeyRefusal& r, bool) { numbers(v, 4, r, "", "[x, y, width, height] in screen pixels"); },
      nullptr, nullptr, nullptr},
     {"lint", KeyEdit::LevelData, KeyWidget::None, "", {},
-     [](const json& v, SceneObject&, const KeyRefusal& r, bool) { checkLint(v, r); }, nullptr, nullptr, nullptr},
+     [](const LevelValue& v, SceneObject&, const KeyRefusal& r, bool) { checkLint(v, r); }, nullptr, nullptr, nullptr},
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 // loader reads it, what the writer writes and leaves out, what a copy takes, how the inspector shows
 // it and how the editor changes it. The loader, the scene writer, copies, the editor and the viewer's
 // inspector all read this table; a new key is a new row.
+#include "host/level_value.h"
+
 #include <nlohmann/json.hpp>
 
 #include <span>
@@ -41,7 +43,7 @@ struct ObjectKey {
   std::vector<std::string_view> choices;  // a Choice or Body widget's names
   // Reads the level data's value onto an object being built, or (`live`) one being edited. Null
   // for the keys the scene reader builds itself: the id, components and children.
-  void (*read)(const nlohmann::json& v, SceneObject& o, const KeyRefusal& refuse, bool live);
+  void (*read)(const LevelValue& v, SceneObject& o, const KeyRefusal& refuse, bool live);
   // The value the object holds, as the writer writes it (null: the key is left out). Null for
   // the keys the host keeps nothing of, which the writer keeps as the file gave them.
   nlohmann::ordered_json (*state)(const SceneObject& o);

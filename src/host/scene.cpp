@@ -22,6 +22,7 @@ void Scene::clear() {
   byId_.clear();
   stemOfCopy_.clear();
   activeByTag_.clear();
+  lastTagList_ = nullptr;
   orderDirty_ = true;
 }
 
@@ -88,7 +89,14 @@ std::vector<SceneObject*> Scene::findWithTag(std::string_view tag) const {
 void Scene::indexAdd(SceneObject& o) {
   int& index = Bookkeeping::tagIndex(o);
   if (index >= 0) return;
-  auto& list = activeByTag_[o.tag()];
+  // Objects indexed one after another mostly share a tag (a load indexes every object): the list
+  // of the last tag is kept at hand. The table's entries stay where they are until it is cleared.
+  if (!lastTagList_ || lastTag_ != o.tag()) {
+    auto& entry = *activeByTag_.try_emplace(o.tag()).first;
+    lastTag_ = entry.first;
+    lastTagList_ = &entry.second;
+  }
+  auto& list = *lastTagList_;
   index = static_cast<int>(list.size());
   list.push_back(&o);
 }
@@ -181,26 +189,6 @@ SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {
     }
   }
   return root;
-}
-
-namespace {
-void walkTrees(const std::vector<SceneObject*>& roots, bool activeOnly, const std::function<void(SceneObject&)>& f) {
-  std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
-  while (!stack.empty()) {
-    SceneObject* s = stack.back();
-    stack.pop_back();
-    if (activeOnly && !s->active()) continue;
-    f(*s);
-    for (auto it = s->children().rbegin(); it != s->children().rend(); ++it) stack.push_back(*it);
-  }
-}
-}  // namespace
-
-void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
-  walkTrees(roots, false, f);
-}
-void forEachActiveInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f) {
-  walkTrees(roots, true, f);
 }
 
 std::vector<SceneObject*> subtreeOf(SceneObject& root) {

@@ -3,6 +3,7 @@
 // scene order of components, and copies of object trees.
 #include "platform/object.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,12 +24,13 @@ struct StringHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// Objects by their own id, found by a string_view: an entry is the object alone, its hash worked
-// out again from the id when the table grows.
+// Objects by their own id, found by a string_view: an entry is the object and its id's hash. (A
+// hash that may throw is kept in the entry: the table neither works it out again from the id when it
+// grows nor when an entry goes in before another one of its bucket.)
 struct IdHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view id) const noexcept { return std::hash<std::string_view>{}(id); }
-  std::size_t operator()(const SceneObject* o) const noexcept { return (*this)(std::string_view(o->id())); }
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  std::size_t operator()(const SceneObject* o) const { return (*this)(std::string_view(o->id())); }
 };
 struct IdEqual {
   using is_transparent = void;
@@ -55,9 +57,10 @@ class Scene {
   // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.
   void erase(const std::vector<SceneObject*>& subtree);
   void clear();
+  // Room for `objects` in all. It only grows, and geometrically: a reader may ask at each list.
   void reserve(std::size_t objects) {
-    objects_.reserve(objects);
-    byId_.reserve(objects);
+    if (objects > objects_.capacity()) objects_.reserve(std::max(objects, 2 * objects_.capacity()));
+    if (objects > byId_.bucket_count() * byId_.max_load_factor()) byId_.reserve(std::max(objects, 2 * byId_.size()));
   }
   // Takes over every object of `built`, an unplaced build of another scene, into this empty one.
   void adopt(Scene& built);
@@ -103,14 +106,39 @@ class Scene {
   std::unordered_set<SceneObject*, IdHash, IdEqual> byId_;  // by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
+  std::string_view lastTag_;                        // the tag indexAdd met last, and its list
+  std::vector<SceneObject*>* lastTagList_ = nullptr;
   mutable std::shared_ptr<const Order> order_;
   mutable bool orderDirty_ = true;
 };
 
-// Pre-order over the given trees, parents before children.
-void forEachInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f);
+namespace detail {
+// Each object's children are those it has once `f` has visited it.
+template <bool activeOnly, class F>
+void walkTrees(const std::vector<SceneObject*>& roots, F& f) {
+  std::vector<SceneObject*> stack(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    SceneObject* s = stack.back();
+    stack.pop_back();
+    if (activeOnly && !s->active()) continue;
+    f(*s);
+    const auto& children = s->children();
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+}
+}  // namespace detail
+
+// Pre-order over the given trees, parents before children. (A template: a walk at load visits
+// every object, and a call through std::function for each was a tenth of a large level's load.)
+template <class F>  // f(SceneObject&)
+void forEachInTrees(const std::vector<SceneObject*>& roots, F&& f) {
+  detail::walkTrees<false>(roots, f);
+}
 // The same over the active objects only: an inactive object's subtree is passed over.
-void forEachActiveInTrees(const std::vector<SceneObject*>& roots, const std::function<void(SceneObject&)>& f);
+template <class F>
+void forEachActiveInTrees(const std::vector<SceneObject*>& roots, F&& f) {
+  detail::walkTrees<true>(roots, f);
+}
 // The tree under `root`, parents first.
 std::vector<SceneObject*> subtreeOf(SceneObject& root);
 

@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -25,42 +27,26 @@ namespace {
 // pointer is put together only then, from where the reader is (the object, its component and key).
 class SceneReader final : public FieldSource, public KeyRefusal {
  public:
-  // The level data is either a document (`doc`) or, when `text` is given, simdjson's document of
-  // the file's text: each object is then made a document of its own while it is read, and only
-  // those whose components are still to be filled are kept until they are.
-  SceneReader(Scene& s, const SceneFile& f, const json& doc, std::optional<simdjson::dom::element> text,
-              std::vector<LevelWarning>* warnings)
-      : scene_(s), source_(f), file_(f.path.string()), doc_(&doc), text_(text), warnings_(warnings),
-        sceneWasEmpty_(s.objectCount() == 0) {
-    if (text_) {
-      root_ = text_->is_object() ? membersOf(simdjson::dom::object(*text_), "objects") : toJson(*text_);
-      doc_ = &root_;
-    }
-  }
+  // The level data is a document (`doc`), or simdjson's document of the file's text: either way it
+  // is read where it lies (level_value.h). Components' fields are read from documents: of the text,
+  // only each list of components is made one.
+  SceneReader(Scene& s, const SceneFile& f, const json* doc, LevelValue root, std::vector<LevelWarning>* warnings)
+      : scene_(s), source_(f), file_(f.path.string()), doc_(doc), root_(root), warnings_(warnings),
+        sceneWasEmpty_(s.objectCount() == 0) {}
 
   std::vector<SceneObject*> read() {
-    const json& doc = *doc_;
-    if (!doc.is_object()) fail("", "a scene file is an object with \"name\" and \"objects\"");
-    for (auto& [k, v] : doc.items())
+    const LevelValue& doc = root_;
+    if (!doc.isObject()) fail("", "a scene file is an object with \"name\" and \"objects\"");
+    doc.forEachMember([this](std::string_view k, const LevelValue&) {
       if (k != "name" && k != "objects") fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
-    if (auto it = doc.find("name"); it != doc.end() && !it->is_string()) fail("/name", "the scene name must be a string");
+    });
+    if (const auto name = doc.find("name"); name && !name->isString()) fail("/name", "the scene name must be a string");
     std::vector<SceneObject*> roots;
-    if (text_) {
-      const auto objects = lastMember(simdjson::dom::object(*text_), "objects");
-      if (objects && !objects->is_array()) fail("/objects", "must be an array of objects");
-      if (objects) {
-        const simdjson::dom::array list(*objects);
-        reserve(countObjects(*objects), roots, list.size());
-        std::size_t i = 0;
-        for (simdjson::dom::element o : list) roots.push_back(&makeObject(o, kNone, i++, nullptr));
-      }
-    } else {
-      static const json none = json::array();
-      const auto found = doc.find("objects");
-      const json& objects = found == doc.end() ? none : *found;
-      if (!objects.is_array()) fail("/objects", "must be an array of objects");
-      reserve(countObjects(objects), roots, objects.size());
-      for (std::size_t i = 0; i < objects.size(); ++i) roots.push_back(&makeObject(objects[i], kNone, i, nullptr, std::nullopt));
+    if (const auto objects = doc.find("objects")) {
+      if (!objects->isArray()) fail("/objects", "must be an array of objects");
+      reserve(objects->size());
+      roots.reserve(objects->size());
+      objects->forEachItem([&](std::size_t i, const LevelValue& o) { roots.push_back(&makeObject(o, kNone, i, nullptr)); });
     }
     for (const Pending& p : pending_) fillComponents(p);
     if (warnings_) {
@@ -75,7 +61,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     const std::string at = here() + pointer;
     const std::string p = at.empty() ? std::string(1, '/') : at;
     // Read from the text, the scene was never one document: the place is named in the whole of it.
-    throw InputError(file_, p, reason, namedPlace(text_ ? *source_.document() : *doc_, p));
+    throw InputError(file_, p, reason, namedPlace(doc_ ? *doc_ : *source_.document(), p));
   }
 
  private:
@@ -94,31 +80,9 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     SceneObject* object;
   };
 
-  // First every object, so that references may point forwards: the indexes sized for all of them.
-  void reserve(std::size_t count, std::vector<SceneObject*>& roots, std::size_t rootCount) {
-    scene_.reserve(scene_.objectCount() + count);
-    nodes_.reserve(count);
-    if (!sceneWasEmpty_) ids_.reserve(count);
-    roots.reserve(rootCount);
-  }
-
-  // How many objects the level data lists, nested ones too, as far as it has the right shape.
-  static std::size_t countObjects(simdjson::dom::element list) {
-    if (!list.is_array()) return 0;
-    const simdjson::dom::array items(list);
-    std::size_t n = items.size();
-    for (simdjson::dom::element o : items)
-      if (o.is_object())
-        if (const auto children = lastMember(simdjson::dom::object(o), "children")) n += countObjects(*children);
-    return n;
-  }
-  static std::size_t countObjects(const json& list) {
-    if (!list.is_array()) return 0;
-    std::size_t n = list.size();
-    for (const json& o : list)
-      if (o.is_object())
-        if (auto it = o.find("children"); it != o.end()) n += countObjects(*it);
-    return n;
+  // Room in the indexes for a list of objects about to be read (they grow as the lists come).
+  void reserve(std::size_t more) {
+    scene_.reserve(scene_.objectCount() + more);
   }
 
   std::string pointerOf(std::uint32_t node) const {
@@ -143,66 +107,53 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
   bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
 
-  // An object of the text: its own keys made a document (its "children" stay in the text), kept
-  // while its components are still to be filled.
-  SceneObject& makeObject(simdjson::dom::element e, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
-    const bool isObject = e.is_object();
-    auto own = std::make_unique<json>(isObject ? membersOf(simdjson::dom::object(e), "children") : toJson(e));
-    const auto me = static_cast<std::uint32_t>(nodes_.size());
-    const std::size_t pendingBefore = pending_.size();
-    SceneObject& made = makeObject(*own, parentNode, index, parent,
-                                   isObject ? lastMember(simdjson::dom::object(e), "children") : std::nullopt);
-    if (pending_.size() > pendingBefore && pending_[pendingBefore].node == me) held_.push_back(std::move(own));
-    return made;
-  }
-
-  // `textChildren`: the object's "children" in the text, when it is read from there.
-  SceneObject& makeObject(const json& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent,
-                          std::optional<simdjson::dom::element> textChildren) {
+  SceneObject& makeObject(const LevelValue& o, std::uint32_t parentNode, std::size_t index, SceneObject* parent) {
     const auto me = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back({parentNode, static_cast<std::uint32_t>(index)});
     at(me, kNone, {});
-    if (!o.is_object()) fail("", "a scene object must be a JSON object");
-    const auto idAt = o.find("id");
-    at(me, kNone, "id");
-    if (idAt == o.end() || !idAt->is_string() || idAt->get_ref<const std::string&>().empty())
-      fail("", "every object needs a non-empty string \"id\"");
-    const std::string& id = idAt->get_ref<const std::string&>();
-    if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
-    bool taken = false;
-    SceneObject& obj = scene_.createObject(id, parent, &taken);
-    // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
-    if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
-    if (!sceneWasEmpty_) ids_.insert(obj.id());  // the object's own id: it never changes
-    const json* children = nullptr;
+    if (!o.isObject()) fail("", "a scene object must be a JSON object");
+    SceneObject* made = nullptr;
+    std::optional<LevelValue> children;
     bool carries = false;
-    for (auto it = o.begin(); it != o.end(); ++it) {
-      const std::string& k = it.key();
-      at(me, kNone, k);
-      const ObjectKey* key = objectKey(k);
-      if (!key) fail("", fmt::format("unknown object key '{}'", k));
-      if (key->read) key->read(*it, obj, *this, false);
-      else if (k == "components") carries = makeComponents(*it, obj, me);
-      else if (k == "children") children = &*it;
-    }
+    o.withMembers([&](std::span<const LevelValue::Member> members) {
+      const auto idAt = std::find_if(members.begin(), members.end(), [](const LevelValue::Member& m) { return m.key == "id"; });
+      at(me, kNone, "id");
+      if (idAt == members.end() || !idAt->value.isString() || idAt->value.string().empty())
+        fail("", "every object needs a non-empty string \"id\"");
+      const std::string_view id = idAt->value.string();
+      if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
+      bool taken = false;
+      made = &scene_.createObject(std::string(id), parent, &taken);
+      // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
+      if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
+      if (!sceneWasEmpty_) ids_.insert(made->id());  // the object's own id: it never changes
+      for (const LevelValue::Member& m : members) {
+        at(me, kNone, m.key);
+        const ObjectKey* key = objectKey(m.key);
+        if (!key) fail("", fmt::format("unknown object key '{}'", m.key));
+        if (key->read) key->read(m.value, *made, *this, false);
+        else if (m.key == "components") carries = makeComponents(m.value, *made, me);
+        else if (m.key == "children") children = m.value;
+      }
+    });
+    SceneObject& obj = *made;
     // The player's walking capsule and enemies move as bodies without the level data saying so.
     if (carries && !obj.body() && (obj.get<Player>() || obj.get<Enemy>())) obj.setBody(std::make_unique<Body>());
     if (children) {
       at(me, kNone, "children");
-      if (!children->is_array()) fail("", "must be an array of objects");
-      for (std::size_t i = 0; i < children->size(); ++i) makeObject((*children)[i], me, i, &obj, std::nullopt);
-    } else if (textChildren) {
-      at(me, kNone, "children");
-      if (!textChildren->is_array()) fail("", "must be an array of objects");
-      std::size_t i = 0;
-      for (simdjson::dom::element c : simdjson::dom::array(*textChildren)) makeObject(c, me, i++, &obj);
+      if (!children->isArray()) fail("", "must be an array of objects");
+      reserve(children->size());
+      children->forEachItem([&](std::size_t i, const LevelValue& c) { makeObject(c, me, i, &obj); });
     }
     return obj;
   }
 
   // Components are made now (so references can check their types), filled in the second pass.
-  bool makeComponents(const json& comps, SceneObject& obj, std::uint32_t node) {
-    if (!comps.is_array()) fail("", "must be an array");
+  bool makeComponents(const LevelValue& list, SceneObject& obj, std::uint32_t node) {
+    if (!list.isArray()) fail("", "must be an array");
+    const json* in = list.document();
+    if (!in) in = &held_.emplace_back(list.toJson());
+    const json& comps = *in;
     pending_.push_back({node, &comps, &obj});
     for (std::size_t i = 0; i < comps.size(); ++i) {
       const json& c = comps[i];
@@ -279,10 +230,9 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   Scene& scene_;
   const SceneFile& source_;
   std::string file_;
-  const json* doc_;
-  std::optional<simdjson::dom::element> text_;
-  json root_;                               // read from the text: the scene's own keys but "objects"
-  std::vector<std::unique_ptr<json>> held_;  // read from the text: the objects whose components are to be filled
+  const json* doc_;  // null when the scene is read from its text
+  LevelValue root_;
+  std::deque<json> held_;  // read from the text: the lists of components, until they are filled
   std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<Node> nodes_;
   std::vector<Pending> pending_;  // the objects that carry components
@@ -293,26 +243,23 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   bool sceneWasEmpty_;
 };
 
-// What a reader of the text holds as its document: nothing.
-const json& unusedDocument() {
-  static const json none;
-  return none;
-}
-
 }  // namespace
 
 std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings, const ParsedText* parsed) {
-  if (file.given || !file.text) return SceneReader(scene, file, *file.document(), std::nullopt, warnings).read();
-  // Read from the text a value at a time: a large scene's objects and its whole document are never
-  // held at once. What simdjson refuses is read as a document (parseJsonText words the refusal).
-  if (parsed && parsed->root) return SceneReader(scene, file, unusedDocument(), *parsed->root, warnings).read();
+  if (file.given || !file.text) {
+    const auto doc = file.document();
+    return SceneReader(scene, file, doc.get(), *doc, warnings).read();
+  }
+  // Read from the text where simdjson holds it: a large scene's objects and its whole document are
+  // never held at once. What simdjson refuses is read as a document (parseJsonText words the refusal).
+  if (parsed && parsed->root) return SceneReader(scene, file, nullptr, textValue(*parsed->root), warnings).read();
   simdjson::dom::document own;
   simdjson::dom::element root;
   if (!parseFast(own, *file.text, root)) {
     const json doc = parseJsonText(*file.text, file.path);
-    return SceneReader(scene, file, doc, std::nullopt, warnings).read();
+    return SceneReader(scene, file, &doc, doc, warnings).read();
   }
-  return SceneReader(scene, file, unusedDocument(), root, warnings).read();
+  return SceneReader(scene, file, nullptr, textValue(root), warnings).read();
 }
 
 }  // namespace mk

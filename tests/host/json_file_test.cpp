@@ -32,5 +32,30 @@ TEST(JsonFile, ReadsTheDocumentNlohmannWould) {
   }
 }
 
+// Nested as deep as the bound, a text reads as nlohmann reads it, objects or arrays (simdjson
+// counts an object's level one deeper and leaves such a text to nlohmann); one deeper is refused.
+TEST(JsonFile, NestsAsDeepAsTheBoundAndNoDeeper) {
+  const auto file = std::filesystem::temp_directory_path() / "mk_json_file_depth_test.json";
+  for (const bool objects : {false, true})
+    for (const int depth : {128, 129}) {
+      std::string text;
+      for (int i = 0; i < depth; ++i) text += objects ? "{\"k\": " : "[";
+      text += "1";
+      for (int i = 0; i < depth; ++i) text += objects ? "}" : "]";
+      std::ofstream(file) << text;
+      if (depth <= 128) {
+        EXPECT_EQ(readJsonFile(file), nlohmann::json::parse(text)) << depth;
+        continue;
+      }
+      try {
+        readJsonFile(file);
+        FAIL() << depth;
+      } catch (const InputError& e) {
+        EXPECT_NE(e.reason.find("more than 128 deep"), std::string::npos) << e.what();
+      }
+    }
+  std::filesystem::remove(file);
+}
+
 }  // namespace
 }  // namespace mk

@@ -28,6 +28,7 @@ struct World::RunningSequence {
   Component* owner;
   std::string name;
   Sequence::Handle handle;
+  std::uint64_t number = 0;  // its place in the order sequences were begun
   bool running = false;
   bool dead = false;
 };
@@ -92,16 +93,32 @@ void World::frameHooks() {
 }
 
 void World::resumeSequences() {
-  // Sequences begun during this step are looked at too; no wait, of seconds or of a frame, ends in
-  // the frame that began it (a wait of 0 resumes in the next frame).
-  for (std::size_t i = 0; i < sequences_.size(); ++i) {
-    RunningSequence& r = *sequences_[i];
+  // The sequences whose wait may have ended: those waiting for a frame and those whose seconds
+  // have passed, resumed in the order they were begun. A wait changes only when its sequence is
+  // resumed, and a resume can end others (seen at their turn) or begin new ones (whose waits never
+  // end in the frame that began them, a wait of 0 resuming in the next), so these are every
+  // sequence that is due in this step.
+  std::vector<std::uint64_t>& due = sequencesDue_;
+  due.clear();
+  while (!secondsWaits_.empty() && reached(clock_, secondsWaits_.front().until)) {
+    std::pop_heap(secondsWaits_.begin(), secondsWaits_.end(), SequenceWait::later);
+    due.push_back(secondsWaits_.back().number);
+    secondsWaits_.pop_back();
+  }
+  due.insert(due.end(), frameWaits_.begin(), frameWaits_.end());
+  frameWaits_.clear();
+  std::sort(due.begin(), due.end());
+  for (const std::uint64_t n : due) {
+    const auto it = std::lower_bound(sequences_.begin(), sequences_.end(), n, [](const auto& r, std::uint64_t x) { return r->number < x; });
+    if (it == sequences_.end() || (*it)->number != n) continue;  // ended and swept
+    RunningSequence& r = **it;
     if (r.dead || r.running) continue;
     auto& p = r.handle.promise();
-    const bool due = frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until)));
-    if (due) resume(r);
+    if (frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until)))) resume(r);
+    else waitFor(r);  // begun in this frame: due in a later one
   }
-  std::erase_if(sequences_, [](const auto& r) { return r->dead; });
+  if (sequencesEnded_) std::erase_if(sequences_, [](const auto& r) { return r->dead; });
+  sequencesEnded_ = false;
 }
 
 void World::guiPasses() {
@@ -279,6 +296,7 @@ void World::beginSequence(Component& owner, Sequence s, std::string name) {
   r->name = std::move(name);
   r->handle = s.release();
   r->handle.promise().host = this;
+  r->number = sequencesBegun_++;
   RunningSequence& ref = *r;
   sequences_.push_back(std::move(r));
   resume(ref);
@@ -295,11 +313,25 @@ void World::resume(RunningSequence& r) {
   if (r.dead || r.handle.done()) {
     r.handle.destroy();
     r.dead = true;
+    sequencesEnded_ = true;
+    return;
+  }
+  waitFor(r);
+}
+
+void World::waitFor(RunningSequence& r) {
+  const auto& p = r.handle.promise();
+  if (p.wait == WaitKind::Frame) {
+    frameWaits_.push_back(r.number);
+  } else if (p.wait == WaitKind::Seconds) {
+    secondsWaits_.push_back({p.until, r.number});
+    std::push_heap(secondsWaits_.begin(), secondsWaits_.end(), SequenceWait::later);
   }
 }
 
 void World::endSequence(RunningSequence& r) {
   if (r.dead) return;
+  sequencesEnded_ = true;  // its wait is dropped when it comes up
   if (r.running) {
     r.dead = true;  // destroyed when it next suspends
     return;
@@ -478,6 +510,9 @@ void World::clearScene() {
   while (!scene_.roots().empty()) removeNow(*scene_.roots().back());
   for (auto& r : sequences_) endSequence(*r);
   std::erase_if(sequences_, [](const auto& r) { return r->dead; });
+  sequencesEnded_ = false;
+  secondsWaits_.clear();
+  frameWaits_.clear();
   scene_.clear();
   removals_.clear();
   awaitingFirstFrame_.clear();

@@ -201,6 +201,7 @@ class World final : public Host, private SceneKeeper {
   bool runFirstFrameIfDue(Component& c);
   void deliverTriggerReport(const TriggerReport& r);
   void resume(RunningSequence& r);
+  void waitFor(RunningSequence& r);  // keeps its wait, if it has one, for resumeSequences
   void endSequence(RunningSequence& r);
   void joinScene(SceneObject& root);  // a built tree joins the scene and the physics world
   void runCreationHooks(SceneObject& o);  // creation hooks of the components not yet created
@@ -262,6 +263,19 @@ class World final : public Host, private SceneKeeper {
 
   // Sequences, in the order they were begun.
   std::vector<std::unique_ptr<RunningSequence>> sequences_;
+  // Their waits, each sequence's last one, by the number it was begun with (an ended sequence's
+  // wait is dropped when it comes up): seconds waits by when they end, the earliest first.
+  struct SequenceWait {
+    double until;
+    std::uint64_t number;
+    static bool later(const SequenceWait& a, const SequenceWait& b) {
+      return a.until > b.until || (a.until == b.until && a.number > b.number);
+    }
+  };
+  std::vector<SequenceWait> secondsWaits_;  // a heap
+  std::vector<std::uint64_t> frameWaits_, sequencesDue_;
+  std::uint64_t sequencesBegun_ = 0;
+  bool sequencesEnded_ = false;  // one has ended since the list was last swept
 
   bool cursorVisible_ = true;
   CursorLock cursorLock_ = CursorLock::None;

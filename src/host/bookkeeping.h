@@ -6,14 +6,15 @@
 #include "platform/object.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace mk {
 
 struct Bookkeeping {
-  // An object of a scene with its own flag on, not yet placed.
-  static std::unique_ptr<SceneObject> make(Host& host, SceneKeeper& keeper, std::string id) {
-    return std::unique_ptr<SceneObject>(new SceneObject(host, keeper, std::move(id)));
+  // An object of a scene with its own flag on, not yet placed, made at `place` (the scene's memory).
+  static SceneObject& makeAt(void* place, Host& host, SceneKeeper& keeper, std::string id) {
+    return *new (place) SceneObject(host, keeper, std::move(id));
   }
   // A tree built for one host (a checked scene) joins another.
   static void rehost(SceneObject& o, Host& host, SceneKeeper& keeper) {

@@ -218,10 +218,19 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   RayCallback cb;
   cb.origin = origin;
   cb.hitTriggers = hitTriggers;
-  castRay(bt(origin), bt(to), cb);
+  const bool again = lastRay.sameRay(origin, direction, maxDistance, hitTriggers);
+  castRay(bt(origin), bt(to), cb, {again ? &lastRay.tests : nullptr, lastRay.syncedAt}, rayTests);
   const btVector3 slack(kRayBoxSlack, kRayBoxSlack, kRayBoxSlack);
-  lastRay = {true, origin, direction, maxDistance, hitTriggers, bt(glm::min(origin, to)) - slack, bt(glm::max(origin, to)) + slack,
-             std::nullopt};
+  lastRay.valid = true;
+  lastRay.origin = origin;
+  lastRay.direction = direction;
+  lastRay.maxDistance = maxDistance;
+  lastRay.hitTriggers = hitTriggers;
+  lastRay.lo = bt(glm::min(origin, to)) - slack;
+  lastRay.hi = bt(glm::max(origin, to)) + slack;
+  lastRay.hit.reset();
+  lastRay.tests.swap(rayTests);
+  lastRay.syncedAt = syncs;
   if (!cb.best) return std::nullopt;
   RayHit hit;
   hit.collider = cb.best->collider;
@@ -233,7 +242,8 @@ std::optional<RayHit> PhysicsWorld::Impl::raycast(Vec3 origin, Vec3 direction, f
   return hit;
 }
 
-void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, RayCallback& cb) {
+void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, RayCallback& cb, EarlierTests earlier,
+                                 std::vector<RayTest>& tests) {
   // The broadphase's walk along the ray, set up as btCollisionWorld::rayTest sets it up, so that it
   // meets the same colliders; they are kept, not tested at once.
   struct Gather final : btBroadphaseRayCallback {
@@ -281,9 +291,22 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, Ray
   toT.setIdentity();
   toT.setOrigin(to);
   const btScalar length = (to - from).length();
+  tests.clear();
   for (const RayCandidate& c : rayCandidates) {
     if (cb.best && c.enter > cb.bestFraction * length) break;
+    Entry* e = entryOf(c.object);
+    const RayTest* before = nullptr;
+    if (earlier.tests && e->changedAt <= earlier.syncedAt)
+      for (const RayTest& t : *earlier.tests)
+        if (t.entry == e && t.order == e->order) before = &t;
+    if (before) {
+      if (before->hit) cb.consider(e, before->fraction);
+      tests.push_back(*before);
+      continue;
+    }
+    cb.hitNow = false;
     btCollisionWorld::rayTestSingle(fromT, toT, c.object, c.object->getCollisionShape(), c.object->getWorldTransform(), cb);
+    tests.push_back({e, e->order, cb.hitNow, cb.hitAt});
   }
 }
 

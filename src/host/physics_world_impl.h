@@ -384,12 +384,19 @@ struct PhysicsWorld::Impl {
       const Pose p = poseOf(c);
       return !containsLocal(e->key, glm::inverse(p.rotation) * (origin - p.position));
     }
+    bool hitNow = false;     // the collider under test was hit,
+    btScalar hitAt = 2;      // this far along the ray
+    void consider(Entry* e, btScalar fraction) {
+      if (fraction < bestFraction || (fraction == bestFraction && e->order < best->order)) {
+        best = e;
+        bestFraction = fraction;
+      }
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
       auto* e = static_cast<Entry*>(r.m_collisionObject->getUserPointer());
-      if (r.m_hitFraction < bestFraction || (r.m_hitFraction == bestFraction && e->order < best->order)) {
-        best = e;
-        bestFraction = r.m_hitFraction;
-      }
+      consider(e, r.m_hitFraction);
+      hitAt = hitNow ? std::min(hitAt, r.m_hitFraction) : r.m_hitFraction;
+      hitNow = true;
       // Keep collecting: equal hits are settled by order above, not by Bullet's visiting order.
       return m_closestHitFraction;
     }
@@ -405,7 +412,20 @@ struct PhysicsWorld::Impl {
   };
   std::vector<RayCandidate> rayCandidates;  // kept from one cast to the next
   static constexpr float kRayHitTolerance = 0.02f;
-  void castRay(const btVector3& from, const btVector3& to, RayCallback& cb);
+  // What testing one collider found. Bullet's answer for a collider depends only on the ray, its
+  // shape and its pose: cast again along the same ray, a collider unchanged since (changedAt) gives
+  // the same answer, which is taken without asking Bullet again.
+  struct RayTest {
+    const Entry* entry;
+    std::uint64_t order;  // which collider that was (an address may be reused)
+    bool hit;
+    btScalar fraction;
+  };
+  struct EarlierTests {
+    const std::vector<RayTest>* tests;  // of the same ray
+    std::uint64_t syncedAt;             // the sync they were made after
+  };
+  void castRay(const btVector3& from, const btVector3& to, RayCallback& cb, EarlierTests earlier, std::vector<RayTest>& tests);
 
   // The last cast and what it found. Bullet's answer to a cast depends only on the colliders whose
   // boxes the ray crosses (no other one is tested, nor can it be hit), so while no collider has
@@ -418,15 +438,19 @@ struct PhysicsWorld::Impl {
     bool hitTriggers = false;
     btVector3 lo, hi;  // the box around the ray, widened by kRayBoxSlack
     std::optional<RayHit> hit;
-    bool asks(Vec3 o, Vec3 d, float m, bool t) const {
-      return valid && t == hitTriggers && sameBits(o, origin) && sameBits(d, direction) && sameBits(m, maxDistance);
+    std::vector<RayTest> tests;  // the colliders it tested, with what each gave
+    std::uint64_t syncedAt = 0;
+    bool sameRay(Vec3 o, Vec3 d, float m, bool t) const {
+      return t == hitTriggers && sameBits(o, origin) && sameBits(d, direction) && sameBits(m, maxDistance);
     }
+    bool asks(Vec3 o, Vec3 d, float m, bool t) const { return valid && sameRay(o, d, m, t); }
     template <class T>
     static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
   };
   // Far more than the narrow phase's tolerance, by which a hit may lie outside a collider's box.
   static constexpr float kRayBoxSlack = 0.1f;
   LastRay lastRay;
+  std::vector<RayTest> rayTests;  // the cast under way's
   void raysStale() { lastRay.valid = false; }
   // A collider's broadphase box changed (called with the box before and after).
   void raysStaleIfNear(const btCollisionObject& o) {

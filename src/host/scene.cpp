@@ -9,15 +9,20 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cassert>
 #include <map>
+
+#include <sanitizer/asan_interface.h>
 
 namespace mk {
 
 Scene::~Scene() { clear(); }
 
 void Scene::clear() {
+  for (SceneObject* o : objects_) o->~SceneObject();
   objects_.clear();
+  places_ = {};
   roots_.clear();
   byId_.clear();
   stemOfCopy_.clear();
@@ -29,20 +34,55 @@ void Scene::clear() {
 void Scene::adopt(Scene& built) {
   assert(objects_.empty() && built.roots_.empty());
   objects_.swap(built.objects_);
+  std::swap(places_, built.places_);  // the objects' memory goes with them
   byId_.swap(built.byId_);
-  for (auto& o : objects_) Bookkeeping::rehost(*o, host_, keeper_);
+  for (SceneObject* o : objects_) Bookkeeping::rehost(*o, host_, keeper_);
   orderDirty_ = true;
 }
 
+void* Scene::Places::take() {
+  if (!free.empty()) {
+    void* place = free.back();
+    free.pop_back();
+    ASAN_UNPOISON_MEMORY_REGION(place, sizeof(SceneObject));
+    return place;
+  }
+  if (used == size) {
+    size = std::min<std::size_t>(kMostInABlock, std::max<std::size_t>(16, 2 * size));
+    blocks.emplace_back(new std::byte[size * sizeof(SceneObject)]);
+    ASAN_POISON_MEMORY_REGION(blocks.back().get(), size * sizeof(SceneObject));
+    used = 0;
+  }
+  void* place = blocks.back().get() + used++ * sizeof(SceneObject);
+  ASAN_UNPOISON_MEMORY_REGION(place, sizeof(SceneObject));
+  return place;
+}
+
+void Scene::Places::give(SceneObject* o) {
+  o->~SceneObject();
+  // A place given back is out of reach until it is taken again: the address sanitizer still sees
+  // a removed object used.
+  ASAN_POISON_MEMORY_REGION(static_cast<void*>(o), sizeof(SceneObject));
+  free.push_back(o);
+}
+
 SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTaken) {
-  auto o = Bookkeeping::make(host_, keeper_, std::move(id));
-  SceneObject& made = *o;
-  if (parent) made.setParent(parent, false);
-  Bookkeeping::sceneIndex(made) = static_cast<std::uint32_t>(objects_.size());
-  objects_.push_back(std::move(o));
-  const bool added = byId_.insert(&made).second;
+  // Room first, so that the object, once made, is the scene's whatever follows.
+  if (objects_.size() == objects_.capacity()) objects_.reserve(std::max<std::size_t>(16, 2 * objects_.capacity()));
+  void* place = places_.take();
+  SceneObject* made;
+  try {
+    made = &Bookkeeping::makeAt(place, host_, keeper_, std::move(id));
+  } catch (...) {
+    places_.free.push_back(place);
+    throw;
+  }
+  if (parent) made->setParent(parent, false);
+  Bookkeeping::sceneIndex(*made) = static_cast<std::uint32_t>(objects_.size());
+  objects_.push_back(made);
+  const bool added = byId_.insert(*made);
   if (idTaken) *idTaken = !added;
-  return made;
+  return *made;
 }
 
 void Scene::addRoot(SceneObject& root) {
@@ -54,27 +94,25 @@ void Scene::erase(const std::vector<SceneObject*>& subtree) {
   if (subtree.empty()) return;
   std::erase(roots_, subtree.front());
   for (SceneObject* s : subtree) {
-    if (auto it = byId_.find(std::string_view(s->id())); it != byId_.end()) byId_.erase(it);
+    byId_.erase(s->id());
     stemOfCopy_.erase(s->id());
   }
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     // The last object takes the place of the one that goes.
     const std::uint32_t at = Bookkeeping::sceneIndex(**it);
-    if (at >= objects_.size() || objects_[at].get() != *it) continue;
-    std::unique_ptr<SceneObject> gone = std::move(objects_[at]);
+    if (at >= objects_.size() || objects_[at] != *it) continue;
+    SceneObject* gone = objects_[at];
     if (at + 1 != objects_.size()) {
-      objects_[at] = std::move(objects_.back());
+      objects_[at] = objects_.back();
       Bookkeeping::sceneIndex(*objects_[at]) = at;
     }
     objects_.pop_back();
+    places_.give(gone);
   }
   orderDirty_ = true;
 }
 
-SceneObject* Scene::findById(std::string_view id) const {
-  auto it = byId_.find(id);
-  return it == byId_.end() ? nullptr : *it;
-}
+SceneObject* Scene::findById(std::string_view id) const { return byId_.find(id); }
 
 int Scene::countWithTag(std::string_view tag) const {
   auto it = activeByTag_.find(tag);

@@ -1,9 +1,11 @@
 #pragma once
 // The scene: its objects and their hierarchy, the index of ids and of active objects by tag, the
 // scene order of components, and copies of object trees.
+#include "host/id_index.h"
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,22 +24,6 @@ class Host;
 struct StringHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-// Objects by their own id, found by a string_view: an entry is the object and its id's hash. (A
-// hash that may throw is kept in the entry: the table neither works it out again from the id when it
-// grows nor when an entry goes in before another one of its bucket.)
-struct IdHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-  std::size_t operator()(const SceneObject* o) const { return (*this)(std::string_view(o->id())); }
-};
-struct IdEqual {
-  using is_transparent = void;
-  static std::string_view idOf(std::string_view id) { return id; }
-  static std::string_view idOf(const SceneObject* o) { return o->id(); }
-  template <class A, class B>
-  bool operator()(const A& a, const B& b) const noexcept { return idOf(a) == idOf(b); }
 };
 
 class Scene {
@@ -60,7 +46,7 @@ class Scene {
   // Room for `objects` in all. It only grows, and geometrically: a reader may ask at each list.
   void reserve(std::size_t objects) {
     if (objects > objects_.capacity()) objects_.reserve(std::max(objects, 2 * objects_.capacity()));
-    if (objects > byId_.bucket_count() * byId_.max_load_factor()) byId_.reserve(std::max(objects, 2 * byId_.size()));
+    byId_.reserve(objects);
   }
   // Takes over every object of `built`, an unplaced build of another scene, into this empty one.
   void adopt(Scene& built);
@@ -101,9 +87,21 @@ class Scene {
  private:
   Host& host_;
   SceneKeeper& keeper_;
-  std::vector<std::unique_ptr<SceneObject>> objects_;  // each at its own sceneIndex
+  // Objects are made in blocks the scene holds (each twice the last, up to kMostInABlock objects),
+  // and a removed object's place is taken again: a load of many objects allocates for few of them.
+  struct Places {
+    static constexpr std::size_t kMostInABlock = 4096;
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::size_t used = 0, size = 0;  // of the last block, in objects
+    std::vector<void*> free;
+    void* take();
+    void give(SceneObject* o);  // destroys it
+  };
+  static_assert(alignof(SceneObject) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  std::vector<SceneObject*> objects_;  // each at its own sceneIndex, made in places_
+  Places places_;
   std::vector<SceneObject*> roots_;
-  std::unordered_set<SceneObject*, IdHash, IdEqual> byId_;  // by the object's own id, which never changes
+  IdIndex byId_;  // by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
   std::string_view lastTag_;                        // the tag indexAdd met last, and its list

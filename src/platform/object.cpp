@@ -98,8 +98,9 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
       host_->log(LogLevel::Warning, fmt::format("'{}' is not put under '{}': that would make it its own ancestor", id_, parent->id_));
       return;
     }
-  const Vec3 worldPos = position();
-  const Quat worldRot = rotation();
+  // Worked out only to be kept: a loaded object is put under its parent as it is.
+  const Vec3 worldPos = keepWorld ? position() : Vec3{0};
+  const Quat worldRot = keepWorld ? rotation() : Quat{1, 0, 0, 0};
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);

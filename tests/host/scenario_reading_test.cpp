@@ -1,5 +1,8 @@
 // Reading a scenario: the games its runs name.
+#include "host/loader.h"
 #include "host/runner.h"
+#include "host/scenario_rows.h"
+#include "host/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 
 namespace mk {
 namespace {
@@ -17,6 +24,31 @@ TEST(ScenarioReading, RunsOfOneGameShareOneReadingOfIt) {
   const Scenario s = loadScenario(std::filesystem::path(MK_SOURCE_DIR) / "scenarios/demo.json");
   ASSERT_GT(s.runs.size(), 2u);
   for (const mk::Run& r : s.runs) EXPECT_EQ(r.game.get(), s.runs.front().game.get()) << r.source;
+}
+
+// The objects a scenario's steps name, with the component types each carries: read from the scenes
+// as loading the game built them, and from the level data once a world has taken them, the same.
+TEST(ScenarioReading, TheObjectsStepsNameReadTheSameFromBuiltScenesAndFromLevelData) {
+  const auto game = loadGame(std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json");
+  std::set<std::string> ids = {"no such object"};
+  for (const auto& b : game->built) forEachInTrees(b->roots(), [&](SceneObject& o) { ids.insert(o.id()); });
+  using Carried = std::optional<std::set<std::string, std::less<>>>;
+  auto carried = [](ObjectsById& objects, const std::string& id) {
+    const auto* c = objects.named(id);
+    return c ? Carried(*c) : std::nullopt;
+  };
+  ObjectsById fromBuilt(*game);
+  std::map<std::string, Carried> built;
+  for (const std::string& id : ids) built[id] = carried(fromBuilt, id);
+  game->built.clear();
+  ObjectsById fromText(*game);
+  int withComponents = 0;
+  for (const std::string& id : ids) {
+    EXPECT_EQ(carried(fromText, id), built[id]) << id;
+    withComponents += built[id] && !built[id]->empty();
+  }
+  EXPECT_FALSE(built["no such object"]);
+  EXPECT_GT(withComponents, 50);
 }
 
 // Files that include one another many times over, or a long chain of them, are refused at a bound

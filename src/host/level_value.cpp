@@ -2,6 +2,7 @@
 
 #include "host/json_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -51,25 +52,20 @@ std::string_view LevelValue::string() const {
   return doc_ ? std::string_view(doc_->get_ref<const std::string&>()) : el(*this).get_string().value_unsafe();
 }
 
-double LevelValue::number() const {
-  if (doc_) return doc_->get<double>();
-  const simdjson::dom::element e = el(*this);
+namespace {
+// A number of the text as the type asks for it, converted from what simdjson read it as.
+template <class T>
+T numberAs(simdjson::dom::element e) {
   switch (e.type()) {
-    case Type::INT64: return static_cast<double>(e.get_int64().value_unsafe());
-    case Type::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
-    default: return e.get_double().value_unsafe();
+    case Type::INT64: return static_cast<T>(e.get_int64().value_unsafe());
+    case Type::UINT64: return static_cast<T>(e.get_uint64().value_unsafe());
+    default: return static_cast<T>(e.get_double().value_unsafe());
   }
 }
+}  // namespace
 
-float LevelValue::toFloat() const {
-  if (doc_) return doc_->get<float>();
-  const simdjson::dom::element e = el(*this);
-  switch (e.type()) {
-    case Type::INT64: return static_cast<float>(e.get_int64().value_unsafe());
-    case Type::UINT64: return static_cast<float>(e.get_uint64().value_unsafe());
-    default: return static_cast<float>(e.get_double().value_unsafe());
-  }
-}
+double LevelValue::number() const { return doc_ ? doc_->get<double>() : numberAs<double>(el(*this)); }
+float LevelValue::toFloat() const { return doc_ ? doc_->get<float>() : numberAs<float>(el(*this)); }
 
 bool LevelValue::fitsFloat() const { return isNumber() && std::abs(number()) <= FLT_MAX; }
 
@@ -114,8 +110,13 @@ void LevelValue::eachMembers(void (*visit)(void*, std::span<const Member>), void
   }
   // In key order, as a document keeps them; of a key given twice the last.
   for (auto [k, v] : simdjson::dom::object(el(*this))) new (&members[count++]) Member{k, textValue(v)};
-  for (std::size_t i = 1; i < count; ++i)  // insertion: stable, and nothing to allocate
-    for (std::size_t j = i; j > 0 && members[j].key < members[j - 1].key; --j) std::swap(members[j], members[j - 1]);
+  const auto byKey = [](const Member& a, const Member& b) { return a.key < b.key; };
+  if (count <= kFew) {
+    for (std::size_t i = 1; i < count; ++i)  // insertion: stable, and nothing to allocate
+      for (std::size_t j = i; j > 0 && byKey(members[j], members[j - 1]); --j) std::swap(members[j], members[j - 1]);
+  } else {
+    std::stable_sort(members, members + count, byKey);  // an object of many keys is not sorted in n * n
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i)
     if (i + 1 == count || members[i + 1].key != members[i].key) members[kept++] = members[i];

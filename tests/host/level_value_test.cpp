@@ -35,10 +35,21 @@ std::string seen(const LevelValue& v) {
   return out + " dump " + v.dump();
 }
 
+// More keys than an object of level data has at hand, out of order, one of them given twice.
+const std::string& manyKeys() {
+  static const std::string text = [] {
+    std::string t = R"({"k20": "first")";
+    for (int i = 40; i > 0; --i) t += ", \"k" + std::to_string(i) + "\": " + std::to_string(i);
+    return t + "}";
+  }();
+  return text;
+}
+
 TEST(LevelValue, ReadsTheTextAsItsDocument) {
   for (const char* text : {R"({"b": 1, "a": -2, "c": 1.5, "k": "x", "k": "last", "n": null, "t": true, "f": false})",
                            R"({"z": {"y": [1, {"q": 1e39, "p": 18446744073709551615}], "x": "caf\u00e9"}, "": [], "a": {}})",
-                           R"([3, "three", [[]], {"id": "o1", "tag": "Flesh", "id": "o2"}])", R"("alone")", "7"}) {
+                           R"([3, "three", [[]], {"id": "o1", "tag": "Flesh", "id": "o2"}])", R"("alone")", "7",
+                           manyKeys().c_str()}) {
     simdjson::dom::document doc;
     simdjson::dom::element root;
     ASSERT_TRUE(parseFast(doc, text, root)) << text;

@@ -1,6 +1,7 @@
 // What the command line writes: every output (trace, placed scenes, store) checked before the run,
 // never one of its inputs, never through a planted link, whole or not at all; two runs sharing one
 // store; names from level data escaped on the terminal; closed standard streams.
+#include "tests/support/scratch.h"
 #include "tests/support/shell.h"
 
 #include "host/sqlite_store.h"
@@ -61,23 +62,15 @@ Result sh(std::string command) {
 class Outputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) / (std::string("mk_outputs_") + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     const fs::path fixtures = fs::path(MK_SOURCE_DIR) / "tests/fixtures";
     fs::copy(fixtures / "store_game", dir / "store_game", fs::copy_options::recursive);
     fs::copy_file(fixtures / "store_runs.json", dir / "runs.json");
     scenario = (dir / "runs.json").string();
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir);
-  }
   std::string at(const std::string& name) const { return (dir / name).string(); }
 
-  fs::path dir;
+  const mk::test::ScratchDir scratch{"mk_outputs"};
+  const fs::path& dir = scratch.path();
   std::string scenario;
 };
 

@@ -1,4 +1,5 @@
 // The command line's exit codes: 0 when every expectation holds, 1 when one does not, 2 for bad input.
+#include "tests/support/scratch.h"
 #include "tests/support/shell.h"
 
 #include "host/sqlite_store.h"
@@ -257,15 +258,6 @@ TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithThe
 // `missionkit place` over copies of the placement fixture in a folder of their own.
 class Place : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // One folder a test and a process: ctest runs them side by side, and other checkouts' suites too.
-    dir = std::filesystem::path(::testing::TempDir()) /
-          (std::string("mk_cli_place_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   // The fixture's text with each replacement made once, as a file of the folder.
   std::filesystem::path scene(const std::string& name, const std::vector<std::pair<std::string, std::string>>& edits = {}) {
     std::string text = mk::testing::readAll(std::filesystem::path(MK_SOURCE_DIR) / "tests/story/fixtures/placement.json");
@@ -278,7 +270,8 @@ class Place : public ::testing::Test {
     return dir / name;
   }
 
-  std::filesystem::path dir;
+  const mk::test::ScratchDir scratch{"mk_cli_place"};
+  const std::filesystem::path& dir = scratch.path();
 };
 
 nlohmann::json boxOn(const nlohmann::json& scene, const std::string& id) {

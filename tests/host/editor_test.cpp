@@ -9,6 +9,7 @@
 #include "host/world.h"
 #include "platform/declare.h"
 #include "platform/ui.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,6 @@ constexpr const char* kScene = R"({ "name": "s", "objects": [
 class EditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mk_editor_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "scenes");
     std::ofstream(dir_ / "game.json") << R"({ "name": "g", "scenes": ["scenes/s.json"] })";
     write(kScene);
@@ -45,7 +44,6 @@ class EditorTest : public ::testing::Test {
   void TearDown() override {
     editor.detach();
     world_.reset();
-    fs::remove_all(dir_);
   }
   void write(const std::string& text) { std::ofstream(dir_ / "scenes/s.json", std::ios::trunc) << text; }
   void open() {
@@ -70,7 +68,8 @@ class EditorTest : public ::testing::Test {
   Editor editor;
 
  private:
-  fs::path dir_;
+  const test::ScratchDir scratch_{"mk_editor"};
+  const fs::path& dir_ = scratch_.path();
   std::shared_ptr<const Game> game_;
   MemoryStore store_;
   Recorder rec_;

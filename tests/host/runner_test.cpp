@@ -4,6 +4,7 @@
 #include "host/memory_store.h"
 #include "host/runner.h"
 #include "platform/declare.h"
+#include "tests/support/scratch.h"
 #include "tests/support/store_files.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,6 @@ const bool kRegistered = (registerAllClasses(), true);
 // A scenario file of the store check game, in a folder of its own per test.
 class Runner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::path(::testing::TempDir()) /
-          (std::string("mk_runner_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
   std::filesystem::path file(json doc, const std::string& name = "scenario.json") {
     if (!doc.contains("game")) doc["game"] = kGame;
     testing::writeAll(dir / name, doc.dump());
@@ -44,7 +37,8 @@ class Runner : public ::testing::Test {
   }
 
   static constexpr const char* kGame = MK_SOURCE_DIR "/tests/fixtures/store_game/game.json";
-  std::filesystem::path dir;
+  const test::ScratchDir scratch{"mk_runner"};
+  const std::filesystem::path& dir = scratch.path();
 };
 
 // The frame in which a step at `at` is due, found by walking the frames: the first whose start,

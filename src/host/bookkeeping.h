@@ -12,7 +12,11 @@
 namespace mk {
 
 struct Bookkeeping {
-  // An object of a scene with its own flag on, not yet placed, made at `place` (the scene's memory).
+  // An object with its own flag on, not yet placed, that its caller owns (an embedding engine's).
+  static std::unique_ptr<SceneObject> make(Host& host, SceneKeeper& keeper, std::string id) {
+    return std::unique_ptr<SceneObject>(new SceneObject(host, keeper, std::move(id)));
+  }
+  // The same, made at `place` (the scene's own memory).
   static SceneObject& makeAt(void* place, Host& host, SceneKeeper& keeper, std::string id) {
     return *new (place) SceneObject(host, keeper, std::move(id));
   }

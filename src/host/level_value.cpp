@@ -1,6 +1,7 @@
 #include "host/level_value.h"
 
 #include "host/json_text.h"
+#include "platform/field_codec.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,12 +39,17 @@ bool LevelValue::isNumber() const {
 }
 
 const char* LevelValue::kind() const {
-  if (isNull()) return "null";
-  if (isBoolean()) return "a boolean";
-  if (isString()) return "a string";
-  if (isArray()) return "an array";
-  if (isObject()) return "an object";
-  return "a number";
+  if (doc_) return kindOf(*doc_);
+  // Said only in refusals: an empty value of the kind, in the words a document's value gets.
+  using V = json::value_t;
+  switch (el(*this).type()) {
+    case Type::NULL_VALUE: return kindOf(json(V::null));
+    case Type::BOOL: return kindOf(json(V::boolean));
+    case Type::STRING: return kindOf(json(V::string));
+    case Type::ARRAY: return kindOf(json(V::array));
+    case Type::OBJECT: return kindOf(json(V::object));
+    default: return kindOf(json(V::number_float));
+  }
 }
 
 bool LevelValue::boolean() const { return doc_ ? doc_->get<bool>() : el(*this).get_bool().value_unsafe(); }

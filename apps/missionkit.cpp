@@ -46,10 +46,12 @@ void printLogged(std::ostream& o, const mk::Outcome& out, bool severalRuns, int 
   for (const mk::LogLine& l : out.logged) warnings += l.level == "warning";
   const bool allKept = out.loggedCount == static_cast<long>(out.logged.size());
   o << fmt::format("{} warning and error line{} logged during the run{}{}\n", out.loggedCount, out.loggedCount == 1 ? "" : "s",
-                   allKept ? fmt::format(" ({} warning{}, {} error{})", warnings, warnings == 1 ? "" : "s", out.loggedCount - warnings,
-                                         out.loggedCount - warnings == 1 ? "" : "s")
+                   allKept ? fmt::format(" ({} warning{}, {} error{})", warnings, warnings == 1 ? "" : "s",
+                                         out.loggedCount - warnings, out.loggedCount - warnings == 1 ? "" : "s")
                            : std::string(),
-                   verbosity == 0 ? "" : verbosity == 1 && out.logged.size() > 5 ? "; the first 5 (-v shows more):" : ":");
+                   verbosity == 0                            ? ""
+                   : verbosity == 1 && out.logged.size() > 5 ? "; the first 5 (-v shows more):"
+                                                             : ":");
   if (verbosity == 0) return;
   const std::size_t shown = verbosity == 1 ? std::min<std::size_t>(5, out.logged.size()) : out.logged.size();
   for (std::size_t i = 0; i < shown; ++i) {
@@ -68,16 +70,28 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
     for (const mk::Failure& f : out.failures)
       if (f.run == i)
         failures.push_back({{"frame", f.frame}, {"time", f.time}, {"what", f.what}, {"expected", f.expected}, {"found", f.found}});
-    runs.push_back({{"run", i + 1}, {"source", r.source}, {"scene", r.scene}, {"endScene", r.endScene}, {"fps", r.fps},
-                    {"frames", r.frames}, {"expectations", r.expectations}, {"failures", failures}});
+    runs.push_back({{"run", i + 1},
+                    {"source", r.source},
+                    {"scene", r.scene},
+                    {"endScene", r.endScene},
+                    {"fps", r.fps},
+                    {"frames", r.frames},
+                    {"expectations", r.expectations},
+                    {"failures", failures}});
   }
   nlohmann::ordered_json logged = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < out.logged.size() && i < 20; ++i) {
     const mk::LogLine& l = out.logged[i];
-    logged.push_back({{"run", l.run + 1}, {"frame", l.frame}, {"scene", l.scene}, {"object", l.object}, {"level", l.level}, {"line", l.line}});
+    logged.push_back(
+        {{"run", l.run + 1}, {"frame", l.frame}, {"scene", l.scene}, {"object", l.object}, {"level", l.level}, {"line", l.line}});
   }
-  const nlohmann::ordered_json doc = {{"scenario", scenario.file}, {"expectations", out.expectations}, {"failed", out.failures.size()},
-                                      {"frames", out.frames}, {"runs", runs}, {"loggedCount", out.loggedCount}, {"logged", logged}};
+  const nlohmann::ordered_json doc = {{"scenario", scenario.file},
+                                      {"expectations", out.expectations},
+                                      {"failed", out.failures.size()},
+                                      {"frames", out.frames},
+                                      {"runs", runs},
+                                      {"loggedCount", out.loggedCount},
+                                      {"logged", logged}};
   report.write(doc.dump(2) + "\n");
   report.commit();
 }
@@ -121,8 +135,8 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
   // A trace that was cut short is no record of the run: bad output, like bad input.
   if (trace) trace->commit();
   mk::printFailures(results, scenario, out);
-  results << fmt::format("{}: {} expectations, {} failed, {} frames\n", a.scenario, out.expectations,
-                         out.failures.size(), out.frames);
+  results << fmt::format("{}: {} expectations, {} failed, {} frames\n", a.scenario, out.expectations, out.failures.size(),
+                         out.frames);
   if (a.verbosity > 0) played.write(results, *store);
   results.flush();
   printLogged(std::cerr, out, scenario.runs.size() > 1, a.verbosity);
@@ -159,7 +173,8 @@ int checkCommand(const std::string& file) {
     verdict = fmt::format("{}: game '{}' with {} scenes is valid", file, game->name, game->scenes.size());
     lint = mk::lintGame(*game);
   } else {
-    const std::string name = doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "scene";
+    const std::string name =
+        doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "scene";
     mk::checkScene(doc, file, &warnings);
     verdict = fmt::format("{}: scene is valid", file);
     lint = mk::lintScene(doc, file, name);
@@ -182,7 +197,8 @@ int placeCommand(const std::string& file) {
   const std::vector<mk::PlacedScene> placed = mk::placeScenes(game);
   std::vector<mk::OutputFile> outputs;
   for (auto& p : placed) {
-    outputs.emplace_back(p.file, "the placed scene", isGame ? std::vector<std::filesystem::path>{file} : std::vector<std::filesystem::path>{});
+    outputs.emplace_back(p.file, "the placed scene",
+                         isGame ? std::vector<std::filesystem::path>{file} : std::vector<std::filesystem::path>{});
     outputs.back().write(p.doc.dump(2) + "\n");
   }
   for (auto& o : outputs) o.finish();
@@ -237,8 +253,10 @@ int playCommand(const std::vector<std::string>& args) {
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   execv(viewer.c_str(), argv.data());
-  std::cerr << fmt::format("error: the viewer ({}) is not there: it is built when SDL2, OpenGL and Dear ImGui are "
-                           "installed (scripts/setup.sh)\n", viewer.string());
+  std::cerr << fmt::format(
+      "error: the viewer ({}) is not there: it is built when SDL2, OpenGL and Dear ImGui are "
+      "installed (scripts/setup.sh)\n",
+      viewer.string());
   return 2;
 }
 
@@ -261,8 +279,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", fmt::format("missionkit {}", mk::kVersion));
   if (const auto data = installedData(); !data.empty())
-    app.footer(fmt::format("The demo game and its scenarios: {}/games/demo/game.json, {}/scenarios/", data.string(),
-                           data.string()));
+    app.footer(fmt::format("The demo game and its scenarios: {}/games/demo/game.json, {}/scenarios/", data.string(), data.string()));
   std::string target;
   long frames = -1;
   RunArgs runArgs;
@@ -272,9 +289,11 @@ int main(int argc, char** argv) {
   run->add_flag("--user-store", runArgs.userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
   auto* traceOpt = run->add_option("--trace", runArgs.trace, "write the trace (JSON lines) to FILE, or - for standard output");
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
-  run->add_option("--report", runArgs.report, "write the outcome as JSON to FILE (each run, its failures, the log's warnings and errors)");
+  run->add_option("--report", runArgs.report,
+                  "write the outcome as JSON to FILE (each run, its failures, the log's warnings and errors)");
   bool quiet = false, verbose = false;
-  auto* quietFlag = run->add_flag("-q,--quiet", quiet, "only the failures, the totals and how many warnings and errors were logged");
+  auto* quietFlag =
+      run->add_flag("-q,--quiet", quiet, "only the failures, the totals and how many warnings and errors were logged");
   run->add_flag("-v,--verbose", verbose, "every warning and error line logged, not just the first few")->excludes(quietFlag);
   mk::SuiteOptions suite;
   auto* test = app.add_subcommand("test", "run every scenario file under the paths, side by side, and sum them up");
@@ -298,8 +317,7 @@ int main(int argc, char** argv) {
   classes->add_flag("--markdown", asMarkdown, "the whole reference as Markdown (docs/classes.md)")->excludes(jsonFlag);
   std::string schemaKind;
   auto* schema = app.add_subcommand("schema", "write the JSON Schema of game, scene and scenario files (for editors)");
-  schema->add_option("KIND", schemaKind, "only one kind of file: game, scene or scenario")
-      ->check(CLI::IsMember(mk::schemaKinds()));
+  schema->add_option("KIND", schemaKind, "only one kind of file: game, scene or scenario")->check(CLI::IsMember(mk::schemaKinds()));
   auto* play = app.add_subcommand("play", "the viewer: play a game or scenario in a window (see missionkit play --help)");
   play->prefix_command();
   play->set_help_flag();

@@ -38,9 +38,9 @@ struct Job {
   pid_t pid = -1;
   Clock::time_point began;
   double seconds = 0;
-  bool error = false;         // not played to a verdict: bad input, a crash, no report
-  std::string why;            // the error, as the run said it
-  std::string text;           // what the run printed
+  bool error = false;                             // not played to a verdict: bad input, a crash, no report
+  std::string why;                                // the error, as the run said it
+  std::string text;                               // what the run printed
   nlohmann::json runs = nlohmann::json::array();  // from the report
   int failedRuns = 0;
 };
@@ -91,8 +91,8 @@ fs::path self() {
 
 void start(Job& j, const fs::path& program) {
   const std::string prog = program.string(), file = j.file.string(), report = j.report.string();
-  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"), const_cast<char*>(file.c_str()),
-                          const_cast<char*>("--report"), const_cast<char*>(report.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"),          const_cast<char*>(file.c_str()),
+                          const_cast<char*>("--report"),   const_cast<char*>(report.c_str()), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -128,7 +128,8 @@ void finish(Job& j, int status) {
     at = end;
   }
   if (said.empty())
-    said = WIFSIGNALED(status) ? fmt::format("ended by signal {}", WTERMSIG(status)) : fmt::format("exited with {} and no report", code);
+    said = WIFSIGNALED(status) ? fmt::format("ended by signal {}", WTERMSIG(status))
+                               : fmt::format("exited with {} and no report", code);
   j.why = said;
 }
 
@@ -193,12 +194,14 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
     std::string classname = j.file.string();
     if (classname.size() > 5 && classname.ends_with(".json")) classname.resize(classname.size() - 5);
     std::replace(classname.begin(), classname.end(), '/', '.');
-    suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", xml(j.file.string()), c.runs,
-                          c.failed, c.errors, j.seconds);
+    suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n",
+                          xml(j.file.string()), c.runs, c.failed, c.errors, j.seconds);
     if (j.error) {
-      suites += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\">\n      <error message=\"{}\">{}</error>\n    </testcase>\n",
-                            xml(classname), xml(j.file.filename().string()), j.seconds, xml(j.why.substr(0, j.why.find('\n'))),
-                            xml(j.text.empty() ? j.why : j.text));
+      suites += fmt::format(
+          "    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\">\n      <error message=\"{}\">{}</error>\n    "
+          "</testcase>\n",
+          xml(classname), xml(j.file.filename().string()), j.seconds, xml(j.why.substr(0, j.why.find('\n'))),
+          xml(j.text.empty() ? j.why : j.text));
     }
     long frames = 0;
     for (auto& r : j.runs) frames += r["frames"].get<long>();
@@ -214,14 +217,15 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
       std::string lines;
       for (auto& f : r["failures"]) lines += failureLine(r, f) + "\n";
       suites += fmt::format(">\n      <failure message=\"{}\" type=\"expectation\">{}</failure>\n    </testcase>\n",
-                            xml(fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>())), xml(lines));
+                            xml(fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>())),
+                            xml(lines));
     }
     suites += "  </testsuite>\n";
   }
   std::ostream& o = out.stream();
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << fmt::format("<testsuites name=\"missionkit\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", all.runs, all.failed,
-                   all.errors, seconds)
+    << fmt::format("<testsuites name=\"missionkit\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", all.runs,
+                   all.failed, all.errors, seconds)
     << suites << "</testsuites>\n";
   out.commit();
 }
@@ -261,10 +265,12 @@ int runSuite(const SuiteOptions& o) {
     sum.runs += c.runs, sum.passed += c.passed, sum.failed += c.failed, sum.errors += c.errors;
     if (live) std::cout << "\r\033[K";  // the progress line gives way
     else if (!o.quiet && !o.verbose && !j.error && j.failedRuns == 0)
-      std::cout << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", j.file.string(), j.runs.size(), j.runs.size() == 1 ? "" : "s", j.seconds);
+      std::cout << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", j.file.string(), j.runs.size(), j.runs.size() == 1 ? "" : "s",
+                               j.seconds);
     report(std::cout, j, o.verbose);
     if (live)
-      std::cout << fmt::format("[{}/{} files] runs: {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed, sum.errors)
+      std::cout << fmt::format("[{}/{} files] runs: {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed,
+                               sum.errors)
                 << std::flush;
   };
   while (done < all.size()) {
@@ -297,8 +303,8 @@ int runSuite(const SuiteOptions& o) {
   slowest.resize(std::min<std::size_t>(3, slowest.size()));
   std::string slow;
   for (const Job* j : slowest) slow += fmt::format("{}{} {:.2f} s", slow.empty() ? "" : ", ", j->file.string(), j->seconds);
-  std::cout << fmt::format("{} scenario files, {} runs in {:.2f} s ({} at once): {} passed, {} failed, {} errors\n", all.size(), sum.runs,
-                           seconds, jobs, sum.passed, sum.failed, sum.errors)
+  std::cout << fmt::format("{} scenario files, {} runs in {:.2f} s ({} at once): {} passed, {} failed, {} errors\n", all.size(),
+                           sum.runs, seconds, jobs, sum.passed, sum.failed, sum.errors)
             << "slowest: " << slow << "\n";
   if (junit) writeJunit(*junit, all, seconds);
   fs::remove_all(scratch, ec);

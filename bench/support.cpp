@@ -34,10 +34,11 @@ nlohmann::json rowScene(int objects, int volumes) {
     row.push_back({{"id", fmt::format("v{}", i)},
                    {"position", {kSpacing * static_cast<float>(i + 1), 1, 0}},
                    {"collider", {{"box", {4, 4, 2}}, {"trigger", true}}}});
-  nlohmann::json walker = {{"id", "walker"}, {"position", {0, 1, 0}}, {"body", "kinematic"},
+  nlohmann::json walker = {{"id", "walker"},
+                           {"position", {0, 1, 0}},
+                           {"body", "kinematic"},
                            {"collider", {{"capsule", {{"radius", 0.4}, {"height", 1.8}}}}}};
-  return {{"name", "row"},
-          {"objects", {walker, {{"id", "crowd"}, {"children", crowd}}, {{"id", "volumes"}, {"children", row}}}}};
+  return {{"name", "row"}, {"objects", {walker, {{"id", "crowd"}, {"children", crowd}}, {{"id", "volumes"}, {"children", row}}}}};
 }
 
 float rowLength(int volumes) { return kSpacing * static_cast<float>(volumes + 1); }

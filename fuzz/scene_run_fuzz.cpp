@@ -49,7 +49,8 @@ std::vector<Found> someIds(const json& scene, std::size_t most) {
     if (!list->is_array()) continue;
     for (auto& o : *list) {
       if (!o.is_object()) continue;
-      if (o.contains("id") && o["id"].is_string() && ids.size() < most) ids.push_back({o["id"], carries(o, "Enemy"), carries(o, "Button")});
+      if (o.contains("id") && o["id"].is_string() && ids.size() < most)
+        ids.push_back({o["id"], carries(o, "Enemy"), carries(o, "Button")});
       if (o.contains("children")) todo.push_back(&o["children"]);
     }
   }
@@ -69,10 +70,14 @@ json scenario(const json& scene) {
     steps.push_back({{"at", t + 0.3}, {i % 2 ? "activate" : "deactivate", id}});
     steps.push_back({{"at", t + 0.5}, {i % 2 ? "deactivate" : "activate", id}});
     if (ids[i].button) steps.push_back({{"at", t + 0.7}, {"clickUI", id}});
-    if (i > 0) steps.push_back({{"at", t + 0.9}, {"walk", ids[0].id}, {"to", {0, 1, 2.0 * static_cast<double>(i)}}, {"speed", 5}});
+    if (i > 0)
+      steps.push_back({{"at", t + 0.9}, {"walk", ids[0].id}, {"to", {0, 1, 2.0 * static_cast<double>(i)}}, {"speed", 5}});
   }
-  return {{"game", "game.json"}, {"store", {{"Level", 3}}}, {"ads", {{"interstitial", true}, {"ready", {"", "rewardedVideo"}}}},
-          {"steps", steps}, {"until", 2.0}};
+  return {{"game", "game.json"},
+          {"store", {{"Level", 3}}},
+          {"ads", {{"interstitial", true}, {"ready", {"", "rewardedVideo"}}}},
+          {"steps", steps},
+          {"until", 2.0}};
 }
 
 }  // namespace

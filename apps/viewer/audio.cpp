@@ -46,7 +46,8 @@ const std::vector<float>* Audio::load(const std::string& clip) {
   }
   // Converted once to the device's format, so that the mixer only adds.
   const SDL_AudioFormat format = sound->bits == 8 ? AUDIO_U8 : sound->bits == 16 ? AUDIO_S16LSB : AUDIO_S32LSB;
-  SDL_AudioStream* stream = SDL_NewAudioStream(format, static_cast<Uint8>(sound->channels), sound->rate, AUDIO_F32SYS, 2, spec_.freq);
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(format, static_cast<Uint8>(sound->channels), sound->rate, AUDIO_F32SYS, 2, spec_.freq);
   if (stream && SDL_AudioStreamPut(stream, sound->samples.data(), static_cast<int>(sound->samples.size())) == 0 &&
       SDL_AudioStreamFlush(stream) == 0) {
     out.resize(static_cast<std::size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));

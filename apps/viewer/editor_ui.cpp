@@ -137,8 +137,8 @@ void EditorUi::fly(const Uint8* keys, double seconds) {
 // ---------------------------------------------------------------------------------------------
 // One frame of edit mode
 
-void EditorUi::draw(World& world, Editor& editor, const Looks& looks, const SceneDraws& draws, bool scripted, std::string& clicked,
-                    std::vector<json>& steps) {
+void EditorUi::draw(World& world, Editor& editor, const Looks& looks, const SceneDraws& draws, bool scripted,
+                    std::string& clicked, std::vector<json>& steps) {
   if (!scripted && !clicked.empty() && clicked != editor.selected()) steps.push_back({{"select", clicked}});
   clicked.clear();
   // The level data as it would be saved, looked at again after each change.
@@ -198,7 +198,10 @@ void EditorUi::toolbar(World& world, Editor& editor, bool scripted, std::vector<
   ImGui::DragFloat("scale", &scaleStep_, 0.01f, 0.01f, 1, "%.2f");
   if (ImGui::Button("Add object")) {
     const Vec3 at = eye_.position + eye_.rotation * Vec3{0, 0, 4};
-    ask({{"add", {{"id", freshId(world, "object")}, {"position", vec3Json(glm::round(at * 4.0f) / 4.0f)}, {"collider", {{"box", {1, 1, 1}}}}}}});
+    ask({{"add",
+          {{"id", freshId(world, "object")},
+           {"position", vec3Json(glm::round(at * 4.0f) / 4.0f)},
+           {"collider", {{"box", {1, 1, 1}}}}}}});
   }
   const std::string& sel = editor.selected();
   ImGui::BeginDisabled(sel.empty());
@@ -242,9 +245,15 @@ void EditorUi::key(const SDL_KeyboardEvent& e, World& world, Editor& editor, std
     case SDL_SCANCODE_DELETE:
       if (!sel.empty()) steps.push_back({{"remove", sel}});
       break;
-    case SDL_SCANCODE_W: if (!ctrl) handle_ = Handle::Move; break;
-    case SDL_SCANCODE_E: if (!ctrl) handle_ = Handle::Rotate; break;
-    case SDL_SCANCODE_R: if (!ctrl) handle_ = Handle::Scale; break;
+    case SDL_SCANCODE_W:
+      if (!ctrl) handle_ = Handle::Move;
+      break;
+    case SDL_SCANCODE_E:
+      if (!ctrl) handle_ = Handle::Rotate;
+      break;
+    case SDL_SCANCODE_R:
+      if (!ctrl) handle_ = Handle::Scale;
+      break;
     default: break;
   }
 }
@@ -287,9 +296,9 @@ void EditorUi::handles(World& world, Editor& editor, const SceneDraws& draws, bo
 
   // The selected object's bounds.
   if (col) {
-    const Vec3 half = col->shape() == Shape::Box ? col->size() * 0.5f
+    const Vec3 half = col->shape() == Shape::Box      ? col->size() * 0.5f
                       : col->shape() == Shape::Sphere ? Vec3{col->radius()}
-                                                     : Vec3{col->radius(), col->height() * 0.5f, col->radius()};
+                                                      : Vec3{col->radius(), col->height() * 0.5f, col->radius()};
     const Quat rot = o->rotation();
     const Vec3 centre = o->position() + rot * col->center();
     ImVec2 corner[8];
@@ -336,7 +345,8 @@ void EditorUi::handles(World& world, Editor& editor, const SceneDraws& draws, bo
     if (handle_ == Handle::Rotate) dl.AddCircle(tip[i], 8, c, 16, 2.5f);
     if (handle_ == Handle::Scale) dl.AddRectFilled(ImVec2(tip[i].x - 5, tip[i].y - 5), ImVec2(tip[i].x + 5, tip[i].y + 5), c);
   }
-  if (handle_ == Handle::Scale) dl.AddRectFilled(ImVec2(o2.x - 6, o2.y - 6), ImVec2(o2.x + 6, o2.y + 6), lit == 3 ? kHot : kAxisColours[3]);
+  if (handle_ == Handle::Scale)
+    dl.AddRectFilled(ImVec2(o2.x - 6, o2.y - 6), ImVec2(o2.x + 6, o2.y + 6), lit == 3 ? kHot : kAxisColours[3]);
   if (scripted) return;
 
   if (!drag_.on && hover >= 0 && io.MouseClicked[0]) {

@@ -26,8 +26,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-const char* const kAlignments[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                   "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+const char* const kAlignments[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                   "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 constexpr const auto& kFontStyles = kFontStyleNames;
 
 // What a new element of a list, or a record field left out, starts as.
@@ -71,7 +71,8 @@ bool combo(const char* label, json& x, const std::vector<std::string>& names, co
 std::vector<std::string> allIds(World& world, const ClassInfo* carrying) {
   std::vector<std::string> out;
   forEachInTrees(world.roots(), [&](SceneObject& o) {
-    if (!carrying || std::any_of(o.components().begin(), o.components().end(), [&](auto& c) { return &c->classInfo() == carrying; }))
+    if (!carrying ||
+        std::any_of(o.components().begin(), o.components().end(), [&](auto& c) { return &c->classInfo() == carrying; }))
       out.push_back(o.id());
   });
   return out;
@@ -94,7 +95,8 @@ std::string describe(const ClassInfo& info) {
   if (info.runsInEditor) out += "\nRuns in the editor.";
   if (info.needsVolume) out += "\nNeeds a trigger volume" + (info.volumeDoc.empty() ? std::string(".") : ": " + info.volumeDoc);
   for (auto& n : info.needs) out += "\nIts object needs a " + n + ".";
-  for (auto& t : info.tags) out += fmt::format("\nTag \"{}\" ({}){}", t.tag, tagRoleName(t.role), t.doc.empty() ? "" : ": " + t.doc);
+  for (auto& t : info.tags)
+    out += fmt::format("\nTag \"{}\" ({}){}", t.tag, tagRoleName(t.role), t.doc.empty() ? "" : ": " + t.doc);
   if (!info.fields.empty()) {
     out += "\nFields:";
     for (auto& f : info.fields)
@@ -255,14 +257,49 @@ bool EditorUi::value(const FieldInfo& f, json& v, const std::string& key, World&
         json x = v.contains(name) ? v[name] : fallback;
         if (edited(key + "." + name, x, widget)) v[name] = std::move(x), changed = true;
       };
-      part("fontSize", [](json& x) { int i = x.is_number() ? x.get<int>() : 0; const bool c = ImGui::DragInt("fontSize", &i); x = i; return c; }, 0);
-      part("color", [](json& x) { float c[4]; readFloats(x, c, 4); ImGui::ColorEdit4("color", c, ImGuiColorEditFlags_NoPicker); x = floats(c, 4); return false; },
-           json{0, 0, 0, 1});
-      std::vector<std::string> aligns(std::begin(kAlignments), std::end(kAlignments)), styles(std::begin(kFontStyles), std::end(kFontStyles));
-      part("alignment", [&](json& x) { return combo("alignment", x, aligns); }, "UpperLeft");
-      part("fontStyle", [&](json& x) { return combo("fontStyle", x, styles); }, "Normal");
-      part("font", [](json& x) { std::string s = x.is_string() ? x.get<std::string>() : ""; ImGui::InputText("font", &s); x = s; return false; }, "");
-      part("background", [](json& x) { std::string s = x.is_string() ? x.get<std::string>() : ""; ImGui::InputText("background", &s); x = s; return false; }, "");
+      part(
+          "fontSize",
+          [](json& x) {
+            int i = x.is_number() ? x.get<int>() : 0;
+            const bool c = ImGui::DragInt("fontSize", &i);
+            x = i;
+            return c;
+          },
+          0);
+      part(
+          "color",
+          [](json& x) {
+            float c[4];
+            readFloats(x, c, 4);
+            ImGui::ColorEdit4("color", c, ImGuiColorEditFlags_NoPicker);
+            x = floats(c, 4);
+            return false;
+          },
+          json{0, 0, 0, 1});
+      std::vector<std::string> aligns(std::begin(kAlignments), std::end(kAlignments)),
+          styles(std::begin(kFontStyles), std::end(kFontStyles));
+      part(
+          "alignment", [&](json& x) { return combo("alignment", x, aligns); }, "UpperLeft");
+      part(
+          "fontStyle", [&](json& x) { return combo("fontStyle", x, styles); }, "Normal");
+      part(
+          "font",
+          [](json& x) {
+            std::string s = x.is_string() ? x.get<std::string>() : "";
+            ImGui::InputText("font", &s);
+            x = s;
+            return false;
+          },
+          "");
+      part(
+          "background",
+          [](json& x) {
+            std::string s = x.is_string() ? x.get<std::string>() : "";
+            ImGui::InputText("background", &s);
+            x = s;
+            return false;
+          },
+          "");
       ImGui::TreePop();
     }
   } else {
@@ -356,18 +393,20 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
           const std::string k = id + "." + key;
           bool commit = false;
           if (c.contains("box")) commit |= edited(k + ".box", c["box"], drag3("box"));
-          if (c.contains("sphere")) commit |= edited(k + ".sphere", c["sphere"], [](json& x) {
-            float r = x.get<float>();
-            ImGui::DragFloat("radius", &r, 0.02f, 0.01f, 1000);
-            x = floatJson(r);
-            return false;
-          });
-          if (c.contains("capsule")) commit |= edited(k + ".capsule", c["capsule"], [](json& x) {
-            float r[2] = {x.value("radius", 0.5f), x.value("height", 2.0f)};
-            ImGui::DragFloat2("radius, height", r, 0.02f, 0.01f, 1000);
-            x = {{"radius", floatJson(r[0])}, {"height", floatJson(r[1])}};
-            return false;
-          });
+          if (c.contains("sphere"))
+            commit |= edited(k + ".sphere", c["sphere"], [](json& x) {
+              float r = x.get<float>();
+              ImGui::DragFloat("radius", &r, 0.02f, 0.01f, 1000);
+              x = floatJson(r);
+              return false;
+            });
+          if (c.contains("capsule"))
+            commit |= edited(k + ".capsule", c["capsule"], [](json& x) {
+              float r[2] = {x.value("radius", 0.5f), x.value("height", 2.0f)};
+              ImGui::DragFloat2("radius, height", r, 0.02f, 0.01f, 1000);
+              x = {{"radius", floatJson(r[0])}, {"height", floatJson(r[1])}};
+              return false;
+            });
           json center = c.value("center", json{0, 0, 0});
           if (edited(k + ".center", center, drag3("center"))) c["center"] = center, commit = true;
           for (const char* flag : {"trigger", "enabled"}) {
@@ -432,7 +471,8 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
   for (auto& c : o->components()) {
     const ClassInfo& info = c->classInfo();
     ImGui::PushID(c.get());
-    const bool open = ImGui::CollapsingHeader(info.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
+    const bool open =
+        ImGui::CollapsingHeader(info.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen | ImGuiTreeNodeFlags_AllowItemOverlap);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", describe(info).c_str());
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - ImGui::GetFontSize() * 4);
     if (ImGui::SmallButton("remove")) steps.push_back({{"removeComponent", id}, {"type", info.name}});
@@ -448,7 +488,8 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
           json v = fieldValue(f, f.address(*c));
           const std::string key = info.name + "." + f.name;
           if (value(f, v, id + "." + key, world)) set(key, std::move(v));
-          if (!f.doc.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s (%s): %s", f.name.c_str(), f.typeName().c_str(), f.doc.c_str());
+          if (!f.doc.empty() && ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s (%s): %s", f.name.c_str(), f.typeName().c_str(), f.doc.c_str());
         }
         for (auto& f : info.statics)
           ImGui::TextDisabled("%s::%s = %s", info.name.c_str(), f.name.c_str(), fieldValue(f.info, f.address).dump().c_str());

@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
   app.name("missionkit play");
   app.set_version_flag("--version", "missionkit play " + std::string(mk::kVersion));
   mk::viewer::PlayOptions o;
-  app.add_option("GAME_OR_SCENARIO", o.target, "game file, or a scenario whose setup (scene, store, ads) to start from")
-      ->required();
+  app.add_option("GAME_OR_SCENARIO", o.target, "game file, or a scenario whose setup (scene, store, ads) to start from")->required();
   app.add_option("--scene", o.scene, "the scene to start in");
   auto* storeOpt = app.add_option("--store", o.storeFile, "stored-settings file (SQLite), kept across sessions");
   app.add_flag("--user-store", o.userStore, "keep the stored settings under the user's data directory")->excludes(storeOpt);
@@ -55,7 +54,8 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS FILE");
   app.add_flag("--overlay", o.overlay, "start with the developer overlay (F1) shown");
   app.add_flag("--unpaced", o.unpaced, "draw frames as fast as possible instead of at the game's rate");
-  app.add_option("--frames", o.frames, "end after N frames and print the frame rate and frame times (with --unpaced: as fast as they draw)")
+  app.add_option("--frames", o.frames,
+                 "end after N frames and print the frame rate and frame times (with --unpaced: as fast as they draw)")
       ->check(CLI::Range(1L, 100'000'000L))
       ->type_name("N");
   try {

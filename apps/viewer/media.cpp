@@ -142,8 +142,10 @@ std::optional<Sound> decodeWav(std::span<const unsigned char> bytes, std::string
         return refuse(fmt::format("is a WAV file of {} channels, not 1 to {}", channels, kMaxSoundChannels));
       if (rate < std::uint32_t(kMinSoundRate) || rate > std::uint32_t(kMaxSoundRate))
         return refuse(fmt::format("is a WAV file at {} Hz, not {} to {} Hz", rate, kMinSoundRate, kMaxSoundRate));
-      if (bits != 8 && bits != 16 && bits != 32) return refuse(fmt::format("is a WAV file of {}-bit samples, not 8, 16 or 32", bits));
-      if (blockAlign != channels * bits / 8) return refuse("is a WAV file whose frame size does not match its channels and samples");
+      if (bits != 8 && bits != 16 && bits != 32)
+        return refuse(fmt::format("is a WAV file of {}-bit samples, not 8, 16 or 32", bits));
+      if (blockAlign != channels * bits / 8)
+        return refuse("is a WAV file whose frame size does not match its channels and samples");
       s.rate = static_cast<int>(rate);
       s.channels = channels;
       s.bits = bits;

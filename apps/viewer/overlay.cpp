@@ -121,9 +121,9 @@ void Overlay::inspector(World& world) {
   for (auto& c : o->components()) {
     const ClassInfo& info = c->classInfo();
     if (!ImGui::CollapsingHeader(info.name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
-    for (auto& f : info.fields)
-      ImGui::TextWrapped("%s = %s", f.name.c_str(), fieldValue(f, f.address(*c)).dump().c_str());
-    for (auto& f : info.statics) ImGui::TextWrapped("%s::%s = %s", info.name.c_str(), f.name.c_str(), fieldValue(f).dump().c_str());
+    for (auto& f : info.fields) ImGui::TextWrapped("%s = %s", f.name.c_str(), fieldValue(f, f.address(*c)).dump().c_str());
+    for (auto& f : info.statics)
+      ImGui::TextWrapped("%s::%s = %s", info.name.c_str(), f.name.c_str(), fieldValue(f).dump().c_str());
   }
 }
 

@@ -30,8 +30,8 @@ class Overlay {
   std::string selected;  // the object inspected
   std::string clicked;   // a hierarchy click since the editor last looked (it takes it)
   bool editing = false;
-  bool toggleEditing = false;  // the edit mode box was clicked
-  std::string reloadError;     // a file read again and refused
+  bool toggleEditing = false;                                              // the edit mode box was clicked
+  std::string reloadError;                                                 // a file read again and refused
   const std::map<std::string, std::vector<std::string>>* notes = nullptr;  // what `check` says, by object id
 
   // `log`: the run's log lines so far. `steps` receives what the player asks of the game from the

@@ -16,8 +16,7 @@
 namespace mk::viewer {
 
 void SceneDraws::clear() {
-  for (auto* l : {&boxes, &spheres, &capsules, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes})
-    l->clear();
+  for (auto* l : {&boxes, &spheres, &capsules, &triggerBoxes, &triggerSpheres, &triggerCylinders, &wireBoxes}) l->clear();
   labels.clear();
 }
 
@@ -82,7 +81,8 @@ void cull(SceneDraws& d) {
   for (auto& p : planes) p /= glm::length(Vec3(p));
   auto outside = [&](const Instance& in) {
     const Vec3 c(in.model[3]);
-    const float r = 0.87f * std::max({glm::length(Vec3(in.model[0])), glm::length(Vec3(in.model[1])), glm::length(Vec3(in.model[2]))});
+    const float r =
+        0.87f * std::max({glm::length(Vec3(in.model[0])), glm::length(Vec3(in.model[1])), glm::length(Vec3(in.model[2]))});
     for (auto& p : planes)
       if (glm::dot(Vec3(p), c) + p.w < -r) return true;
     return false;
@@ -156,7 +156,8 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     }
   });
   for (const GizmoDraw& g : world.gizmos())
-    out.wireBoxes.push_back({glm::scale(glm::translate(glm::mat4(1), g.center), g.size), {g.color.r, g.color.g, g.color.b, g.color.a}});
+    out.wireBoxes.push_back(
+        {glm::scale(glm::translate(glm::mat4(1), g.center), g.size), {g.color.r, g.color.g, g.color.b, g.color.a}});
   out.projection = glm::perspective(glm::radians(60.0f), aspect, 0.05f, 1000.0f);
   if (eye || camera) {
     const Eye e = eye ? *eye : Eye{camera->position(), camera->rotation()};
@@ -169,8 +170,7 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
 }
 
 void DetailDraws::clear() {
-  for (auto* l : {&boxes, &spheres, &cylinders, &boxDots, &dots, &capsuleDots})
-    l->clear();
+  for (auto* l : {&boxes, &spheres, &cylinders, &boxDots, &dots, &capsuleDots}) l->clear();
   for (int i = 0; i < 3; ++i) {
     triggerSpheres[i].clear();
     triggerCylinders[i].clear();

@@ -26,7 +26,7 @@ class SceneView {
   struct Mesh {
     unsigned vao = 0, vbo = 0, ebo = 0, instances = 0;
     int indexCount = 0, lineOffset = 0, lineCount = 0;  // triangles, then outline lines
-    bool sharedEdges = false;                            // a line is the outline of two faces: the box's edges
+    bool sharedEdges = false;                           // a line is the outline of two faces: the box's edges
   };
   void buildMesh(Mesh& m, const std::vector<float>& vertices, const std::vector<unsigned>& triangles,
                  const std::vector<unsigned>& lines);

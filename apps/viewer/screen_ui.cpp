@@ -49,7 +49,8 @@ unsigned Pictures::texture(const std::string& name) {
       if (auto bytes = readMediaFile(file, why)) picture = decodePng(*bytes, why);
     // Once a picture, when there is a file to speak of: the placeholder names it from then on.
     std::error_code ec;
-    if (!picture && (!inside || std::filesystem::exists(file, ec))) std::cerr << fmt::format("play: warning: picture {}: {}; a placeholder stands in for it\n", file.string(), why);
+    if (!picture && (!inside || std::filesystem::exists(file, ec)))
+      std::cerr << fmt::format("play: warning: picture {}: {}; a placeholder stands in for it\n", file.string(), why);
   }
   if (picture) {
     glGenTextures(1, &tex);
@@ -177,7 +178,8 @@ std::vector<UiButton> ScreenUi::drawRetained(ImDrawList& dl, World& world, const
       const float size = look.rect ? std::clamp(r.h * 0.5f, kDefaultSize, 72.0f) : kDefaultSize + 2;
       const Rect inner{r.x + 4, r.y, r.w - 8, r.h};
       // Over the world a text needs its shadow to be read.
-      if (look.rect) text(dl, Rect{inner.x + 2, inner.y + 2, inner.w, inner.h}, t->text(), size, {0, 0, 0, 0.75f * colour.a}, "MiddleCenter");
+      if (look.rect)
+        text(dl, Rect{inner.x + 2, inner.y + 2, inner.w, inner.h}, t->text(), size, {0, 0, 0, 0.75f * colour.a}, "MiddleCenter");
       text(dl, inner, t->text(), size, colour, look.rect ? "MiddleCenter" : "MiddleLeft");
     }
   });
@@ -235,11 +237,12 @@ void ScreenUi::drawLabels(ImDrawList& dl, const SceneDraws& d, int width, int he
   if (away.size() > 3) away.resize(3);
   const glm::vec2 mid(W / 2, H / 2), half(W / 2 - margin, H / 2 - margin);
   for (const Away& a : away) {
-    const float t = std::min(a.toward.x != 0 ? half.x / std::abs(a.toward.x) : 1e9f, a.toward.y != 0 ? half.y / std::abs(a.toward.y) : 1e9f);
+    const float t =
+        std::min(a.toward.x != 0 ? half.x / std::abs(a.toward.x) : 1e9f, a.toward.y != 0 ? half.y / std::abs(a.toward.y) : 1e9f);
     const glm::vec2 tip = mid + a.toward * t, n(-a.toward.y, a.toward.x);
     const glm::vec2 base = tip - a.toward * 34.0f;
-    dl.AddTriangleFilled(ImVec2(tip.x, tip.y), ImVec2(base.x + n.x * 18, base.y + n.y * 18), ImVec2(base.x - n.x * 18, base.y - n.y * 18),
-                         rgba({1, 0.85f, 0.25f, 0.95f}));
+    dl.AddTriangleFilled(ImVec2(tip.x, tip.y), ImVec2(base.x + n.x * 18, base.y + n.y * 18),
+                         ImVec2(base.x - n.x * 18, base.y - n.y * 18), rgba({1, 0.85f, 0.25f, 0.95f}));
     const std::string s = fmt::format("{}  {:.0f} m", *a.text, a.distance);
     const ImVec2 e = font_->CalcTextSizeA(size, FLT_MAX, 0, s.c_str());
     glm::vec2 at = base - a.toward * (std::abs(a.toward.x) * e.x / 2 + std::abs(a.toward.y) * e.y / 2 + 20);

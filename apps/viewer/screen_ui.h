@@ -16,7 +16,7 @@ struct ImFont;
 namespace mk {
 class SceneObject;
 class World;
-}
+}  // namespace mk
 
 namespace mk::viewer {
 

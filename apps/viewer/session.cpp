@@ -118,8 +118,8 @@ class Session {
     looksOf_ = r.game.get();
     watch_.watch(*r.game);
     if (runIndex_ == 0)
-      std::cerr << fmt::format("play: {} and its {} scene files are read again when they change\n", r.game->file.filename().string(),
-                               r.game->scenes.size());
+      std::cerr << fmt::format("play: {} and its {} scene files are read again when they change\n",
+                               r.game->file.filename().string(), r.game->scenes.size());
     savesSeen_ = editor_.saves();
     recording_.beginRun(r);
     seen_ = {};
@@ -161,9 +161,10 @@ class Session {
     std::sort(s.begin(), s.end());
     const double total = std::accumulate(s.begin(), s.end(), 0.0);
     auto ms = [&](double q) { return 1000 * s[static_cast<std::size_t>(q * static_cast<double>(s.size() - 1) + 0.5)]; };
-    std::cout << fmt::format("play: frames 2 to {}: {:.1f} frames a second; frame time median {:.2f} ms, 95th percentile {:.2f} ms, "
-                             "slowest {:.2f} ms\n",
-                             framesTimed_, static_cast<double>(s.size()) / total, ms(0.5), ms(0.95), 1000 * s.back());
+    std::cout << fmt::format(
+        "play: frames 2 to {}: {:.1f} frames a second; frame time median {:.2f} ms, 95th percentile {:.2f} ms, "
+        "slowest {:.2f} ms\n",
+        framesTimed_, static_cast<double>(s.size()) / total, ms(0.5), ms(0.95), 1000 * s.back());
   }
 
   void runEnded(World& w, const Run& r) {
@@ -301,12 +302,15 @@ class Session {
     }
     for (std::size_t i = 0; i < ads_.size(); ++i) {
       const std::string& p = ads_[i];
-      ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y * 0.3f + 90.0f * static_cast<float>(i)), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+      ImGui::SetNextWindowPos(ImVec2(size.x / 2, size.y * 0.3f + 90.0f * static_cast<float>(i)), ImGuiCond_Always,
+                              ImVec2(0.5f, 0.5f));
       ImGui::Begin(fmt::format("Advertisement##{}", i).c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
       ImGui::Text("An advertisement (%s) is showing.", p.empty() ? "default placement" : p.c_str());
-      if (ImGui::Button("Watch to the end") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", kShowResultNames[ShowResult::Finished]}});
+      if (ImGui::Button("Watch to the end") && !scripted_)
+        pending_.push_back({{"adFinish", p}, {"result", kShowResultNames[ShowResult::Finished]}});
       ImGui::SameLine();
-      if (ImGui::Button("Skip") && !scripted_) pending_.push_back({{"adFinish", p}, {"result", kShowResultNames[ShowResult::Skipped]}});
+      if (ImGui::Button("Skip") && !scripted_)
+        pending_.push_back({{"adFinish", p}, {"result", kShowResultNames[ShowResult::Skipped]}});
       ImGui::End();
     }
     if (!opened_.empty()) {
@@ -353,11 +357,13 @@ class Session {
       }
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
-      input_.event(e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },
-                   pending_);
+      input_.event(
+          e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },
+          pending_);
     }
     if (w.editing()) editorUi_.fly(SDL_GetKeyboardState(nullptr), 1.0 / run().fps);
-    else if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard) input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
+    else if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard)
+      input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
   }
 
   void pace(World& w) {
@@ -457,7 +463,8 @@ Scenario sessionScenario(const PlayOptions& o, bool& scripted) {
 
 int play(const PlayOptions& o) {
   if (!o.record.empty() && (!o.storeFile.empty() || o.userStore))
-    throw InputError(o.record, "", "a recorded session starts from the scenario's stored values: --record takes no --store or --user-store");
+    throw InputError(o.record, "",
+                     "a recorded session starts from the scenario's stored values: --record takes no --store or --user-store");
   bool scripted = false;
   Scenario scenario = sessionScenario(o, scripted);
 

@@ -22,9 +22,9 @@ struct PlayOptions {
     std::string file;
   };
   std::vector<Screenshot> screenshots;  // in the order given; each is taken once
-  bool unpaced = false;  // frames as fast as they draw, not at the game's rate
-  bool overlay = false;  // start with the developer overlay shown
-  long frames = 0;       // end after this many frames and print how long they took (0: no end)
+  bool unpaced = false;                 // frames as fast as they draw, not at the game's rate
+  bool overlay = false;                 // start with the developer overlay shown
+  long frames = 0;                      // end after this many frames and print how long they took (0: no end)
 };
 
 // Runs the session; returns the exit status (0, or 1 when a script's expectation failed).

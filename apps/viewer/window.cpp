@@ -131,8 +131,7 @@ bool Window::screenshot(std::ostream& out) const {
   // OpenGL's rows run bottom-up; a PNG's top-down. Opaque, as the screen shows it.
   std::vector<unsigned char> rows(pixels.size());
   const std::size_t stride = static_cast<std::size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y)
-    std::copy_n(&pixels[(height_ - 1 - y) * stride], stride, &rows[y * stride]);
+  for (int y = 0; y < height_; ++y) std::copy_n(&pixels[(height_ - 1 - y) * stride], stride, &rows[y * stride]);
   for (std::size_t i = 3; i < rows.size(); i += 4) rows[i] = 255;
   auto put = [](void* to, void* bytes, int n) { static_cast<std::ostream*>(to)->write(static_cast<const char*>(bytes), n); };
   return stbi_write_png_to_func(put, &out, width_, height_, 4, rows.data(), static_cast<int>(stride)) != 0 && out.good();

@@ -24,8 +24,8 @@ const bool kClassesRegistered = (mk::registerAllClasses(), true);
 // A grid of boxes, spheres and capsules in front of the camera, a tenth of them trigger volumes.
 nlohmann::json gridScene(int n) {
   nlohmann::json objects = nlohmann::json::array();
-  objects.push_back({{"id", "view"}, {"position", {0, 12, -20}}, {"rotation", {25, 0, 0}},
-                     {"components", {{{"type", "MainCamera"}}}}});
+  objects.push_back(
+      {{"id", "view"}, {"position", {0, 12, -20}}, {"rotation", {25, 0, 0}}, {"components", {{{"type", "MainCamera"}}}}});
   const int side = static_cast<int>(std::ceil(std::sqrt(n)));
   for (int i = 0; i < n; ++i) {
     nlohmann::json collider;

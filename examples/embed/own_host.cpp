@@ -46,8 +46,7 @@ class EngineHost final : public mk::Host, private mk::SceneKeeper {
 
   // ---- Building the scene (the engine's own loader would do this from its level files) ----
 
-  SceneObject& create(const std::string& id, mk::Vec3 position, const std::string& tag = "Untagged",
-                      bool active = true) {
+  SceneObject& create(const std::string& id, mk::Vec3 position, const std::string& tag = "Untagged", bool active = true) {
     objects_.push_back(Keep::make(*this, *this, id));
     SceneObject& o = *objects_.back();
     o.setTag(tag);
@@ -187,8 +186,7 @@ class EngineHost final : public mk::Host, private mk::SceneKeeper {
   // text, an animator's parameter): an engine updates its own UI and animation from these.
   void report(mk::StateReport r) override {
     std::visit(Overloaded{
-                   [&](const mk::Activated& a) { say("on:  " + a.id); },
-                   [&](const mk::Deactivated& d) { say("off: " + d.id); },
+                   [&](const mk::Activated& a) { say("on:  " + a.id); }, [&](const mk::Deactivated& d) { say("off: " + d.id); },
                    [&](const mk::TextChanged& t) { say(fmt::format("text of {}: \"{}\"", t.id, t.text)); },
                    [](const auto&) {},  // buttons, images, animator parameters
                },
@@ -284,7 +282,8 @@ class EngineHost final : public mk::Host, private mk::SceneKeeper {
       mk::Collider* v = o->collider();
       if (!v || !v->trigger() || o.get() == player) continue;
       const mk::Bounds b = mk::worldBounds(*v);
-      const bool now = o->active() && v->enabled() && glm::all(glm::lessThanEqual(glm::abs(p.center - b.center), (p.size + b.size) / 2.0f));
+      const bool now =
+          o->active() && v->enabled() && glm::all(glm::lessThanEqual(glm::abs(p.center - b.center), (p.size + b.size) / 2.0f));
       const bool was = touching_.contains(o.get());
       if (now) touching_.insert(o.get());
       else touching_.erase(o.get());

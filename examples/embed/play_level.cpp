@@ -32,8 +32,7 @@ void printEvents(long frame, const mk::FrameEvents& events) {
   for (const mk::FrameEvent& e : events)
     std::visit(Overloaded{
                    [&](const mk::SceneLoaded& s) { line(fmt::format("scene {} (build index {})", s.name, s.index)); },
-                   [&](const mk::Activated& a) { line("on:  " + a.id); },
-                   [&](const mk::Deactivated& d) { line("off: " + d.id); },
+                   [&](const mk::Activated& a) { line("on:  " + a.id); }, [&](const mk::Deactivated& d) { line("off: " + d.id); },
                    [&](const mk::Destroyed& d) { line("removed " + d.id); },
                    [&](const mk::TextChanged& t) { line(fmt::format("text of {}: \"{}\"", t.id, t.text)); },
                    [&](const mk::SoundPlayed& s) { line("sound " + s.clip); },
@@ -77,8 +76,8 @@ int main(int argc, char** argv) {
       });
       printEvents(world.frame() - 1, world.events());  // what this frame did, in the order it happened
       if (world.activeSceneName() != "defend") {
-        std::cout << fmt::format("the level ended after {:.2f} s: scene {}, stored level {}\n", t,
-                                 world.activeSceneName(), store.getInt("level", 0));
+        std::cout << fmt::format("the level ended after {:.2f} s: scene {}, stored level {}\n", t, world.activeSceneName(),
+                                 store.getInt("level", 0));
         return store.getInt("level", 0) >= 2 ? 0 : 1;
       }
     }

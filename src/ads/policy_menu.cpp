@@ -27,9 +27,10 @@ void PolicyMenu::onFirstFrame() {
 }
 
 void PolicyMenu::declare(Declare<PolicyMenu>& d) {
-  d.about("The privacy-consent dialog: at its first frame, unless the stored \"policy\" is 1, it opens the consent "
-          "dialog with the game file's settings termsAddress and privacyPolicyAddress as its links. Closing it hands "
-          "the consent to the ad mediation layer and stores \"policy\" = 1, so it is not shown again.")
+  d.about(
+       "The privacy-consent dialog: at its first frame, unless the stored \"policy\" is 1, it opens the consent "
+       "dialog with the game file's settings termsAddress and privacyPolicyAddress as its links. Closing it hands "
+       "the consent to the ad mediation layer and stores \"policy\" = 1, so it is not shown again.")
       .privateField("policyKey", &PolicyMenu::policyKey)
       .namesStoredKey();
 }

@@ -40,10 +40,11 @@ void RewardedAdShow::OnAdsDidFinish(std::string /*placement*/, ShowResult result
 }
 
 void RewardedAdShow::declare(Declare<RewardedAdShow>& d) {
-  d.about("The rewarded video: at its first frame it shows the ad network's placement \"rewardedVideo\" when it is "
-          "ready (and logs \"Showing the rewarded video.\"), else it logs that it is not ready. It listens to the "
-          "network while its object lives and logs a failed showing as a warning; no outcome grants a reward. "
-          "Activate its object where the game offers the video.")
+  d.about(
+       "The rewarded video: at its first frame it shows the ad network's placement \"rewardedVideo\" when it is "
+       "ready (and logs \"Showing the rewarded video.\"), else it logs that it is not ready. It listens to the "
+       "network while its object lives and logs a failed showing as a warning; no outcome grants a reward. "
+       "Activate its object where the game offers the video.")
       .privateField("gameId", &RewardedAdShow::gameId)
       .privateField("myPlacementId", &RewardedAdShow::myPlacementId)
       .privateField("testMode", &RewardedAdShow::testMode);

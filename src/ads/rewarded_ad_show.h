@@ -11,8 +11,7 @@ namespace mk {
 
 inline constexpr std::string_view kRewardedPlacement = "rewardedVideo";
 inline constexpr std::string_view kRewardedShowing = "Showing the rewarded video.";
-inline constexpr std::string_view kRewardedNotReady =
-    "Rewarded video is not ready at the moment! Please try again later!";
+inline constexpr std::string_view kRewardedNotReady = "Rewarded video is not ready at the moment! Please try again later!";
 inline constexpr std::string_view kRewardedFailed = "The ad did not finish due to an error.";
 
 class RewardedAdShow final : public Component, public AdListener {

@@ -16,7 +16,9 @@ void registerAds(Registry& r);
 
 static void registerHostClasses(Registry& r) {
   r.family("host", "The host's own components",
-           "What the host itself provides to level data: UI texts, buttons and images, audio sources, animators and clip animations, and the player framework (the player, the main camera, enemies, the object pool, decals, arrows). The game's classes find these on the objects their fields name.");
+           "What the host itself provides to level data: UI texts, buttons and images, audio sources, animators and clip "
+           "animations, and the player framework (the player, the main camera, enemies, the object pool, decals, arrows). The "
+           "game's classes find these on the objects their fields name.");
   r.add<Text>("Text", true);
   r.add<Button>("Button", true);
   r.add<Image>("Image", true);

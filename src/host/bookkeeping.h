@@ -37,8 +37,8 @@ struct Bookkeeping {
   static void markRemoval(SceneObject& o) { o.removalPending_ = true; }
   // Clears the "moved" mark once what it stood for has been seen; the next change tells the keeper.
   static void settled(SceneObject& o) { o.moved_ = o.marked_ = false; }
-  static int& tagIndex(SceneObject& o) { return o.tagIndex_; }  // -1 when not indexed
-  static bool& inScene(SceneObject& o) { return o.inScene_; }   // placed, not a tree still being built
+  static int& tagIndex(SceneObject& o) { return o.tagIndex_; }                // -1 when not indexed
+  static bool& inScene(SceneObject& o) { return o.inScene_; }                 // placed, not a tree still being built
   static std::uint32_t& sceneIndex(SceneObject& o) { return o.sceneIndex_; }  // the scene's own
 
   static void attach(Component& c, SceneObject& o, const ClassInfo& info) {

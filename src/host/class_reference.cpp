@@ -41,7 +41,8 @@ std::vector<std::string> objectNeeds(const Json& c) {
   std::vector<std::string> out;
   if (c.contains("volume")) out.push_back("a collider with \"trigger\": true (" + c["volume"].get<std::string>() + ")");
   for (auto& t : c["tags"])
-    if (t["role"] == "carries") out.push_back(fmt::format("the tag \"{}\" ({})", t["tag"].get<std::string>(), t["doc"].get<std::string>()));
+    if (t["role"] == "carries")
+      out.push_back(fmt::format("the tag \"{}\" ({})", t["tag"].get<std::string>(), t["doc"].get<std::string>()));
   if (c.contains("needs"))
     for (auto& n : c["needs"]) {
       const std::string type = n.get<std::string>();
@@ -100,9 +101,9 @@ std::string referenceLine(const Json& c) {
 }
 
 std::string referenceEntry(const Json& c) {
-  std::string out = fmt::format("{}  ({}{}{})\n", c["type"].get<std::string>(), str(c, "family"),
-                                c["host"].get<bool>() ? ", the host's own" : "",
-                                c.contains("editor") ? ", runs in the editor" : "");
+  std::string out =
+      fmt::format("{}  ({}{}{})\n", c["type"].get<std::string>(), str(c, "family"),
+                  c["host"].get<bool>() ? ", the host's own" : "", c.contains("editor") ? ", runs in the editor" : "");
   if (!str(c, "about").empty()) out += indent(str(c, "about"), "  ");
   const auto needs = objectNeeds(c);
   if (!needs.empty()) {

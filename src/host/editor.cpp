@@ -94,7 +94,8 @@ void remapTree(ordered_json& o, const std::map<std::string, std::string>& ids) {
   if (o.contains("id") && o["id"].is_string()) o["id"] = ids.at(o["id"].get<std::string>());
   if (o.contains("components") && o["components"].is_array())
     for (auto& c : o["components"]) {
-      const ClassInfo* info = c.contains("type") && c["type"].is_string() ? Registry::instance().find(c["type"].get<std::string>()) : nullptr;
+      const ClassInfo* info =
+          c.contains("type") && c["type"].is_string() ? Registry::instance().find(c["type"].get<std::string>()) : nullptr;
       if (!info) continue;
       for (auto& [k, v] : c.items())
         if (const FieldInfo* f = info->field(k)) remapValue(*f, v, ids);
@@ -120,7 +121,8 @@ class LiveSource final : public FieldSource {
     if (!o) fail(pointer, fmt::format("unknown reference '{}'", v.get<std::string>()));
     return o;
   }
-  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target, const std::string& pointer) const override {
+  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target,
+                                                const std::string& pointer) const override {
     if (!v.is_string()) fail(pointer, "must be \"Class.Operation\"");
     const std::string call = v.get<std::string>();
     const auto dot = call.find('.');
@@ -269,7 +271,8 @@ void Editor::applyProperty(const std::string& id, const std::string& key, const 
     const ClassInfo& info = live->classInfo();
     const FieldInfo* f = info.field(ck->second);
     if (!f) throw EditRefused(fmt::format("{} has no field '{}'", info.name, ck->second));
-    if (f->visibility == Visibility::Private) throw EditRefused(fmt::format("field '{}' of {} is not configurable", f->name, info.name));
+    if (f->visibility == Visibility::Private)
+      throw EditRefused(fmt::format("field '{}' of {} is not configurable", f->name, info.name));
     // Read into a fresh instance first, so that a refused value leaves the live one as it was.
     auto scratch = info.make();
     Bookkeeping::attach(*scratch, o, info);

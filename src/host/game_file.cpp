@@ -46,7 +46,8 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
   game->file = gameFile;
   if (!doc.is_object()) throw InputError(file, "/", "a game file is an object with \"name\", \"settings\" and \"scenes\"");
   for (auto& [k, v] : doc.items())
-    if (k != "name" && k != "settings" && k != "scenes") throw InputError(file, pointerStep(k), fmt::format("unknown key '{}'", k));
+    if (k != "name" && k != "settings" && k != "scenes")
+      throw InputError(file, pointerStep(k), fmt::format("unknown key '{}'", k));
   if (doc.contains("name")) {
     if (!doc["name"].is_string()) throw InputError(file, "/name", "must be a string");
     game->name = doc["name"];

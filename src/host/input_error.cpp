@@ -9,7 +9,8 @@
 namespace mk {
 
 InputError::InputError(std::string f, std::string p, std::string r, std::string n)
-    : std::runtime_error(fmt::format("{}{}{}{}{}{}: {}", f, p.empty() ? "" : " at ", p, n.empty() ? "" : " (", n, n.empty() ? "" : ")", r)),
+    : std::runtime_error(
+          fmt::format("{}{}{}{}{}{}: {}", f, p.empty() ? "" : " at ", p, n.empty() ? "" : " (", n, n.empty() ? "" : ")", r)),
       file(std::move(f)),
       pointer(std::move(p)),
       reason(std::move(r)),

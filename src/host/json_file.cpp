@@ -64,7 +64,8 @@ std::optional<std::string> unreadable(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
   const auto size = std::filesystem::file_size(file, ec);
   if (ec) return "cannot be read";
-  if (size > kMaxFileBytes) return fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes);
+  if (size > kMaxFileBytes)
+    return fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes);
   return std::nullopt;
 }
 
@@ -89,7 +90,8 @@ std::string readBoundedFile(const std::filesystem::path& file) {
 template <class Json>
 Json readJson(const std::filesystem::path& file, const std::string& text) {
   if (const auto deep = tooDeep(text))
-    throw InputError(file.string(), "", fmt::format("nests arrays and objects more than {} deep ({})", kMaxNesting, lineAndColumn(text, *deep)));
+    throw InputError(file.string(), "",
+                     fmt::format("nests arrays and objects more than {} deep ({})", kMaxNesting, lineAndColumn(text, *deep)));
   try {
     return Json::parse(text);
   } catch (const typename Json::parse_error& e) {
@@ -100,8 +102,9 @@ Json readJson(const std::filesystem::path& file, const std::string& text) {
     const auto open = what.find('\''), close = what.rfind('\'');
     const std::string number = open != std::string::npos && close > open ? what.substr(open + 1, close - open - 1) : "";
     const auto at = number.empty() ? std::string::npos : text.find(number);
-    throw InputError(file.string(), "", fmt::format("the number {} is too large{}", number.empty() ? "" : number,
-                                                   at == std::string::npos ? "" : " (" + lineAndColumn(text, at) + ")"));
+    throw InputError(file.string(), "",
+                     fmt::format("the number {} is too large{}", number.empty() ? "" : number,
+                                 at == std::string::npos ? "" : " (" + lineAndColumn(text, at) + ")"));
   }
 }
 
@@ -183,7 +186,8 @@ void walkLevelObjects(const json& list, const std::function<bool(std::string_vie
   for (const json& o : list) {
     if (!o.is_object()) continue;
     const auto id = o.find("id");
-    const std::string_view idText = id != o.end() && id->is_string() ? std::string_view(id->get_ref<const std::string&>()) : std::string_view();
+    const std::string_view idText =
+        id != o.end() && id->is_string() ? std::string_view(id->get_ref<const std::string&>()) : std::string_view();
     if (wanted(idText, o.contains("components"))) visit(o);
     if (const auto children = o.find("children"); children != o.end()) walkLevelObjects(*children, wanted, visit);
   }

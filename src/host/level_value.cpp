@@ -78,7 +78,9 @@ bool LevelValue::fitsFloat() const { return isNumber() && std::abs(number()) <= 
 std::size_t LevelValue::size() const {
   if (doc_) return doc_->size();
   const simdjson::dom::element e = el(*this);
-  return e.type() == Type::ARRAY ? simdjson::dom::array(e).size() : e.type() == Type::OBJECT ? simdjson::dom::object(e).size() : 1;
+  return e.type() == Type::ARRAY    ? simdjson::dom::array(e).size()
+         : e.type() == Type::OBJECT ? simdjson::dom::object(e).size()
+                                    : 1;
 }
 
 LevelValue LevelValue::operator[](std::size_t i) const {

@@ -154,50 +154,56 @@ const std::vector<Rule>& rules() {
          if (s.hasPlayerTag) return;
          for (const TagUse& t : c.info->tags)
            if (t.tag == "Player") {
-             emit(c, "", fmt::format("acts on the object tagged \"Player\", and scene '{}' has none: it never acts; "
-                                     "tag the player's object \"Player\"",
-                                     s.name));
+             emit(c, "",
+                  fmt::format("acts on the object tagged \"Player\", and scene '{}' has none: it never acts; "
+                              "tag the player's object \"Player\"",
+                              s.name));
              return;
            }
        }},
       {{"no-main-camera", "a scene with a player has no MainCamera"},
        [](const Scene& s, const Comp& c, const Emit& emit) {
          if (c.info->name != "Player" || s.anyOfClass("MainCamera")) return;
-         emit(c, "", "the scene has a player and no MainCamera: there is no view, no look and no interaction ray; "
-                     "give the player's view (a child of the player) a MainCamera whose player is this object");
+         emit(c, "",
+              "the scene has a player and no MainCamera: there is no view, no look and no interaction ray; "
+              "give the player's view (a child of the player) a MainCamera whose player is this object");
        }},
       {{"no-volume", "a component acts through a trigger volume its object does not have"},
        [](const Scene&, const Comp& c, const Emit& emit) {
          if (!c.info->needsVolume || hasTriggerVolume(*c.obj->doc)) return;
          const bool some = c.obj->doc->contains("collider");
-         emit(c, "", fmt::format("works through its trigger volume ({}), and its object has {}: it never acts; give "
-                                 "the object a collider with \"trigger\": true",
-                                 c.info->volumeDoc.empty() ? "what enters it" : c.info->volumeDoc,
-                                 some ? "a collider that is not an enabled trigger" : "no collider"));
+         emit(c, "",
+              fmt::format("works through its trigger volume ({}), and its object has {}: it never acts; give "
+                          "the object a collider with \"trigger\": true",
+                          c.info->volumeDoc.empty() ? "what enters it" : c.info->volumeDoc,
+                          some ? "a collider that is not an enabled trigger" : "no collider"));
        }},
       {{"wrong-tag", "a component is found by a tag its object does not carry"},
        [](const Scene&, const Comp& c, const Emit& emit) {
          for (const TagUse& t : c.info->tags)
            if (t.role == TagRole::Carries && c.obj->tag != t.tag)
-             emit(c, "", fmt::format("is found by the tag \"{}\" ({}), and its object is tagged \"{}\": it is never "
-                                     "used; tag the object \"{}\"",
-                                     t.tag, t.doc, c.obj->tag, t.tag));
+             emit(c, "",
+                  fmt::format("is found by the tag \"{}\" ({}), and its object is tagged \"{}\": it is never "
+                              "used; tag the object \"{}\"",
+                              t.tag, t.doc, c.obj->tag, t.tag));
        }},
       {{"nothing-to-count", "a counter counts a tag no object carries, so its mission completes at once"},
        [](const Scene& s, const Comp& c, const Emit& emit) {
          for (const TagUse& t : c.info->tags)
            if (t.role == TagRole::Counts && !s.anyTagged(t.tag))
-             emit(c, "", fmt::format("counts the objects tagged \"{}\", and none is: its mission completes on the first "
-                                     "frame; tag the objects to collect \"{}\"{}",
-                                     t.tag, t.tag, strays(s)));
+             emit(c, "",
+                  fmt::format("counts the objects tagged \"{}\", and none is: its mission completes on the first "
+                              "frame; tag the objects to collect \"{}\"{}",
+                              t.tag, t.tag, strays(s)));
        }},
       {{"missing-component", "a component needs another on its own object"},
        [](const Scene&, const Comp& c, const Emit& emit) {
          for (const std::string& need : c.info->needs)
            if (!carriesComponent(*c.obj->doc, need))
-             emit(c, "", fmt::format("shows what it has through a {} on its own object, and there is none: nothing "
-                                     "is shown; add a {{\"type\": \"{}\"}} component to the object",
-                                     need, need));
+             emit(c, "",
+                  fmt::format("shows what it has through a {} on its own object, and there is none: nothing "
+                              "is shown; add a {{\"type\": \"{}\"}} component to the object",
+                              need, need));
        }},
       {{"switches-nothing", "a component that switches objects has none set"},
        [](const Scene& s, const Comp& c, const Emit& emit) {
@@ -229,8 +235,7 @@ const std::vector<Rule>& rules() {
        [](const Scene&, const Comp& c, const Emit& emit) {
          for (const FieldInfo& f : c.info->fields)
            if (f.visibility == Visibility::Public && f.ifEmpty == Empty::Skips && isEmpty(valueOf(c, f)))
-             emit(c, f.name, fmt::format("is empty, so {}; {}",
-                                         f.ifEmptyDoc, mendOf(f)));
+             emit(c, f.name, fmt::format("is empty, so {}; {}", f.ifEmptyDoc, mendOf(f)));
        }},
       {{"unknown-scene", "a field or an event hook names a scene the game does not have"},
        [](const Scene& s, const Comp& c, const Emit& emit) {
@@ -239,9 +244,10 @@ const std::vector<Rule>& rules() {
            if (name.empty() || s.game->indexOf(name) >= 0) return;
            std::string names;
            for (const SceneFile& sf : s.game->scenes) names += (names.empty() ? "'" : ", '") + sf.name + "'";
-           emit(c, field, fmt::format("{} the scene '{}', and the game has none of that name (it has {}): nothing is "
-                                      "loaded; name a scene of the game file, as its scene's \"name\" spells it",
-                                      what, name, names));
+           emit(c, field,
+                fmt::format("{} the scene '{}', and the game has none of that name (it has {}): nothing is "
+                            "loaded; name a scene of the game file, as its scene's \"name\" spells it",
+                            what, name, names));
          };
          for (const FieldInfo& f : c.info->fields) {
            if (f.visibility != Visibility::Public) continue;
@@ -267,16 +273,18 @@ const std::vector<Rule>& rules() {
        [](const Scene& s, const Comp& c, const Emit& emit) {
          for (const TagUse& t : c.info->tags)
            if (t.role == TagRole::Reacts && t.tag != "Player" && !s.anyTagged(t.tag))
-             emit(c, "", fmt::format("reacts to the objects tagged \"{}\" ({}), and no object of the scene is: it "
-                                     "never acts; tag them \"{}\"{}",
-                                     t.tag, t.doc, t.tag, strays(s)));
+             emit(c, "",
+                  fmt::format("reacts to the objects tagged \"{}\" ({}), and no object of the scene is: it "
+                              "never acts; tag them \"{}\"{}",
+                              t.tag, t.doc, t.tag, strays(s)));
          for (const FieldInfo& f : c.info->fields) {
            if (!f.namesTag || f.visibility != Visibility::Public) continue;
            const std::string tag = str(valueOf(c, f));
            if (!tag.empty() && !s.anyTagged(tag))
-             emit(c, f.name, fmt::format("names the tag \"{}\", and no object of the scene carries it: that part "
-                                         "never acts; tag the objects \"{}\", or name a tag they carry{}",
-                                         tag, tag, strays(s)));
+             emit(c, f.name,
+                  fmt::format("names the tag \"{}\", and no object of the scene carries it: that part "
+                              "never acts; tag the objects \"{}\", or name a tag they carry{}",
+                              tag, tag, strays(s)));
          }
        }},
       {{"tag-nothing-uses", "an object carries a tag that no class relies on and no component of the scene names"},
@@ -301,15 +309,17 @@ const std::vector<Rule>& rules() {
            const std::string because = by ? fmt::format(", and {} is set", by->name) : std::string();
            if (id.empty()) {
              if (by)
-               emit(c, f.name, fmt::format("is empty{}: it needs an object with a {}, so {} is never done; {}", because,
-                                           f.targetNeeds, by->name, mendOf(f)));
+               emit(c, f.name,
+                    fmt::format("is empty{}: it needs an object with a {}, so {} is never done; {}", because, f.targetNeeds,
+                                by->name, mendOf(f)));
              continue;
            }
            const auto it = s.byId.find(id);
            if (it != s.byId.end() && !carriesComponent(*it->second->doc, f.targetNeeds))
-             emit(c, f.name, fmt::format("names '{}', which carries no {}{}: that step never happens; give '{}' a "
-                                         "{{\"type\": \"{}\"}} component, or name an object that has one",
-                                         id, f.targetNeeds, because, id, f.targetNeeds));
+             emit(c, f.name,
+                  fmt::format("names '{}', which carries no {}{}: that step never happens; give '{}' a "
+                              "{{\"type\": \"{}\"}} component, or name an object that has one",
+                              id, f.targetNeeds, because, id, f.targetNeeds));
          }
        }},
       {{"operation-not-received", "an operation sent to an object none of whose components has it"},
@@ -321,16 +331,17 @@ const std::vector<Rule>& rules() {
            if (op.empty() || !to) continue;
            const std::string id = str(valueOf(c, *to));
            if (id.empty()) {
-             emit(c, f.operationTo, fmt::format("is empty, and {} is '{}': the operation is sent to no object; {}", f.name,
-                                                op, mendOf(*to)));
+             emit(c, f.operationTo,
+                  fmt::format("is empty, and {} is '{}': the operation is sent to no object; {}", f.name, op, mendOf(*to)));
              continue;
            }
            const auto it = s.byId.find(id);
            if (it != s.byId.end() && !receives(*it->second->doc, op))
-             emit(c, f.name, fmt::format("sends '{}' to '{}', and none of its components has an operation of that "
-                                         "name taking no argument: it never runs (an error is logged); name one of "
-                                         "its operations (`missionkit classes NAME` lists them)",
-                                         op, id));
+             emit(c, f.name,
+                  fmt::format("sends '{}' to '{}', and none of its components has an operation of that "
+                              "name taking no argument: it never runs (an error is logged); name one of "
+                              "its operations (`missionkit classes NAME` lists them)",
+                              op, id));
          }
        }},
       {{"never-active", "an inactive object with components that nothing in the scene names, so nothing switches it on"},
@@ -465,7 +476,8 @@ std::vector<LintWarning> lintScene(const json& scene, const std::string& file, c
 std::vector<LintWarning> lintGame(const Game& game) {
   std::set<std::string> doors;
   for (const SceneFile& sf : game.scenes)
-    if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array()) gatherDoors(doors, (*doc)["objects"]);
+    if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array())
+      gatherDoors(doors, (*doc)["objects"]);
   std::vector<LintWarning> out;
   for (const SceneFile& sf : game.scenes) {
     Scene s;

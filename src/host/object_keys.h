@@ -39,7 +39,7 @@ struct ObjectKey {
   std::string_view name;
   KeyEdit edit;
   KeyWidget widget;
-  std::string_view section;              // the inspector's group ("" for the top)
+  std::string_view section;               // the inspector's group ("" for the top)
   std::vector<std::string_view> choices;  // a Choice or Body widget's names
   // Reads the level data's value onto an object being built, or (`live`) one being edited. Null
   // for the keys the scene reader builds itself: the id, components and children.

@@ -35,7 +35,8 @@ fs::path tempBeside(const fs::path& target) {
 
 // What "the same file" compares: a file that exists by its device and inode, else by its path.
 bool sameFile(const fs::path& a, const fs::path& b) {
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ea, eb;
   const fs::path ca = fs::weakly_canonical(fs::absolute(a), ea), cb = fs::weakly_canonical(fs::absolute(b), eb);
@@ -85,7 +86,9 @@ struct OutputFile::Buffer final : std::streambuf {
 OutputFile::OutputFile(fs::path file, std::string what, const std::vector<fs::path>& inputs)
     : file_(std::move(file)), what_(std::move(what)) {
   const std::string name = file_.string();
-  auto refuse = [&](const std::string& why) { throw InputError(name, "", fmt::format("{} cannot be written here: {}", what_, why)); };
+  auto refuse = [&](const std::string& why) {
+    throw InputError(name, "", fmt::format("{} cannot be written here: {}", what_, why));
+  };
   if (name == "-") {
     standardOutput_ = true;
     fd_ = STDOUT_FILENO;
@@ -101,7 +104,7 @@ OutputFile::OutputFile(fs::path file, std::string what, const std::vector<fs::pa
       if (ec) refuse(ec.message());
     }
     const fs::path dir = target_.parent_path();
-    struct stat st{};
+    struct stat st {};
     if (::stat(target_.c_str(), &st) == 0) {
       if (!S_ISREG(st.st_mode))
         refuse(fmt::format("it is {}, not a file (an output is a regular file, or - for standard output)", kindOf(st)));

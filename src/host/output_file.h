@@ -18,8 +18,7 @@ namespace mk {
 
 // Refuses `file` (InputError) when it is one of `inputs`: the same file, through any name or link.
 // `what` names the output in the message ("the trace").
-void refuseIfInput(const std::filesystem::path& file, std::string_view what,
-                   const std::vector<std::filesystem::path>& inputs);
+void refuseIfInput(const std::filesystem::path& file, std::string_view what, const std::vector<std::filesystem::path>& inputs);
 
 class OutputFile {
  public:

@@ -122,8 +122,7 @@ void PhysicsWorld::Impl::sync(Entry& e) {
     e.kinematic = kinematic;
     e.owner = owner;
     int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT;
-    if (role == Role::Solid)
-      flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (role == Role::Solid) flags = kinematic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     e.object.setCollisionFlags(flags);
     // A static solid is never active, as Bullet keeps its own static bodies: its pairs with a body
     // asleep are then passed over until something wakes the body.

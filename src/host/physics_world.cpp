@@ -250,7 +250,8 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, Ray
     RayCallback* cb = nullptr;
     std::vector<RayCandidate>* out = nullptr;
     bool process(const btBroadphaseProxy* p) override {
-      if (cb->needsCollision(const_cast<btBroadphaseProxy*>(p))) out->push_back({static_cast<btCollisionObject*>(p->m_clientObject), 0});
+      if (cb->needsCollision(const_cast<btBroadphaseProxy*>(p)))
+        out->push_back({static_cast<btCollisionObject*>(p->m_clientObject), 0});
       return true;
     }
   } gather;
@@ -284,7 +285,8 @@ void PhysicsWorld::Impl::castRay(const btVector3& from, const btVector3& to, Ray
     }
     c.enter = std::isfinite(enter) ? enter : 0;
   }
-  std::stable_sort(rayCandidates.begin(), rayCandidates.end(), [](const RayCandidate& a, const RayCandidate& b) { return a.enter < b.enter; });
+  std::stable_sort(rayCandidates.begin(), rayCandidates.end(),
+                   [](const RayCandidate& a, const RayCandidate& b) { return a.enter < b.enter; });
   btTransform fromT, toT;
   fromT.setIdentity();
   fromT.setOrigin(from);

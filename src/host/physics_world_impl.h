@@ -25,8 +25,8 @@ constexpr int kBodyObject = 2;
 // Broadphase groups and whom each meets. Two solid colliders never need a pair, so only bodies meet
 // solids and each other; triggers meet every collider, and the queried colliders of dynamic bodies
 // meet triggers only.
-constexpr int kSolid = 1 << 8;    // static colliders and the solid colliders of kinematic bodies
-constexpr int kBody = 1 << 9;     // the rigid bodies of dynamic bodies
+constexpr int kSolid = 1 << 8;  // static colliders and the solid colliders of kinematic bodies
+constexpr int kBody = 1 << 9;   // the rigid bodies of dynamic bodies
 constexpr int kTrigger = 1 << 10;
 constexpr int kQueried = 1 << 11;  // the solid colliders of dynamic bodies
 
@@ -41,7 +41,7 @@ inline int maskOf(int group) {
 }
 
 constexpr float kGravity = -9.81f;
-constexpr float kMaxRayLength = 1e6f;    // an "infinite" ray from a component stays finite
+constexpr float kMaxRayLength = 1e6f;  // an "infinite" ray from a component stays finite
 
 using ColliderPair = std::pair<const Collider*, const Collider*>;
 template <class T>
@@ -247,7 +247,7 @@ struct PhysicsWorld::Impl {
   std::set<ColliderPair> ignored;
   std::vector<Candidate> candidates;
   std::unordered_map<std::pair<const Entry*, const Entry*>, std::size_t, PointerPairHash> candidateAt;
-  std::vector<ActivePair> pairs, touching;  // sorted by key: the last step's and this step's
+  std::vector<ActivePair> pairs, touching;     // sorted by key: the last step's and this step's
   std::vector<Entry*> dynamicMembers, riders;  // as of the last sync, in the order of adding
   bool membersStale = false;                   // a collider joined or left one of the two
   std::vector<Entry*> fresh;                   // added since the last sync
@@ -338,8 +338,8 @@ struct PhysicsWorld::Impl {
 
   struct Touch final : btCollisionWorld::ContactResultCallback {
     bool touching = false;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
+                             int) override {
       if (cp.getDistance() <= 0) touching = true;  // a point farther off is near, not touching
       return 0;
     }
@@ -384,8 +384,8 @@ struct PhysicsWorld::Impl {
       const Pose p = poseOf(c);
       return !containsLocal(e->key, glm::inverse(p.rotation) * (origin - p.position));
     }
-    bool hitNow = false;     // the collider under test was hit,
-    btScalar hitAt = 2;      // this far along the ray
+    bool hitNow = false;  // the collider under test was hit,
+    btScalar hitAt = 2;   // this far along the ray
     void consider(Entry* e, btScalar fraction) {
       if (fraction < bestFraction || (fraction == bestFraction && e->order < best->order)) {
         best = e;
@@ -445,7 +445,9 @@ struct PhysicsWorld::Impl {
     }
     bool asks(Vec3 o, Vec3 d, float m, bool t) const { return valid && sameRay(o, d, m, t); }
     template <class T>
-    static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+    static bool sameBits(const T& a, const T& b) {
+      return std::memcmp(&a, &b, sizeof(T)) == 0;
+    }
   };
   // Far more than the narrow phase's tolerance, by which a hit may lie outside a collider's box.
   static constexpr float kRayBoxSlack = 0.1f;

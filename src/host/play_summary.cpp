@@ -98,9 +98,9 @@ void PlaySummary::write(std::ostream& out, const Store& store) const {
   if (!unfinished_.empty()) levels += fmt::format("; left unfinished: {}", joined(unfinished_));
   out << levels << "\n";
   std::vector<std::string> stored, absent;
-  for (const auto& k : keys_)
-    store.has(k) ? stored.push_back(fmt::format("{} = {}", k, store.getInt(k))) : absent.push_back(k);
-  out << "Stored: " << (stored.empty() ? "nothing" : joined(stored)) << (absent.empty() ? "" : "; absent: " + joined(absent)) << "\n";
+  for (const auto& k : keys_) store.has(k) ? stored.push_back(fmt::format("{} = {}", k, store.getInt(k))) : absent.push_back(k);
+  out << "Stored: " << (stored.empty() ? "nothing" : joined(stored)) << (absent.empty() ? "" : "; absent: " + joined(absent))
+      << "\n";
 }
 
 }  // namespace mk

@@ -88,7 +88,8 @@ Scenario loadScenario(const std::filesystem::path& file) {
     if (s.files.size() == kMaxScenarioFiles)
       fail(f, ptr + "/scenario",
            fmt::format("the scenario pulls in more than {} files, counting each include as often as it is read", kMaxScenarioFiles));
-    if (auto why = unreadable(included)) fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
+    if (auto why = unreadable(included))
+      fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
     enter(included, included.string());
   }
   return s;
@@ -114,9 +115,9 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     Registry::instance().restartClassFields();  // a fresh start of the program
     Recorder rec;
     rec.setOutput(options.trace);
-    auto made = std::make_unique<World>(run.game, store, rec,
-                                        WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
-                                        options.consent ? options.consent : &memoryConsent);
+    auto made = std::make_unique<World>(
+        run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
+        options.consent ? options.consent : &memoryConsent);
     World& world = *made;
     world.setInterstitialAvailable(run.ads.value("interstitial", false));
     if (run.ads.contains("ready"))
@@ -187,8 +188,8 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
                         static_cast<int>(out.failures.size() - failedBefore)});
     if (options.summary)
-      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source, run.scene,
-                                      world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,
+      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source,
+                                      run.scene, world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,
                                       out.failures.size() - failedBefore);
     if (options.leaveLastWorld && i + 1 == s.runs.size()) keepToTheEnd(made.release());
   }

@@ -32,7 +32,7 @@ struct Run {
   std::shared_ptr<const Game> game;
   std::string scene;
   int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
-  bool editing = false;  // the scene opened in edit mode
+  bool editing = false;                             // the scene opened in edit mode
   std::map<std::string, std::optional<int>> store;  // set first; empty: the key is made absent
   nlohmann::json ads = nlohmann::json::object();
   std::vector<Step> steps;  // sorted by time, file order among equals
@@ -73,7 +73,7 @@ struct Outcome {
   long frames = 0;
   std::vector<RunResult> runs;
   std::vector<LogLine> logged;  // the first few thousand of them
-  long loggedCount = 0;        // all of them
+  long loggedCount = 0;         // all of them
 };
 
 // Reads and checks a scenario and the games it names; throws InputError.

@@ -49,10 +49,12 @@ void number(const json& v, const Where& w) {
   if (!v.is_number()) w.fail("must be a number");
 }
 void booleans(const json& v, const Where& w) {
-  eachValue(v, w, [](const json& x) { return x.is_boolean(); }, "must be true or false");
+  eachValue(
+      v, w, [](const json& x) { return x.is_boolean(); }, "must be true or false");
 }
 void counts(const json& v, const Where& w) {
-  eachValue(v, w, [](const json& x) { return x.is_number_integer(); }, "must be an integer count");
+  eachValue(
+      v, w, [](const json& x) { return x.is_number_integer(); }, "must be an integer count");
 }
 void vectors(const json& v, const Where& w) {
   if (!v.is_object()) w.fail("must be an object");
@@ -66,7 +68,8 @@ void activeOrExists(RunInProgress& p, const Step& s, const json& v, bool exists)
   }
 }
 
-void tally(RunInProgress& p, const Step& s, const json& v, const char* kind, const std::map<std::string, int, std::less<>>& counted) {
+void tally(RunInProgress& p, const Step& s, const json& v, const char* kind,
+           const std::map<std::string, int, std::less<>>& counted) {
   for (auto& [name, want] : v.items()) {
     auto it = counted.find(name);
     p.compare(s, std::string(kind) + "." + name, want, it == counted.end() ? 0 : it->second);
@@ -153,7 +156,8 @@ void gizmoDraws(const json& v, const Where& w) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Where at = w.at(std::to_string(i));
     const json& d = v[i];
-    if (!d.is_object()) at.fail(R"(a gizmo draw is {"kind": "wireBox", "center": [x, y, z], "size": [x, y, z], "color": [r, g, b, a]})");
+    if (!d.is_object())
+      at.fail(R"(a gizmo draw is {"kind": "wireBox", "center": [x, y, z], "size": [x, y, z], "color": [r, g, b, a]})");
     for (auto& [k, x] : d.items()) {
       if (k == "kind") {
         if (x != "wireBox") at.at(k).fail("the only kind is \"wireBox\"");

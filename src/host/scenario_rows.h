@@ -62,7 +62,7 @@ class RunInProgress {
   Store& store;
   Outcome& out;
   Editor* editor = nullptr;  // the editor steps' (attached to `world`)
-  long frame = 0;  // the frame being played: its steps are applied in it, its expectations after it
+  long frame = 0;            // the frame being played: its steps are applied in it, its expectations after it
   struct Walk {
     Vec3 to;
     float speed;           // units per real second
@@ -76,7 +76,7 @@ struct ActionRow {
   nlohmann::json::value_t value;  // the kind of the action key's value (number_float stands for any number)
   std::set<std::string> extra;    // the other keys it takes besides "at"
   void (*check)(const nlohmann::json& step, const Where& where);  // beyond the value's kind; may be null
-  void (*apply)(RunInProgress& play, const Step& step);                     // null: an expectation, after the frame
+  void (*apply)(RunInProgress& play, const Step& step);           // null: an expectation, after the frame
 };
 const std::vector<ActionRow>& actionRows();
 const std::vector<ActionRow>& editorActionRows();  // scenario_editing.cpp; part of actionRows()
@@ -114,8 +114,8 @@ struct RunKeyRow {
 const std::vector<RunKeyRow>& runKeyRows();
 
 // A run's own keys, over the defaults of its runs file (null for a file of one run).
-Run readRun(const nlohmann::json& run, const nlohmann::json* defaults, const std::filesystem::path& file, const std::string& pointer,
-            Games& games);
+Run readRun(const nlohmann::json& run, const nlohmann::json* defaults, const std::filesystem::path& file,
+            const std::string& pointer, Games& games);
 // The top of a runs file: "runs" and run keys only.
 void checkRunsFileKeys(const nlohmann::json& doc, const std::string& file);
 

@@ -30,7 +30,8 @@ bool sameKind(const json& v, json::value_t want) {
 template <class Rows>
 std::string namesOf(const Rows& rows) {
   std::string out;
-  for (std::size_t i = 0; i < rows.size(); ++i) out += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].name);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].name);
   return out;
 }
 
@@ -77,7 +78,8 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
     if (second) sw.fail(fmt::format("a step has one action, found '{}' and '{}'", row->name, second->name));
     if (!row) sw.fail(fmt::format("a step needs an action ({})", namesOf(actionRows())));
     for (auto& [k, x] : s.items())
-      if (k != "at" && k != row->name && !row->extra.count(k)) sw.at(k).fail(fmt::format("'{}' is not part of a {} step", k, row->name));
+      if (k != "at" && k != row->name && !row->extra.count(k))
+        sw.at(k).fail(fmt::format("'{}' is not part of a {} step", k, row->name));
     if (!sameKind(s[row->name], row->value)) sw.at(row->name).fail(fmt::format("the value of {} has the wrong type", row->name));
     if (row->check) row->check(s, sw);
     r.run.steps.push_back({s["at"].get<double>(), row->name, s, sw.pointer});
@@ -85,7 +87,8 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
   }
   // Steps are most often written in time order: sorted only when they are not.
   const auto earlier = [](const Step& x, const Step& y) { return x.at < y.at; };
-  if (!std::is_sorted(r.run.steps.begin(), r.run.steps.end(), earlier)) std::stable_sort(r.run.steps.begin(), r.run.steps.end(), earlier);
+  if (!std::is_sorted(r.run.steps.begin(), r.run.steps.end(), earlier))
+    std::stable_sort(r.run.steps.begin(), r.run.steps.end(), earlier);
 }
 
 // clang-format off
@@ -153,23 +156,27 @@ void checkRunsFileKeys(const json& doc, const std::string& file) {
   for (auto& [k, v] : doc.items()) {
     if (k == "runs" || rowNamed(kRunKeys, k)) continue;
     if (k == "scenario")
-      throw InputError(file, pointerStep(k), "an included run ({\"scenario\": path}) stands in \"runs\", not at the top of the file");
-    throw InputError(file, pointerStep(k), fmt::format("unknown scenario key '{}' (a runs file takes \"runs\" and defaults for every run: {})", k,
-                                                       namesOf(kRunKeys)));
+      throw InputError(file, pointerStep(k),
+                       "an included run ({\"scenario\": path}) stands in \"runs\", not at the top of the file");
+    throw InputError(file, pointerStep(k),
+                     fmt::format("unknown scenario key '{}' (a runs file takes \"runs\" and defaults for every run: {})", k,
+                                 namesOf(kRunKeys)));
   }
 }
 
 Run readRun(const json& r, const json* defaults, const std::filesystem::path& file, const std::string& ptr, Games& games) {
   const std::string f = file.string();
   for (auto& [k, v] : r.items())
-    if (!rowNamed(kRunKeys, k)) throw InputError(f, ptr + pointerStep(k), fmt::format("unknown scenario key '{}' ({})", k, namesOf(kRunKeys)));
+    if (!rowNamed(kRunKeys, k))
+      throw InputError(f, ptr + pointerStep(k), fmt::format("unknown scenario key '{}' ({})", k, namesOf(kRunKeys)));
   Run run;
   run.source = file.filename().string();
   RunReading reading{run, file, games};
   for (const RunKeyRow& row : kRunKeys) {
     const bool own = r.contains(row.name), shared = defaults && defaults->contains(row.name);
     // A default is named at its own place, at the top of the file.
-    if (shared && (row.merges || !own)) row.read(reading, (*defaults)[row.name], Where{f, pointerStep(row.name), run.game.get(), reading.objects.get()});
+    if (shared && (row.merges || !own))
+      row.read(reading, (*defaults)[row.name], Where{f, pointerStep(row.name), run.game.get(), reading.objects.get()});
     if (own) row.read(reading, r[row.name], Where{f, ptr + pointerStep(row.name), run.game.get(), reading.objects.get()});
     if (!run.game) throw InputError(f, ptr + "/game", "needs \"game\": the path of a game file");
   }

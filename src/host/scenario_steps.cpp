@@ -47,7 +47,9 @@ void RunInProgress::compare(const Step& s, const std::string& what, const json& 
 // Real-time motion, so a paused game does not stop the player's feet; the feet are the player
 // framework's, stopped by walls and closed doors. The frame's events tell where a walk ended or was held.
 void RunInProgress::walk() {
-  auto listed = [this](const SceneObject& o, std::string stoppedBy) { world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)}); };
+  auto listed = [this](const SceneObject& o, std::string stoppedBy) {
+    world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)});
+  };
   for (auto it = walks.begin(); it != walks.end();) {
     SceneObject* o = world.findById(it->first);
     if (!o) {
@@ -96,7 +98,8 @@ void knownInput(const json& s, const Where& w) {
     if (s.contains(a)) {
       const std::string name = s[std::string(a)];
       if (std::find(std::begin(kInputNames), std::end(kInputNames), name) == std::end(kInputNames))
-        w.at(std::string(a)).fail(fmt::format("no button or key is named '{}': the buttons are Use and Fire, the keys Escape and Tab", name));
+        w.at(std::string(a))
+            .fail(fmt::format("no button or key is named '{}': the buttons are Use and Fire, the keys Escape and Tab", name));
     }
 }
 
@@ -143,8 +146,7 @@ void needsComponent(const json& s, const char* key, std::string_view type, const
   ObjectsById own(*w.game);
   const auto* carried = (w.objects ? *w.objects : own).named(id);
   if (!carried) w.at(key).fail(fmt::format("no scene of the game has an object '{}'", id));
-  if (!carried->contains(type))
-    w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));
+  if (!carried->contains(type)) w.at(key).fail(fmt::format("'{}' carries no {} in any scene of the game: {}", id, type, why));
 }
 
 void needsVec(const json& s, const char* key, const Where& w) {

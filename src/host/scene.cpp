@@ -202,7 +202,8 @@ SceneObject& Scene::copy(const SceneObject& original, int& copiesMade) {
   const int number = copiesMade;
   std::map<const SceneObject*, SceneObject*> copies;
   std::vector<std::pair<const SceneObject*, SceneObject*>> pairs;
-  std::function<SceneObject&(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src, SceneObject* parent) -> SceneObject& {
+  std::function<SceneObject&(const SceneObject&, SceneObject*)> clone = [&](const SceneObject& src,
+                                                                            SceneObject* parent) -> SceneObject& {
     const std::string from(stem(src));
     SceneObject& o = createObject(fmt::format("{}#{}", from, number), parent);
     stemOfCopy_.emplace(o.id(), from);

@@ -101,10 +101,10 @@ class Scene {
   std::vector<SceneObject*> objects_;  // each at its own sceneIndex, made in places_
   Places places_;
   std::vector<SceneObject*> roots_;
-  IdIndex byId_;  // by the object's own id, which never changes
+  IdIndex byId_;                                                  // by the object's own id, which never changes
   std::unordered_map<std::string_view, std::string> stemOfCopy_;  // a copy's id -> the level object's id it stems from
   std::unordered_map<std::string, std::vector<SceneObject*>, StringHash, std::equal_to<>> activeByTag_;
-  std::string_view lastTag_;                        // the tag indexAdd met last, and its list
+  std::string_view lastTag_;  // the tag indexAdd met last, and its list
   std::vector<SceneObject*>* lastTagList_ = nullptr;
   mutable std::shared_ptr<const Order> order_;
   mutable bool orderDirty_ = true;

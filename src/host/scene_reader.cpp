@@ -31,14 +31,20 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // is read where it lies (level_value.h). Components' fields are read from documents: of the text,
   // only each list of components is made one.
   SceneReader(Scene& s, const SceneFile& f, const json* doc, LevelValue root, std::vector<LevelWarning>* warnings)
-      : scene_(s), source_(f), file_(f.path.string()), doc_(doc), root_(root), warnings_(warnings),
+      : scene_(s),
+        source_(f),
+        file_(f.path.string()),
+        doc_(doc),
+        root_(root),
+        warnings_(warnings),
         sceneWasEmpty_(s.objectCount() == 0) {}
 
   std::vector<SceneObject*> read() {
     const LevelValue& doc = root_;
     if (!doc.isObject()) fail("", "a scene file is an object with \"name\" and \"objects\"");
     doc.forEachMember([this](std::string_view k, const LevelValue&) {
-      if (k != "name" && k != "objects") fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
+      if (k != "name" && k != "objects")
+        fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
     });
     if (const auto name = doc.find("name"); name && !name->isString()) fail("/name", "the scene name must be a string");
     std::vector<SceneObject*> roots;
@@ -81,9 +87,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   };
 
   // Room in the indexes for a list of objects about to be read (they grow as the lists come).
-  void reserve(std::size_t more) {
-    scene_.reserve(scene_.objectCount() + more);
-  }
+  void reserve(std::size_t more) { scene_.reserve(scene_.objectCount() + more); }
 
   std::string pointerOf(std::uint32_t node) const {
     const Node& n = nodes_[node];
@@ -212,8 +216,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   }
 
   // "Class.Operation", checked against the declarations and the target's components.
-  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target,
-                                                const std::string& ptr) const override {
+  std::pair<std::string, std::string> operation(const json& v, const SceneObject& target, const std::string& ptr) const override {
     const std::string call = text(v, ptr);
     const auto dot = call.find('.');
     if (dot == std::string::npos) fail(ptr, fmt::format("'{}' is not of the form \"Class.Operation\"", call));
@@ -232,7 +235,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   std::string file_;
   const json* doc_;  // null when the scene is read from its text
   LevelValue root_;
-  std::deque<json> held_;  // read from the text: the lists of components, until they are filled
+  std::deque<json> held_;                     // read from the text: the lists of components, until they are filled
   std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<Node> nodes_;
   std::vector<Pending> pending_;  // the objects that carry components
@@ -245,7 +248,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
 
 }  // namespace
 
-std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings, const ParsedText* parsed) {
+std::vector<SceneObject*> buildScene(Scene& scene, const SceneFile& file, std::vector<LevelWarning>* warnings,
+                                     const ParsedText* parsed) {
   if (file.given || !file.text) {
     const auto doc = file.document();
     return SceneReader(scene, file, doc.get(), *doc, warnings).read();

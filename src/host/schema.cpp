@@ -46,7 +46,8 @@ Json valueSchema(const FieldInfo& f) {
   if (t == &fieldtypes::component) {
     Json s = defRef("objectId");
     if (const ClassInfo* c = Registry::instance().find(f.refType))
-      s = {{"type", Json::array({"string", "null"})}, {"description", fmt::format("the id of an object with a {} component", c->name)}};
+      s = {{"type", Json::array({"string", "null"})},
+           {"description", fmt::format("the id of an object with a {} component", c->name)}};
     return s;
   }
   if (t == &fieldtypes::eventHook) return defRef("eventHook");
@@ -94,8 +95,8 @@ Json componentSchema() {
   for (auto& [name, info] : Registry::instance().all()) {
     if (info->family.empty()) continue;  // a probe of a test's own
     names.push_back(name);
-    branches.push_back({{"if", {{"properties", {{"type", {{"const", name}}}}}, {"required", {"type"}}}},
-                        {"then", defRef("class." + name)}});
+    branches.push_back(
+        {{"if", {{"properties", {{"type", {{"const", name}}}}}, {"required", {"type"}}}}, {"then", defRef("class." + name)}});
   }
   return {{"type", "object"},
           {"description", "A component: its \"type\" and its configured fields under their own names (missionkit classes TYPE)."},
@@ -108,25 +109,30 @@ Json objectSchema() {
   Json props;
   props["id"] = {{"type", "string"}, {"minLength", 1}, {"description", "unique in the scene; references name objects by it"}};
   props["name"] = {{"type", "string"}};
-  props["tag"] = {{"type", "string"}, {"default", "Untagged"},
+  props["tag"] = {{"type", "string"},
+                  {"default", "Untagged"},
                   {"description", "what tag searches and trigger tests see (\"Player\", \"Door\", \"Objective\", ...)"}};
   props["layer"] = {{"enum", kLayerNames.list()}, {"default", kLayerNames[Layer::Default]}};
-  props["active"] = {{"type", "boolean"}, {"default", true}, {"description", "an inactive object's components start when it is first activated"}};
+  props["active"] = {
+      {"type", "boolean"}, {"default", true}, {"description", "an inactive object's components start when it is first activated"}};
   props["position"] = numbers(3, "local position [x, y, z]");
   props["rotation"] = numbers(3, "local rotation, Euler degrees [x, y, z] (applied about z, then x, then y)");
   props["collider"] = defRef("collider");
   props["body"] = {{"enum", Body::kKindNames.list()}};
   props["components"] = {{"type", "array"}, {"items", defRef("component")}};
   props["children"] = {{"type", "array"}, {"items", defRef("object")}};
-  props["look"] = {{"type", "object"},
-                   {"description", "for the viewer only: the solid's (or a retained UI element's) colour, hidden, a label over the object"},
-                   {"properties", {{"color", defRef("colour")}, {"hidden", {{"type", "boolean"}}}, {"label", {{"type", "string"}}}}},
-                   {"additionalProperties", false}};
+  props["look"] = {
+      {"type", "object"},
+      {"description", "for the viewer only: the solid's (or a retained UI element's) colour, hidden, a label over the object"},
+      {"properties", {{"color", defRef("colour")}, {"hidden", {{"type", "boolean"}}}, {"label", {{"type", "string"}}}}},
+      {"additionalProperties", false}};
   props["lint"] = {{"type", "object"},
                    {"description", "for `missionkit check`: the warnings this object means to have, by rule name"},
                    {"properties", {{"ignore", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
                    {"additionalProperties", false}};
-  props["rect"] = numbers(4, "for the viewer only: [x, y, width, height] of a retained UI element or a coloured panel, screen pixels from the top-left");
+  props["rect"] = numbers(
+      4,
+      "for the viewer only: [x, y, width, height] of a retained UI element or a coloured panel, screen pixels from the top-left");
   return {{"type", "object"}, {"required", {"id"}}, {"properties", std::move(props)}, {"additionalProperties", false}};
 }
 
@@ -138,12 +144,17 @@ Json colliderSchema() {
           {"properties",
            {{"box", numbers(3, "size [x, y, z]")},
             {"sphere", {{"type", "number"}, {"description", "radius"}}},
-            {"capsule", {{"type", "object"},
-                         {"required", {"radius", "height"}},
-                         {"properties", {{"radius", {{"type", "number"}}}, {"height", {{"type", "number"}, {"description", "end to end, along y"}}}}},
-                         {"additionalProperties", false}}},
+            {"capsule",
+             {{"type", "object"},
+              {"required", {"radius", "height"}},
+              {"properties",
+               {{"radius", {{"type", "number"}}}, {"height", {{"type", "number"}, {"description", "end to end, along y"}}}}},
+              {"additionalProperties", false}}},
             {"center", numbers(3, "offset from the object [x, y, z]")},
-            {"trigger", {{"type", "boolean"}, {"default", false}, {"description", "a trigger volume: reports enter, stay and leave, blocks nothing"}}},
+            {"trigger",
+             {{"type", "boolean"},
+              {"default", false},
+              {"description", "a trigger volume: reports enter, stay and leave, blocks nothing"}}},
             {"enabled", {{"type", "boolean"}, {"default", true}}}}},
           {"oneOf", shape},
           {"additionalProperties", false}};
@@ -152,9 +163,14 @@ Json colliderSchema() {
 // The value types of the codec table that more than one field uses.
 void valueDefs(Json& defs) {
   defs["objectId"] = {{"type", Json::array({"string", "null"})}, {"description", "an object's id, or null for none"}};
-  defs["sound"] = {{"type", Json::array({"string", "null"})}, {"description", "a sound's asset name (a WAV in the game's assets/)"}};
+  defs["sound"] = {{"type", Json::array({"string", "null"})},
+                   {"description", "a sound's asset name (a WAV in the game's assets/)"}};
   defs["picture"] = {{"type", Json::array({"string", "null"})}, {"description", "a picture's asset name"}};
-  defs["colour"] = {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 3}, {"maxItems", 4}, {"description", "[r, g, b, a], each 0 to 1"}};
+  defs["colour"] = {{"type", "array"},
+                    {"items", {{"type", "number"}}},
+                    {"minItems", 3},
+                    {"maxItems", 4},
+                    {"description", "[r, g, b, a], each 0 to 1"}};
   defs["vector"] = numbers(3, "[x, y, z]");
   defs["textStyle"] = {{"type", "object"},
                        {"properties",
@@ -165,25 +181,30 @@ void valueDefs(Json& defs) {
                          {"font", {{"type", "string"}}},
                          {"background", {{"type", "string"}, {"description", "a picture's asset name"}}}}},
                        {"additionalProperties", false}};
-  const Json call = {{"type", "string"}, {"pattern", "^[^.]+\\.[^.]+$"}, {"description", "\"Class.Operation\" (missionkit classes lists the operations)"}};
+  const Json call = {{"type", "string"},
+                     {"pattern", "^[^.]+\\.[^.]+$"},
+                     {"description", "\"Class.Operation\" (missionkit classes lists the operations)"}};
   defs["eventHook"] = {{"type", "array"},
                        {"description", "listeners called in order, without arguments unless \"arg\" is given"},
                        {"items",
                         {{"type", "object"},
                          {"required", {"target", "call"}},
-                         {"properties", {{"target", {{"type", "string"}, {"description", "the id of the object whose component is called"}}},
-                                         {"call", call},
-                                         {"arg", {{"type", Json::array({"string", "number", "boolean", "null"})}}}}},
+                         {"properties",
+                          {{"target", {{"type", "string"}, {"description", "the id of the object whose component is called"}}},
+                           {"call", call},
+                           {"arg", {{"type", Json::array({"string", "number", "boolean", "null"})}}}}},
                          {"additionalProperties", false}}}};
-  defs["animatorEvents"] = {{"type", "array"},
-                            {"items",
-                             {{"type", "object"},
-                              {"required", {"trigger", "call"}},
-                              {"properties", {{"trigger", {{"type", "string"}, {"minLength", 1}, {"description", "the trigger parameter that starts it"}}},
-                                              {"after", {{"type", "number"}, {"minimum", 0}, {"description", "seconds of scaled time"}}},
-                                              {"target", {{"type", Json::array({"string", "null"})}, {"description", "default: the animator's own object"}}},
-                                              {"call", call}}},
-                              {"additionalProperties", false}}}};
+  defs["animatorEvents"] = {
+      {"type", "array"},
+      {"items",
+       {{"type", "object"},
+        {"required", {"trigger", "call"}},
+        {"properties",
+         {{"trigger", {{"type", "string"}, {"minLength", 1}, {"description", "the trigger parameter that starts it"}}},
+          {"after", {{"type", "number"}, {"minimum", 0}, {"description", "seconds of scaled time"}}},
+          {"target", {{"type", Json::array({"string", "null"})}, {"description", "default: the animator's own object"}}},
+          {"call", call}}},
+        {"additionalProperties", false}}}};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -210,9 +231,11 @@ const std::map<std::string, Json>& actionValues() {
     v["release"] = {{"enum", inputs}, {"description", "lets a held button go"}};
     v["press"] = {{"enum", inputs}, {"description", "puts a button or key down for one frame"}};
     v["move"] = {{"type", "string"}, {"description", "places the object with this id at \"to\" at once"}};
-    v["walk"] = {{"type", "string"}, {"description", "walks the object to \"to\" at \"speed\" units a second, stopped by walls and closed doors"}};
+    v["walk"] = {{"type", "string"},
+                 {"description", "walks the object to \"to\" at \"speed\" units a second, stopped by walls and closed doors"}};
     v["look"] = {{"type", "string"}, {"description", "turns the object's forward axis toward \"toward\""}};
-    v["use"] = {{"const", true}, {"description", "the player framework's use action (takes a \"Usable\" item in front of the view)"}};
+    v["use"] = {{"const", true},
+                {"description", "the player framework's use action (takes a \"Usable\" item in front of the view)"}};
     v["damage"] = {{"type", "string"}, {"description", "hurts the enemy with this id by \"amount\" hit points"}};
     v["click"] = {{"type", "string"}, {"description", "clicks the last drawn GUI button with this text"}};
     v["clickAt"] = numbers(2, "clicks the screen point [x, y]");
@@ -221,7 +244,8 @@ const std::map<std::string, Json>& actionValues() {
     v["activate"] = {{"type", "string"}, {"description", "activates the object with this id"}};
     v["deactivate"] = {{"type", "string"}, {"description", "deactivates the object with this id"}};
     v["acceptConsent"] = {{"const", true}, {"description", "accepts the open consent dialog"}};
-    v["adReady"] = {{"type", "string"}, {"description", "makes the advertisement placement ready (or not, with \"ready\": false)"}};
+    v["adReady"] = {{"type", "string"},
+                    {"description", "makes the advertisement placement ready (or not, with \"ready\": false)"}};
     v["adFinish"] = {{"type", "string"}, {"description", "ends the advertisement being shown in this placement with \"result\""}};
     v["expect"] = defRef("expect");
     return v;
@@ -245,7 +269,8 @@ const std::map<std::string, Json>& extraValues() {
     v["parent"] = {{"type", "string"}, {"description", "the id of the new object's parent"}};
     v["as"] = {{"type", "string"}, {"description", "the copy's id"}};
     v["type"] = {{"type", "string"}, {"description", "a component type"}};
-    v["by"] = {{"oneOf", {{{"type", "number"}}, numbers(3, "[x, y, z] factors")}}, {"description", "a factor, or [x, y, z] factors"}};
+    v["by"] = {{"oneOf", {{{"type", "number"}}, numbers(3, "[x, y, z] factors")}},
+               {"description", "a factor, or [x, y, z] factors"}};
     return v;
   }();
   return m;
@@ -313,7 +338,9 @@ Json stepSchema() {
 Json expectSchema() {
   Json props = Json::object();
   for (auto& row : expectRows()) props[row.name] = orAnything(expectValues(), row.name);
-  return {{"type", "object"}, {"description", "what must hold after this frame"}, {"properties", std::move(props)},
+  return {{"type", "object"},
+          {"description", "what must hold after this frame"},
+          {"properties", std::move(props)},
           {"additionalProperties", false}};
 }
 
@@ -322,17 +349,26 @@ Json runKeySchema(const std::string& name) {
   if (name == "game") return {{"type", "string"}, {"description", "the game file, relative to the scenario"}};
   if (name == "scene") return {{"type", "string"}, {"description", "the scene to start in, by name"}};
   if (name == "fps") return {{"type", "integer"}, {"minimum", 1}, {"default", 60}};
-  if (name == "screen") return {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 1}}}, {"minItems", 2}, {"maxItems", 2},
-                                {"description", "[width, height] in pixels"}};
+  if (name == "screen")
+    return {{"type", "array"},
+            {"items", {{"type", "integer"}, {"minimum", 1}}},
+            {"minItems", 2},
+            {"maxItems", 2},
+            {"description", "[width, height] in pixels"}};
   if (name == "guiPassesPerFrame") return {{"type", "integer"}, {"minimum", 1}};
   if (name == "editing") return {{"type", "boolean"}, {"description", "runs the scene in edit mode"}};
-  if (name == "store") return {{"type", "object"}, {"additionalProperties", {{"type", Json::array({"integer", "null"})}}},
-                               {"description", "stored values set before the run (null: absent)"}};
-  if (name == "ads") return {{"type", "object"},
-                             {"properties", {{"interstitial", {{"type", "boolean"}}}, {"ready", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
-                             {"additionalProperties", false}};
+  if (name == "store")
+    return {{"type", "object"},
+            {"additionalProperties", {{"type", Json::array({"integer", "null"})}}},
+            {"description", "stored values set before the run (null: absent)"}};
+  if (name == "ads")
+    return {
+        {"type", "object"},
+        {"properties", {{"interstitial", {{"type", "boolean"}}}, {"ready", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
+        {"additionalProperties", false}};
   if (name == "steps") return {{"type", "array"}, {"items", defRef("step")}};
-  if (name == "until") return {{"type", "number"}, {"minimum", 0}, {"maximum", 3600}, {"description", "real seconds the run lasts at least"}};
+  if (name == "until")
+    return {{"type", "number"}, {"minimum", 0}, {"maximum", 3600}, {"description", "real seconds the run lasts at least"}};
   return Json::object();
 }
 
@@ -340,13 +376,16 @@ Json scenarioSchema(bool withRuns) {
   Json props = Json::object();
   for (auto& row : runKeyRows()) props[row.name] = runKeySchema(row.name);
   if (withRuns)
-    props["runs"] = {{"type", "array"},
-                     {"description", "runs played one after another over one store; the keys beside \"runs\" are every run's defaults"},
-                     {"items", {{"anyOf", {defRef("run"),
-                                           {{"type", "object"},
-                                            {"required", {"scenario"}},
-                                            {"properties", {{"scenario", {{"type", "string"}, {"description", "another scenario file's runs"}}}}},
-                                            {"additionalProperties", false}}}}}}};
+    props["runs"] = {
+        {"type", "array"},
+        {"description", "runs played one after another over one store; the keys beside \"runs\" are every run's defaults"},
+        {"items",
+         {{"anyOf",
+           {defRef("run"),
+            {{"type", "object"},
+             {"required", {"scenario"}},
+             {"properties", {{"scenario", {{"type", "string"}, {"description", "another scenario file's runs"}}}}},
+             {"additionalProperties", false}}}}}}};
   return {{"type", "object"}, {"properties", std::move(props)}, {"additionalProperties", false}};
 }
 
@@ -366,13 +405,15 @@ Json gameSchema() {
           {"required", {"scenes"}},
           {"properties",
            {{"name", {{"type", "string"}}},
-            {"settings", {{"type", "object"},
-                          {"properties", std::move(settings)},
-                          {"additionalProperties", {{"type", Json::array({"string", "boolean", "number"})}}}}},
-            {"scenes", {{"type", "array"},
-                        {"minItems", 1},
-                        {"items", {{"type", "string"}}},
-                        {"description", "scene files in build order (the position is the build index), relative to the game file"}}}}},
+            {"settings",
+             {{"type", "object"},
+              {"properties", std::move(settings)},
+              {"additionalProperties", {{"type", Json::array({"string", "boolean", "number"})}}}}},
+            {"scenes",
+             {{"type", "array"},
+              {"minItems", 1},
+              {"items", {{"type", "string"}}},
+              {"description", "scene files in build order (the position is the build index), relative to the game file"}}}}},
           {"additionalProperties", false}};
 }
 
@@ -388,8 +429,9 @@ Json levelDataSchema(std::string_view kind) {
   defs["game"] = gameSchema();
   defs["scene"] = {{"type", "object"},
                    {"required", {"objects"}},
-                   {"properties", {{"name", {{"type", "string"}, {"description", "what scenes are loaded by"}}},
-                                   {"objects", {{"type", "array"}, {"items", defRef("object")}}}}},
+                   {"properties",
+                    {{"name", {{"type", "string"}, {"description", "what scenes are loaded by"}}},
+                     {"objects", {{"type", "array"}, {"items", defRef("object")}}}}},
                    {"additionalProperties", false}};
   defs["scenario"] = scenarioSchema(true);
   defs["run"] = scenarioSchema(false);

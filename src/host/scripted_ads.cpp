@@ -85,13 +85,12 @@ bool ScriptedNetwork::finish(std::string_view placement, ShowResult result) {
   if (it == showing_.end()) return false;
   const std::string p = *it;
   showing_.erase(it);
-  deliver("network.OnAdsDidFinish", p, [&](AdListener& l) { l.OnAdsDidFinish(p, result); },
-          {{"result", resultName(result)}});
+  deliver("network.OnAdsDidFinish", p, [&](AdListener& l) { l.OnAdsDidFinish(p, result); }, {{"result", resultName(result)}});
   return true;
 }
 
-void ScriptedNetwork::deliver(const std::string& event, const std::string& placement,
-                              const std::function<void(AdListener&)>& f, nlohmann::json details) {
+void ScriptedNetwork::deliver(const std::string& event, const std::string& placement, const std::function<void(AdListener&)>& f,
+                              nlohmann::json details) {
   // Recorded first, so the trace shows the outcome before what the listeners make of it. A listener
   // may remove itself or another one while it is being called.
   const std::vector<AdListener*> now = listeners_;

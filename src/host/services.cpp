@@ -76,9 +76,7 @@ void World::log(LogLevel level, std::string_view line) {
   emit(Logged{level, std::string(line)});
 }
 
-void World::openAddress(std::string_view address) {
-  emit(AddressOpened{std::string(address)});
-}
+void World::openAddress(std::string_view address) { emit(AddressOpened{std::string(address)}); }
 
 void World::quit() {
   if (quit_) return;

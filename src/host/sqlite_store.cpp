@@ -43,8 +43,7 @@ Header readHeader(const std::filesystem::path& file) {
   static constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
   if (n < sizeof kMagic || std::memcmp(h.data(), kMagic, sizeof kMagic) != 0) return Header::NotSqlite;
   if (n < h.size()) return Header::Truncated;
-  return bigEndian(h.data() + 68) == std::uint32_t(SqliteStore::kApplicationId) ? Header::Ours
-                                                                                 : Header::OtherApplication;
+  return bigEndian(h.data() + 68) == std::uint32_t(SqliteStore::kApplicationId) ? Header::Ours : Header::OtherApplication;
 }
 
 struct Connection {
@@ -80,8 +79,7 @@ bool busyCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLI
 
 Problem busyProblem(int ms) {
   return {Refusal::Busy,
-          fmt::format("another program kept it locked for more than {:g} s; try again when that program has finished",
-                      ms / 1000.0),
+          fmt::format("another program kept it locked for more than {:g} s; try again when that program has finished", ms / 1000.0),
           SQLITE_BUSY};
 }
 
@@ -179,7 +177,8 @@ Look lookReadOnly(const std::filesystem::path& file, int ms) {
   if (look.header != Header::Ours) return look;
   Connection ro;
   if (sqlite3_open_v2(file.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    look.problem = Problem{Refusal::Unwritable, fmt::format("cannot be opened ({})", ro.db ? sqlite3_errmsg(ro.db) : "out of memory")};
+    look.problem =
+        Problem{Refusal::Unwritable, fmt::format("cannot be opened ({})", ro.db ? sqlite3_errmsg(ro.db) : "out of memory")};
     return look;
   }
   sqlite3_extended_result_codes(ro.db, 1);
@@ -217,17 +216,19 @@ std::optional<Look> lookAfterRollback(const std::filesystem::path& file, int ms)
     Connection rw;
     if (sqlite3_open_v2(copy.c_str(), &rw.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
         sqlite3_exec(rw.db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
-      return Look{Header::Ours, Problem{Refusal::Corrupt,
-                                        fmt::format("cannot be rolled back with the journal beside it ({}); both were left untouched",
-                                                    rw.db ? sqlite3_errmsg(rw.db) : "out of memory")}};
+      return Look{
+          Header::Ours,
+          Problem{Refusal::Corrupt, fmt::format("cannot be rolled back with the journal beside it ({}); both were left untouched",
+                                                rw.db ? sqlite3_errmsg(rw.db) : "out of memory")}};
   }
   Look look = lookReadOnly(copy, ms);
   auto unsound = [&](std::string_view what) {
     const bool foreign = look.header == Header::NotSqlite || look.header == Header::OtherApplication;
     look.problem = Problem{
         foreign ? Refusal::Foreign : Refusal::Corrupt,
-        fmt::format("has a journal beside it that is not its own: rolled back, it would leave a file that {}; both were left untouched",
-                    what)};
+        fmt::format(
+            "has a journal beside it that is not its own: rolled back, it would leave a file that {}; both were left untouched",
+            what)};
   };
   switch (look.header) {
     case Header::NotSqlite: unsound("is not an SQLite database"); break;
@@ -291,10 +292,11 @@ SqliteStore::SqliteStore(std::filesystem::path file, std::chrono::milliseconds b
   }
   const auto status = std::filesystem::status(path, ec);
   const bool exists = std::filesystem::exists(status);
-  if (exists && !std::filesystem::is_regular_file(status)) refuse(Refusal::Foreign, "is not a regular file, so it cannot be a store");
+  if (exists && !std::filesystem::is_regular_file(status))
+    refuse(Refusal::Foreign, "is not a regular file, so it cannot be a store");
   if (!exists && !std::filesystem::is_directory(std::filesystem::absolute(path).parent_path(), ec))
-    refuse(Refusal::Unwritable, fmt::format("cannot be made: its folder {} does not exist",
-                                            std::filesystem::absolute(path).parent_path().string()));
+    refuse(Refusal::Unwritable,
+           fmt::format("cannot be made: its folder {} does not exist", std::filesystem::absolute(path).parent_path().string()));
 
   // Look before anything may write: the header and our mark, and what a journal left beside the
   // file would make of it. An absent or empty file becomes a new store (SQLite drops the journal
@@ -304,14 +306,13 @@ SqliteStore::SqliteStore(std::filesystem::path file, std::chrono::milliseconds b
   if (look.problem) fail(name, *look.problem);
   switch (look.header) {
     case Header::NotSqlite:
-      fail(name, Refusal::Foreign, "is not a missionkit store (not an SQLite database); give a new file name or an existing store");
+      fail(name, Refusal::Foreign,
+           "is not a missionkit store (not an SQLite database); give a new file name or an existing store");
     case Header::OtherApplication:
       fail(name, Refusal::Foreign, "is an SQLite database of another application, not a missionkit store; it was left untouched");
-    case Header::Truncated:
-      fail(name, Refusal::Corrupt, "is corrupt (shorter than a database header)");
+    case Header::Truncated: fail(name, Refusal::Corrupt, "is corrupt (shorter than a database header)");
     case Header::Empty:
-    case Header::Ours:
-      break;
+    case Header::Ours: break;
   }
   const bool empty = look.header == Header::Empty;
 
@@ -486,8 +487,7 @@ void SqliteStore::setConsent(bool given) {
 std::filesystem::path defaultStorePath() {
   // Relative values are ignored, as the XDG base directory rules say.
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-    return std::filesystem::path(xdg) / "missionkit" / "store.db";
+  if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "missionkit" / "store.db";
   const char* home = std::getenv("HOME");
   if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "missionkit" / "store.db";
   throw InputError("store", "", "neither XDG_DATA_HOME nor HOME is set; give the store file with --store");

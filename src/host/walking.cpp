@@ -110,7 +110,8 @@ const std::vector<Solid>& solids(World& w, SceneObject& walker, const Solid& me,
     walkPath(w, k.solids[i].object, k.paths[i]);
     k.byOrder.push_back(i);
   }
-  std::sort(k.byOrder.begin(), k.byOrder.end(), [&](std::uint32_t a, std::uint32_t b) { return walkedBefore(k.paths[a], k.paths[b]); });
+  std::sort(k.byOrder.begin(), k.byOrder.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return walkedBefore(k.paths[a], k.paths[b]); });
   k.sorted.clear();
   for (const std::uint32_t i : k.byOrder) k.sorted.push_back(k.solids[i]);
   return k.sorted;

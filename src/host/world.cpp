@@ -33,8 +33,7 @@ struct World::RunningSequence {
   bool dead = false;
 };
 
-World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options,
-             ConsentKeeper* consent)
+World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options, ConsentKeeper* consent)
     : game_(std::move(game)),
       recorder_(recorder),
       options_(options),
@@ -42,8 +41,7 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
       gui_(input_, options.screenWidth, options.screenHeight),
       consentKeeper_(consent ? *consent : ownConsent_),
       adNetwork_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }),
-      consentDialogs_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {
-}
+      consentDialogs_([this](std::string r, nlohmann::json d) { recordAd(std::move(r), std::move(d)); }) {}
 
 World::~World() {
   for (auto& r : sequences_)
@@ -63,11 +61,11 @@ void World::runFrame(const std::function<void()>& input) {
   } else {
     dt_ = timeScale_ / options_.fps;
     input_.beginFrame(input);  // 1
-    physicsSteps();     // 2
-    frameHooks();       // 3
-    resumeSequences();  // 4
-    guiPasses();        // 5
-    endOfFrame();       // 6
+    physicsSteps();            // 2
+    frameHooks();              // 3
+    resumeSequences();         // 4
+    guiPasses();               // 5
+    endOfFrame();              // 6
     clock_ += dt_;
     ++frame_;
   }
@@ -109,12 +107,14 @@ void World::resumeSequences() {
   frameWaits_.clear();
   std::sort(due.begin(), due.end());
   for (const std::uint64_t n : due) {
-    const auto it = std::lower_bound(sequences_.begin(), sequences_.end(), n, [](const auto& r, std::uint64_t x) { return r->number < x; });
+    const auto it =
+        std::lower_bound(sequences_.begin(), sequences_.end(), n, [](const auto& r, std::uint64_t x) { return r->number < x; });
     if (it == sequences_.end() || (*it)->number != n) continue;  // ended and swept
     RunningSequence& r = **it;
     if (r.dead || r.running) continue;
     auto& p = r.handle.promise();
-    if (frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until)))) resume(r);
+    if (frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until))))
+      resume(r);
     else waitFor(r);  // begun in this frame: due in a later one
   }
   if (sequencesEnded_) std::erase_if(sequences_, [](const auto& r) { return r->dead; });
@@ -205,7 +205,7 @@ void World::eachComponent(std::optional<Scene::Pass> pass, F&& f) {
   // A pass visits the components with its hook and those whose first frame may be due: meeting one
   // of those runs its first frame in its place in the order, and the base class's hook does nothing.
   // The editor's hooks visit every component (only the editor's classes were created).
-  std::size_t due = 0;                     // the next such place at or after the last looked from
+  std::size_t due = 0;                        // the next such place at or after the last looked from
   std::uint64_t dueAsOf = ~std::uint64_t{0};  // the creations it was looked for after
   for (std::size_t i = 0; i < n; ++i) {
     if (next) {
@@ -236,7 +236,8 @@ std::size_t World::nextUnstarted(const std::shared_ptr<const Scene::Order>& orde
     u.places.clear();
     const std::vector<Component*>& list = order->all;
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (Bookkeeping::created(*list[i]) && !Bookkeeping::firstFrameDone(*list[i])) u.places.push_back(static_cast<std::uint32_t>(i));
+      if (Bookkeeping::created(*list[i]) && !Bookkeeping::firstFrameDone(*list[i]))
+        u.places.push_back(static_cast<std::uint32_t>(i));
   }
   const auto it = std::lower_bound(u.places.begin(), u.places.end(), from);
   return it == u.places.end() ? order->all.size() : *it;
@@ -435,7 +436,8 @@ void World::removeNow(SceneObject& root) {
     if (s->collider()) physics_.remove(*s->collider());
     removals_.erase(s->slot());
   }
-  std::erase_if(awaitingFirstFrame_, [&](auto& p) { return std::find(subtree.begin(), subtree.end(), p.first.get()) != subtree.end(); });
+  std::erase_if(awaitingFirstFrame_,
+                [&](auto& p) { return std::find(subtree.begin(), subtree.end(), p.first.get()) != subtree.end(); });
   scene_.erase(subtree);
 }
 

@@ -203,7 +203,7 @@ class World final : public Host, private SceneKeeper {
   void resume(RunningSequence& r);
   void waitFor(RunningSequence& r);  // keeps its wait, if it has one, for resumeSequences
   void endSequence(RunningSequence& r);
-  void joinScene(SceneObject& root);  // a built tree joins the scene and the physics world
+  void joinScene(SceneObject& root);      // a built tree joins the scene and the physics world
   void runCreationHooks(SceneObject& o);  // creation hooks of the components not yet created
   void removeNow(SceneObject& root);
   void clearScene();
@@ -232,7 +232,7 @@ class World final : public Host, private SceneKeeper {
   int sceneIndex_ = -1;
   Scene scene_{*this, *this};
   std::vector<std::pair<ObjectRef, Component*>> awaitingFirstFrame_;  // created, first frame still to come
-  std::size_t unstarted_ = 0;  // components created whose first frame has not run, queued or not
+  std::size_t unstarted_ = 0;    // components created whose first frame has not run, queued or not
   std::uint64_t creations_ = 0;  // components created so far
   // Where in an order the components created but not yet started were when last looked for.
   struct UnstartedPlaces {
@@ -242,7 +242,7 @@ class World final : public Host, private SceneKeeper {
   } unstartedPlaces_;
   struct Removal {
     ObjectRef object;
-    double due;          // the clock when it is due
+    double due;           // the clock when it is due
     std::uint64_t order;  // removals due together go in the order they were asked for
   };
   std::map<std::uint32_t, Removal> removals_;  // by slot
@@ -281,7 +281,7 @@ class World final : public Host, private SceneKeeper {
   CursorLock cursorLock_ = CursorLock::None;
 
   std::vector<TriggerReport> triggerReports_;  // of one physics step, delivered after it
-  std::vector<Component*> reportedTo_;          // the components a report is being delivered to
+  std::vector<Component*> reportedTo_;         // the components a report is being delivered to
 
   // Recording of what components ask of the outside.
   void recordSound(SoundPlayed played);

@@ -38,10 +38,11 @@ class KeyPickup final : public CarriedItem {
   std::string itemName;
 
   static void declare(Declare<KeyPickup>& d) {
-    d.about("A key. The player takes it through the player framework's use action (looking at it within 3 units "
-            "from the main camera; a scenario's \"use\" step), which adds itemName to the player's keys: every "
-            "door whose doorName is exactly itemName opens from then on, any number of times. Taking it plays "
-            "pickupSound where it lay and destroys it; the player walks through it, the use ray still finds it.")
+    d.about(
+         "A key. The player takes it through the player framework's use action (looking at it within 3 units "
+         "from the main camera; a scenario's \"use\" step), which adds itemName to the player's keys: every "
+         "door whose doorName is exactly itemName opens from then on, any number of times. Taking it plays "
+         "pickupSound where it lay and destroys it; the player walks through it, the use ray still finds it.")
         .tag("Usable", TagRole::Carries, "the use action reaches only objects tagged \"Usable\" (or their children)")
         .example(R"([ { "id": "redKey", "tag": "Usable", "position": [2, 1, 2], "collider": { "box": [0.3, 0.3, 0.3] },
     "components": [ { "type": "KeyPickup", "pickupSound": "key.wav", "itemName": "RedKey" } ] } ])")
@@ -70,9 +71,10 @@ class SimplePickup final : public CarriedItem {
   EventHook onDie_2;
 
   static void declare(Declare<SimplePickup>& d) {
-    d.about("An item carried off (a crowbar, say). The player takes it through the player framework's use action "
-            "(looking at it within 3 units from the main camera; a scenario's \"use\" step): onDie_1, then "
-            "onDie_2 are invoked, pickupSound plays where it lay and it is destroyed.")
+    d.about(
+         "An item carried off (a crowbar, say). The player takes it through the player framework's use action "
+         "(looking at it within 3 units from the main camera; a scenario's \"use\" step): onDie_1, then "
+         "onDie_2 are invoked, pickupSound plays where it lay and it is destroyed.")
         .tag("Usable", TagRole::Carries, "the use action reaches only objects tagged \"Usable\" (or their children)")
         .example(R"([ { "id": "crowbar", "tag": "Usable", "position": [2, 1, 2], "collider": { "box": [0.6, 0.1, 0.1] },
     "components": [ { "type": "SimplePickup", "pickupSound": "crowbar.wav",

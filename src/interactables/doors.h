@@ -53,12 +53,13 @@ class DoorScript final : public Door {
   void onFrame() override;
 
   static void declare(Declare<DoorScript>& d) {
-    d.about("A swinging door: turns its own object about its local vertical axis between doorCloseAngle and "
-            "doorOpenAngle, easing out. The player opens and closes it by looking at it (the interaction ray, "
-            "InteractionScript on the player's view, reaches 3 units: stand close) and pressing \"Use\". With isLocked it moves "
-            "only while the player carries a key whose name is exactly doorName (a KeyPickup's itemName, letter "
-            "case included; keys are never used up); without the key it stays put, plays lockedDoorSound and shows "
-            "lockedText for textDisplayTime seconds.")
+    d.about(
+         "A swinging door: turns its own object about its local vertical axis between doorCloseAngle and "
+         "doorOpenAngle, easing out. The player opens and closes it by looking at it (the interaction ray, "
+         "InteractionScript on the player's view, reaches 3 units: stand close) and pressing \"Use\". With isLocked it moves "
+         "only while the player carries a key whose name is exactly doorName (a KeyPickup's itemName, letter "
+         "case included; keys are never used up); without the key it stays put, plays lockedDoorSound and shows "
+         "lockedText for textDisplayTime seconds.")
         .tag("Door", TagRole::Carries, "the interaction ray calls ChangeDoorState on a collider tagged \"Door\"")
         .example(R"([
   { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
@@ -75,12 +76,16 @@ class DoorScript final : public Door {
         .field<bool>("open", &DoorScript::open)
         .doc("Whether the door is open or heading for open; level data may start it open. Each use flips it.")
         .field("doorOpenAngle", &DoorScript::doorOpenAngle)
-        .doc("The local rotation about the vertical axis when open.").unit("degrees")
+        .doc("The local rotation about the vertical axis when open.")
+        .unit("degrees")
         .field("doorCloseAngle", &DoorScript::doorCloseAngle)
-        .doc("The local rotation about the vertical axis when closed.").unit("degrees")
+        .doc("The local rotation about the vertical axis when closed.")
+        .unit("degrees")
         .field("smooth", &DoorScript::smooth)
-        .doc("How fast the swing eases: the share of the remaining angle covered each second (2: about 3 % a "
-             "frame at 60 frames a second).").unit("1/s")
+        .doc(
+            "How fast the swing eases: the share of the remaining angle covered each second (2: about 3 % a "
+            "frame at 60 frames a second).")
+        .unit("1/s")
         .field<Ref<AudioSource>>("myFx", &DoorScript::myFx)
         .doc("The audio source that plays the door's sounds, usually on the door's own object.")
         .skipsIfEmpty("the door is silent")
@@ -93,15 +98,18 @@ class DoorScript final : public Door {
         .field<std::string>("doorName", &DoorScript::doorName)
         .doc("The name of the key that opens a locked door: a KeyPickup's itemName, matched exactly.")
         .field<ObjectRef>("lockedText", &DoorScript::lockedText)
-        .doc("The locked message (an object that starts inactive, with a Text): activated on a use without the "
-             "key, deactivated after textDisplayTime or at once by a use that opens the door.")
+        .doc(
+            "The locked message (an object that starts inactive, with a Text): activated on a use without the "
+            "key, deactivated after textDisplayTime or at once by a use that opens the door.")
         .skipsIfEmpty("a use without the key shows no message")
         .field("textDisplayTime", &DoorScript::textDisplayTime)
-        .doc("How long lockedText stays on screen after a use without the key (0: one frame).").unit("s")
+        .doc("How long lockedText stays on screen after a use without the key (0: one frame).")
+        .unit("s")
         .field<Ref<Player>>("player", &DoorScript::player, Visibility::Private)
         .op("ChangeDoorState", &DoorScript::ChangeDoorState)
-        .doc("The use request that the interaction ray sends: opens or closes the door, or, locked without its "
-             "key, plays the locked sound and shows the message.");
+        .doc(
+            "The use request that the interaction ray sends: opens or closes the door, or, locked without its "
+            "key, plays the locked sound and shows the message.");
   }
 
  private:
@@ -127,12 +135,13 @@ class DoorUpScript final : public Reachable<Door> {
   void onFrame() override;
 
   static void declare(Declare<DoorUpScript>& d) {
-    d.about("A sliding door: moves doorBody (a child object, the moving part) along one local axis by openDistance "
-            "and back, easing out. The player opens and closes it by looking at it (the interaction ray, "
-            "InteractionScript on the player's view, reaches 3 units) and pressing \"Use\"; locked, it needs a key "
-            "named exactly doorName (a KeyPickup's itemName), and without it plays lockedDoorSound and shows "
-            "lockedText for 2 s. An enemy (tagged \"Flesh\") walking into its trigger volume opens or closes it, "
-            "locked or not.")
+    d.about(
+         "A sliding door: moves doorBody (a child object, the moving part) along one local axis by openDistance "
+         "and back, easing out. The player opens and closes it by looking at it (the interaction ray, "
+         "InteractionScript on the player's view, reaches 3 units) and pressing \"Use\"; locked, it needs a key "
+         "named exactly doorName (a KeyPickup's itemName), and without it plays lockedDoorSound and shows "
+         "lockedText for 2 s. An enemy (tagged \"Flesh\") walking into its trigger volume opens or closes it, "
+         "locked or not.")
         .tag("DoorUp", TagRole::Carries, "the interaction ray calls ChangeDoorUpState on a collider tagged \"DoorUp\"")
         .tag("Flesh", TagRole::Reacts, "an enemy entering its trigger volume toggles it")
         .volume("an enemy (tagged \"Flesh\") entering it toggles the door")
@@ -157,9 +166,11 @@ class DoorUpScript final : public Reachable<Door> {
         .field("direction", &DoorUpScript::direction, {"x", "y", "z"})
         .doc("The local axis (of doorBody's parent) that the body slides along.")
         .field("openDistance", &DoorUpScript::openDistance)
-        .doc("How far the body slides from where it starts when open.").unit("units")
+        .doc("How far the body slides from where it starts when open.")
+        .unit("units")
         .field("openSpeed", &DoorUpScript::openSpeed)
-        .doc("How fast the slide eases: the share of the remaining way covered each second.").unit("1/s")
+        .doc("How fast the slide eases: the share of the remaining way covered each second.")
+        .unit("1/s")
         .field("doorBody", &DoorUpScript::doorBody)
         .doc("The moving part; where it is at the first frame is the closed position.")
         .skipsIfEmpty("the door never moves (its sounds and message still work)")
@@ -167,8 +178,9 @@ class DoorUpScript final : public Reachable<Door> {
         .privateField("defaultDoorPosition", &DoorUpScript::defaultDoorPosition)
         .field<Ref<Player>>("player", &DoorUpScript::player, Visibility::Private)
         .op("ChangeDoorUpState", &DoorUpScript::ChangeDoorUpState)
-        .doc("The use request that the interaction ray sends: opens or closes the door, or, locked without its "
-             "key, plays the locked sound and shows the message.");
+        .doc(
+            "The use request that the interaction ray sends: opens or closes the door, or, locked without its "
+            "key, plays the locked sound and shows the message.");
   }
 
  private:

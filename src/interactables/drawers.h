@@ -31,12 +31,13 @@ class InteractionScript final : public Component {
   void onFrame() override;
 
   static void declare(Declare<InteractionScript>& d) {
-    d.about("The interaction ray, on the player's view (the MainCamera's object). Every frame it casts a ray of 3 "
-            "units straight ahead; on an object tagged \"Door\", \"DoorUp\", \"Drawer\", \"Radio\" or "
-            "\"Objective\" it shows handIconObject and hides Crosshair, and a press of \"Use\" then calls "
-            "DoorScript.ChangeDoorState, DoorUpScript.ChangeDoorUpState, Drawer.changeState or "
-            "Radio.ChangeRadioState on the collider's own object (\"Objective\" only shows the icon). Hitting "
-            "nothing shows Crosshair and hides the icon; anything else leaves both as they were.")
+    d.about(
+         "The interaction ray, on the player's view (the MainCamera's object). Every frame it casts a ray of 3 "
+         "units straight ahead; on an object tagged \"Door\", \"DoorUp\", \"Drawer\", \"Radio\" or "
+         "\"Objective\" it shows handIconObject and hides Crosshair, and a press of \"Use\" then calls "
+         "DoorScript.ChangeDoorState, DoorUpScript.ChangeDoorUpState, Drawer.changeState or "
+         "Radio.ChangeRadioState on the collider's own object (\"Objective\" only shows the icon). Hitting "
+         "nothing shows Crosshair and hides the icon; anything else leaves both as they were.")
         .tag("Door", TagRole::ActsOn, "opens and closes the DoorScript hit")
         .tag("DoorUp", TagRole::ActsOn, "opens and closes the DoorUpScript hit")
         .tag("Drawer", TagRole::ActsOn, "opens and closes the Drawer hit")
@@ -65,8 +66,9 @@ class ShowUseIcon final : public PlayerCrossing<Component> {
   void onFirstFrame() override { deactivate(handIconObject); }
 
   static void declare(Declare<ShowUseIcon>& d) {
-    d.about("Shows the hand icon while the player stands in its trigger volume (around a lever or a switch worked "
-            "with \"Use\"): hidden at the first frame, shown when the player enters, hidden when the player leaves.")
+    d.about(
+         "Shows the hand icon while the player stands in its trigger volume (around a lever or a switch worked "
+         "with \"Use\"): hidden at the first frame, shown when the player enters, hidden when the player leaves.")
         .volume("the player entering and leaving it shows and hides the icon")
         .tag("Player", TagRole::Reacts, "only the player's collider crossing its edge counts")
         .example(R"([ { "id": "zone", "position": [0, 1.5, 3], "collider": { "box": [4, 3, 4], "trigger": true },
@@ -104,9 +106,10 @@ class Drawer final : public Component {
 
   // The starting state and the two numbers are the level data's; the positions are worked out.
   static void declare(Declare<Drawer>& d) {
-    d.about("A drawer that slides along its object's forward axis at a constant speed, in physics steps, between "
-            "where it starts and openDistance further out (or in, when it starts open). The interaction ray "
-            "toggles it when the player looks at it and presses \"Use\".")
+    d.about(
+         "A drawer that slides along its object's forward axis at a constant speed, in physics steps, between "
+         "where it starts and openDistance further out (or in, when it starts open). The interaction ray "
+         "toggles it when the player looks at it and presses \"Use\".")
         .tag("Drawer", TagRole::Carries, "the interaction ray calls changeState on a collider tagged \"Drawer\"")
         .example(R"([ { "id": "drawer1", "tag": "Drawer", "position": [0, 1, 2], "collider": { "box": [0.6, 0.3, 0.5] },
     "components": [ { "type": "Drawer", "openSpeed": 0.5, "openDistance": 0.4 } ] } ])")
@@ -115,9 +118,11 @@ class Drawer final : public Component {
         .field("isOpen", &Drawer::isOpen)
         .doc("Whether it is open or heading for open; it starts where it is, open or closed.")
         .field("openDistance", &Drawer::openDistance)
-        .doc("How far it slides, along its forward axis.").unit("units")
+        .doc("How far it slides, along its forward axis.")
+        .unit("units")
         .field("openSpeed", &Drawer::openSpeed)
-        .doc("How fast it slides; 0 never moves it.").unit("units/s")
+        .doc("How fast it slides; 0 never moves it.")
+        .unit("units/s")
         .privateField("openDirection", &Drawer::openDirection)
         .op("changeState", &Drawer::changeState)
         .doc("Opens a closed drawer, closes an open one (the interaction ray's use).")
@@ -140,9 +145,10 @@ class DrawerScript final : public Component {
   void onFrame() override;
 
   static void declare(Declare<DrawerScript>& d) {
-    d.about("A drawer or chest moved by an animation: every frame it sets the bool \"isOpen\" of the Animator on "
-            "its own object to its state. ChangeDrawerState (wired from an event hook, a SimplePickup's onDie say) "
-            "flips the state and plays doorSound.")
+    d.about(
+         "A drawer or chest moved by an animation: every frame it sets the bool \"isOpen\" of the Animator on "
+         "its own object to its state. ChangeDrawerState (wired from an event hook, a SimplePickup's onDie say) "
+         "flips the state and plays doorSound.")
         .needs("Animator")
         .example(R"([ { "id": "chest", "components": [ { "type": "Animator" }, { "type": "AudioSource" },
                                  { "type": "DrawerScript", "myFx": "chest", "doorSound": "creak.wav" } ] } ])")

@@ -9,7 +9,10 @@ namespace mk {
 
 void registerInteractables(Registry& r) {
   r.family("interactables", "Interactables",
-           "Things the player uses: doors (locked ones open only with a key of their exact name), drawers, keys and other carried items, levers and switches, a flashlight, a radio. The interaction ray (`InteractionScript`, on the player's view) acts on what it hits by its tag: \"Door\", \"DoorUp\", \"Drawer\", \"Radio\"; trigger-volume interactables act while the player stands in their volume holding \"Use\".");
+           "Things the player uses: doors (locked ones open only with a key of their exact name), drawers, keys and other "
+           "carried items, levers and switches, a flashlight, a radio. The interaction ray (`InteractionScript`, on the player's "
+           "view) acts on what it hits by its tag: \"Door\", \"DoorUp\", \"Drawer\", \"Radio\"; trigger-volume interactables act "
+           "while the player stands in their volume holding \"Use\".");
   r.add<DoorScript>("DoorScript");
   r.add<DoorUpScript>("DoorUpScript");
 

@@ -37,28 +37,36 @@ inline constexpr Reach kAnyUseHeldOnce{.hook = Hook::Stay, .use = Use::Held, .on
 // DestroyWall's targets go this long after the first step that acts; holding on never postpones it.
 inline constexpr double kWallDelay = 10.0;
 
-inline constexpr UseVolumeRow kLeverPickUp{
-    .reach = kPlayerUseHeldOnce, .sound = true, .steps = {Off("ObjTrigger"), RemoveSelf},
-    .what = "A lever lying about, taken to hand (the hint that it is missing goes)."};
-inline constexpr UseVolumeRow kLeverSwitch{
-    .reach = kPlayerUseHeldOnce, .sound = false, .steps = {On("ObjTrigger"), Off("ObjTrigger1"), RemoveSelf},
-    .what = "A lever worked by standing at it: say, a bridge appears and a barrier goes."};
-inline constexpr UseVolumeRow kLeverSwitchTrue{
-    .reach = kPlayerUseHeldOnce, .sound = false,
-    .steps = {On("ObjTrigger"), On("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4"), On("ObjTrigger5"),
-              On("ObjTrigger6"), On("ObjTrigger7"), RemoveSelf},
-    .what = "A main switch that turns on up to seven things (lights, say)."};
+inline constexpr UseVolumeRow kLeverPickUp{.reach = kPlayerUseHeldOnce,
+                                           .sound = true,
+                                           .steps = {Off("ObjTrigger"), RemoveSelf},
+                                           .what = "A lever lying about, taken to hand (the hint that it is missing goes)."};
+inline constexpr UseVolumeRow kLeverSwitch{.reach = kPlayerUseHeldOnce,
+                                           .sound = false,
+                                           .steps = {On("ObjTrigger"), Off("ObjTrigger1"), RemoveSelf},
+                                           .what = "A lever worked by standing at it: say, a bridge appears and a barrier goes."};
+inline constexpr UseVolumeRow kLeverSwitchTrue{.reach = kPlayerUseHeldOnce,
+                                               .sound = false,
+                                               .steps = {On("ObjTrigger"), On("ObjTrigger2"), On("ObjTrigger3"), On("ObjTrigger4"),
+                                                         On("ObjTrigger5"), On("ObjTrigger6"), On("ObjTrigger7"), RemoveSelf},
+                                               .what = "A main switch that turns on up to seven things (lights, say)."};
 inline constexpr UseVolumeRow kFlashlight{
-    .reach = kAnyUseHeldOnce, .sound = true, .steps = {On("ObjTrigger"), Off("ObjTrigger2"), RemoveSelf},
+    .reach = kAnyUseHeldOnce,
+    .sound = true,
+    .steps = {On("ObjTrigger"), Off("ObjTrigger2"), RemoveSelf},
     .what = "A flashlight to take: its beam comes on and the darkness hint goes. Any collider, not only the player's, takes it."};
 inline constexpr UseVolumeRow kGunObjective{
-    .reach = kPlayerUseHeldOnce, .sound = false,
+    .reach = kPlayerUseHeldOnce,
+    .sound = false,
     .steps = {On("ObjTrigger"), On("ObjTrigger1"), On("ObjTrigger2"), On("ObjTrigger3"), Off("ObjTrigger4"), RemoveSelf},
     .what = "A gun to take: the weapon's displays and the next objective come on."};
 inline constexpr UseVolumeRow kDestroyWall{
-    .reach = kUseHeld, .sound = false,
+    .reach = kUseHeld,
+    .sound = false,
     .steps = {On("ObjTrigger"), Destroy("ObjTrigger", kWallDelay), Destroy("Obj2Trigger", kWallDelay)},
-    .what = "A breakable wall: dust shows, and 10 s after the first use the dust and the wall are destroyed. Any collider inside it with \"Use\" held works it, and it stays."};
+    .what =
+        "A breakable wall: dust shows, and 10 s after the first use the dust and the wall are destroyed. Any collider inside it "
+        "with \"Use\" held works it, and it stays."};
 
 // A switch volume that may sound first.
 template <class Self, const UseVolumeRow& Row>
@@ -67,8 +75,7 @@ class UseVolume : public SwitchVolume<Self, Row> {
   Sound pickupSound;
 
   static void declare(Declare<Self>& d) {
-    if constexpr (Row.sound)
-      d.field("pickupSound", &Self::pickupSound).doc("Played where it stands when it is worked.");
+    if constexpr (Row.sound) d.field("pickupSound", &Self::pickupSound).doc("Played where it stands when it is worked.");
     SwitchVolume<Self, Row>::declare(d);
     d.about(fmt::format("{} Worked when {}: it {}{}.", Row.what, reachWords(Row.reach), Row.sound ? "plays pickupSound, " : "",
                         switchListWords(Row.steps)));
@@ -103,9 +110,10 @@ class Radio final : public Component {
     if (auto* fx = myFx.get()) fx->playOneShot(radioSound);
   }
   static void declare(Declare<Radio>& d) {
-    d.about("A radio: the interaction ray (InteractionScript on the player's view) calls ChangeRadioState when the "
-            "player looks at it within 3 units and presses \"Use\"; each use plays radioSound again, over a play "
-            "still running.")
+    d.about(
+         "A radio: the interaction ray (InteractionScript on the player's view) calls ChangeRadioState when the "
+         "player looks at it within 3 units and presses \"Use\"; each use plays radioSound again, over a play "
+         "still running.")
         .tag("Radio", TagRole::Carries, "the interaction ray uses a collider tagged \"Radio\"")
         .example(R"([ { "id": "radio", "tag": "Radio", "position": [0, 1.2, 2], "collider": { "box": [0.5, 0.3, 0.3] },
     "components": [ { "type": "AudioSource" }, { "type": "Radio", "myFx": "radio", "radioSound": "news.wav" } ] } ])")
@@ -129,8 +137,9 @@ class UpDown final : public Component {
   void MoveVertical();
 
   static void declare(Declare<UpDown>& d) {
-    d.about("Bobs its object up and down around the height it starts at, one unit each way, every frame (a "
-            "floating pickup, a beacon).")
+    d.about(
+         "Bobs its object up and down around the height it starts at, one unit each way, every frame (a "
+         "floating pickup, a beacon).")
         .field("maxSpeed", &UpDown::maxSpeed)
         .doc("How fast it bobs (radians of the sine per second of the game clock); 0 leaves it still.")
         .privateField("startPosition", &UpDown::startPosition);

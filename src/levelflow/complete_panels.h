@@ -29,9 +29,9 @@ struct PanelRow {
 };
 
 //                                             suffix  volume  replay  next restores  extra menu op
-inline constexpr PanelRow kLevelEndNextMM     {"",     true,   true,   false,         ""};
-inline constexpr PanelRow kLevelEndNextMM1    {"1",    false,  false,  true,          "ButtonMenu1"};
-inline constexpr PanelRow kLevelEndNextMM2    {"2",    false,  false,  true,          "ButtonMenu2"};
+inline constexpr PanelRow kLevelEndNextMM{"", true, true, false, ""};
+inline constexpr PanelRow kLevelEndNextMM1{"1", false, false, true, "ButtonMenu1"};
+inline constexpr PanelRow kLevelEndNextMM2{"2", false, false, true, "ButtonMenu2"};
 
 template <class Self, const progress::UnlockKey& Key, const PanelRow& Row>
 class CompletePanel : public LevelWriter<Self, Key> {

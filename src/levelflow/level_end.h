@@ -56,12 +56,12 @@ class LevelEndTrigger : public Reachable<Component> {
   }
 
   static void declare(Declare<Self>& d) {
-    d.about(fmt::format(
-        "A level end trigger: when {}, every GUI pass fades the picture fade over the screen; the menus are offered "
-        "level levelNumber + 1 in the stored \"level\" (when levelNumber was on offer) and {} s later the scene of "
-        "build index loadNewLevel (its place in the game file's \"scenes\") is loaded. No tag is tested: any "
-        "collider reaches it.",
-        reachWords(Row.reach), Row.wait));
+    d.about(
+        fmt::format("A level end trigger: when {}, every GUI pass fades the picture fade over the screen; the menus are offered "
+                    "level levelNumber + 1 in the stored \"level\" (when levelNumber was on offer) and {} s later the scene of "
+                    "build index loadNewLevel (its place in the game file's \"scenes\") is loaded. No tag is tested: any "
+                    "collider reaches it.",
+                    reachWords(Row.reach), Row.wait));
     declareReach(d, Row.reach);
     d.example(fmt::format(R"([ {{ "id": "levelEnd", "position": [0, 1.5, 20], "collider": {{ "box": [3, 3, 1], "trigger": true }},
     "components": [ {{ "type": "{}", "loadNewLevel": 1, "levelNumber": 1, "fade": "fade.png" }} ] }} ])",

@@ -8,7 +8,8 @@ namespace mk {
 
 void registerLevelflow(Registry& r) {
   r.family("levelflow", "Level flow and progress",
-           "The end of a level and the player's progress: the stored progress keys, unlock triggers and buttons that record the level reached, level end triggers that fade out and load the next scene, and level-complete panels.");
+           "The end of a level and the player's progress: the stored progress keys, unlock triggers and buttons that record the "
+           "level reached, level end triggers that fade out and load the next scene, and level-complete panels.");
   r.add<EnterUnlockLevel>("EnterUnlockLevel");
   r.add<EndUnlockLevel>("EndUnlockLevel");
   r.add<SlideButton>("SlideButton");

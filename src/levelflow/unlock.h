@@ -48,12 +48,12 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
   void ButtonMenu() { this->host().loadScene(kLevelSelectScene); }
 
   static void declare(Declare<Self>& d) {
-    d.about(fmt::format(
-        "An unlock trigger at the end of a level: when {}, it sets the trigger \"FadeOut\" on animator and records "
-        "releasedLevel in the stored \"Level\" (progress never goes down). It loads nothing itself: give the "
-        "animator an event {{ \"trigger\": \"FadeOut\", \"after\": seconds, \"target\": this object, "
-        "\"call\": \"{}.OnFadeComplete\" }}, which loads nextLevel.",
-        reachWords(Rule), d.name()));
+    d.about(
+        fmt::format("An unlock trigger at the end of a level: when {}, it sets the trigger \"FadeOut\" on animator and records "
+                    "releasedLevel in the stored \"Level\" (progress never goes down). It loads nothing itself: give the "
+                    "animator an event {{ \"trigger\": \"FadeOut\", \"after\": seconds, \"target\": this object, "
+                    "\"call\": \"{}.OnFadeComplete\" }}, which loads nextLevel.",
+                    reachWords(Rule), d.name()));
     declareReach(d, Rule);
     d.example(fmt::format(R"([ {{ "id": "wayOut", "position": [0, 1.5, 10], "collider": {{ "box": [2, 2, 2], "trigger": true }},
     "components": [ {{ "type": "{0}", "releasedLevel": 3, "nextLevel": "level3", "animator": "fader" }} ] }},

@@ -61,10 +61,11 @@ void PauseMenu::MainMenu() { host().loadScene(kTitleScene); }
 void PauseMenu::replayLevel() { host().loadScene(host().activeSceneIndex()); }
 
 void PauseMenu::declare(Declare<PauseMenu>& d) {
-  d.about("A level's pause controller, one per level. At each creation (each load or reload of the level) it sets "
-          "the volume and the time scale to 1 and requests an interstitial advertisement. Escape or Tab pauses "
-          "(shows pauseMenu, time scale 0, LevelSound off) and resumes; its operations serve the pause panel's "
-          "buttons.")
+  d.about(
+       "A level's pause controller, one per level. At each creation (each load or reload of the level) it sets "
+       "the volume and the time scale to 1 and requests an interstitial advertisement. Escape or Tab pauses "
+       "(shows pauseMenu, time scale 0, LevelSound off) and resumes; its operations serve the pause panel's "
+       "buttons.")
       .example(R"([ { "id": "pauseController", "components": [ { "type": "PauseMenu", "pauseMenu": "pausePanel", "LevelSound": "music" } ] },
   { "id": "music", "components": [ { "type": "AudioSource", "clip": "theme.wav" } ] },
   { "id": "pausePanel", "active": false, "children": [
@@ -117,8 +118,9 @@ void PauseScript::onGui() {
 }
 
 void PauseScript::declare(Declare<PauseScript>& d) {
-  d.about("A pause screen drawn in the GUI pass: Escape or Tab pauses (time scale 0, the cursor freed); while paused "
-          "it draws the buttons \"Return\" (resumes) and \"Main Menu\" (loads \"level0\").")
+  d.about(
+       "A pause screen drawn in the GUI pass: Escape or Tab pauses (time scale 0, the cursor freed); while paused "
+       "it draws the buttons \"Return\" (resumes) and \"Main Menu\" (loads \"level0\").")
       .field("pause", &PauseScript::pause)
       .doc("Whether the game is paused and the buttons drawn.");
 }
@@ -138,9 +140,10 @@ void MissionFailedNew::replayLevel() { host().loadScene(host().activeSceneIndex(
 void MissionFailedNew::mainMenu() { host().loadScene(kTitleScene); }
 
 void MissionFailedNew::declare(Declare<MissionFailedNew>& d) {
-  d.about("On the mission-failed panel (an object that starts inactive and that a time-out activates): every frame "
-          "while it is active it holds the game frozen (time scale 0) and silent (volume 0). Its operations serve "
-          "the panel's buttons; the next level's pause controller or the title screen restores time and sound.")
+  d.about(
+       "On the mission-failed panel (an object that starts inactive and that a time-out activates): every frame "
+       "while it is active it holds the game frozen (time scale 0) and silent (volume 0). Its operations serve "
+       "the panel's buttons; the next level's pause controller or the title screen restores time and sound.")
       .example(R"([ { "id": "failedPanel", "active": false, "components": [ { "type": "MissionFailedNew" } ],
     "children": [ { "id": "retryButton", "components": [ { "type": "Button", "onClick": [ { "target": "failedPanel", "call": "MissionFailedNew.replayLevel" } ] } ] } ] } ])")
       .field("isPaused", &MissionFailedNew::isPaused)

@@ -8,7 +8,8 @@ namespace mk {
 
 void registerMenus(Registry& r) {
   r.family("menus", "Menus and screens",
-           "The slide-show main menus that list the unlocked levels and play a level's slides before loading it, the title screen and its buttons, and the pause and mission-failed screens of each level.");
+           "The slide-show main menus that list the unlocked levels and play a level's slides before loading it, the title "
+           "screen and its buttons, and the pause and mission-failed screens of each level.");
   r.add<MenuManagerFirst>("MenuManagerFirst");
   r.add<MenuManager4First>("MenuManager4First");
   r.add<MenuManager7First>("MenuManager7First");

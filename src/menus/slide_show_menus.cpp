@@ -33,7 +33,8 @@ std::vector<std::string> missingSlides(const std::vector<std::string>& levelStri
   std::vector<std::string> out;
   auto test = [&](std::size_t k, const std::string& what) {
     if (k >= entries) out.push_back(fmt::format("{} has no entry in imageClass: its scene loads without slides", what));
-    else if (slideCount(k) == 0) out.push_back(fmt::format("{} has no pictures in imageClass/{}/imageSlides: its scene loads without slides", what, k));
+    else if (slideCount(k) == 0)
+      out.push_back(fmt::format("{} has no pictures in imageClass/{}/imageSlides: its scene loads without slides", what, k));
   };
   if (lastLevel) test(0, "the last-level slide show (level 0)");
   else

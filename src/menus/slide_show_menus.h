@@ -29,10 +29,10 @@ struct SlideShowMenuRow {
 };
 
 //                                                   last-level scene
-inline constexpr SlideShowMenuRow kMenuManagerFirst  {"level2"};
-inline constexpr SlideShowMenuRow kMenuManager4First {"level5"};
-inline constexpr SlideShowMenuRow kMenuManager7First {"level8"};
-inline constexpr SlideShowMenuRow kMenuManagerLast   {"level0"};
+inline constexpr SlideShowMenuRow kMenuManagerFirst{"level2"};
+inline constexpr SlideShowMenuRow kMenuManager4First{"level5"};
+inline constexpr SlideShowMenuRow kMenuManager7First{"level8"};
+inline constexpr SlideShowMenuRow kMenuManagerLast{"level0"};
 
 // The rectangles of the menu screens for a W by H screen. `div` terms are integer divisions of the
 // integer size; `/` terms are real divisions, not rounded.
@@ -102,13 +102,13 @@ class SlideShowMenu : public Component {
   }
 
   static void declare(Declare<Self>& d) {
-    d.about(fmt::format(
-        "A slide-show main menu drawn in the GUI pass: a main screen (\"Play\", \"Controls\", \"Exit\"), the list "
-        "of the levels unlocked so far (the first n of levelStrings, n being the stored \"level\", set to 1 at its "
-        "creation when 0 or less) and, for the level chosen, its slides (entry k of imageClass for level k), each "
-        "turned with \"Next\", after which the level's scene (its name in levelStrings) loads. In last-level mode "
-        "it plays entry 0's slides and then loads \"{}\". `check` warns of a level left without slides.",
-        Row.lastLevelScene));
+    d.about(
+        fmt::format("A slide-show main menu drawn in the GUI pass: a main screen (\"Play\", \"Controls\", \"Exit\"), the list "
+                    "of the levels unlocked so far (the first n of levelStrings, n being the stored \"level\", set to 1 at its "
+                    "creation when 0 or less) and, for the level chosen, its slides (entry k of imageClass for level k), each "
+                    "turned with \"Next\", after which the level's scene (its name in levelStrings) loads. In last-level mode "
+                    "it plays entry 0's slides and then loads \"{}\". `check` warns of a level left without slides.",
+                    Row.lastLevelScene));
     d.example(fmt::format(R"([ {{ "id": "menu", "components": [ {{ "type": "{}", "levelStrings": ["level1", "level2"],
     "imageClass": [ {{ "imageSlides": ["intro1.png", "intro2.png"] }}, {{ "imageSlides": ["level2.png"] }} ],
     "loadTexture": "loading.png" }} ] }} ])",

@@ -60,10 +60,11 @@ void MainMenuCorvel::ResumeGame() {
 void MainMenuCorvel::QuitGame() { host().quit(); }
 
 void MainMenuCorvel::declare(Declare<MainMenuCorvel>& d) {
-  d.about("The title screen's controller, in the title scene \"level0\". At its creation it starts the advertising "
-          "components (the game file's settings adGameId and adTestMode) and sets the volume and the time scale to "
-          "1, which is what brings a game paused or failed elsewhere back to life. Its operations are for the "
-          "screen's buttons.")
+  d.about(
+       "The title screen's controller, in the title scene \"level0\". At its creation it starts the advertising "
+       "components (the game file's settings adGameId and adTestMode) and sets the volume and the time scale to "
+       "1, which is what brings a game paused or failed elsewhere back to life. Its operations are for the "
+       "screen's buttons.")
       .example(R"([ { "id": "title", "components": [ { "type": "MainMenuCorvel" } ] },
   { "id": "quitButton", "components": [ { "type": "Button", "onClick": [ { "target": "title", "call": "MainMenuCorvel.QuitGame" } ] } ] } ])")
       .privateField("GooglePlay_ID", &MainMenuCorvel::GooglePlay_ID)
@@ -107,8 +108,9 @@ void NextSlideButton::ButtonNextSlide() {
 }
 
 void NextSlideButton::declare(Declare<NextSlideButton>& d) {
-  d.about("Turns a hand-built slide screen one page on: ButtonNextSlide (wired from a Button's onClick) hides "
-          "slideImage and oldSlideLevel and shows slide2Image and nextSlideLevel.")
+  d.about(
+       "Turns a hand-built slide screen one page on: ButtonNextSlide (wired from a Button's onClick) hides "
+       "slideImage and oldSlideLevel and shows slide2Image and nextSlideLevel.")
       .example(R"([ { "id": "nextSlide", "components": [ { "type": "Button", "onClick": [ { "target": "nextSlide", "call": "NextSlideButton.ButtonNextSlide" } ] },
                                    { "type": "NextSlideButton", "slideImage": "page1", "slide2Image": "page2" } ] },
   { "id": "page1", "components": [ { "type": "Image", "picture": "page1.png" } ] },
@@ -131,16 +133,18 @@ void NextSlideButton::declare(Declare<NextSlideButton>& d) {
 
 void MoreGames::OpenLink() { openSetting(*this, "storePageAddress"); }
 void MoreGames::declare(Declare<MoreGames>& d) {
-  d.about("The more-games button's target: OpenLink opens the game file's setting storePageAddress in the browser "
-          "(only an http or https address; anything else is logged and not opened).")
+  d.about(
+       "The more-games button's target: OpenLink opens the game file's setting storePageAddress in the browser "
+       "(only an http or https address; anything else is logged and not opened).")
       .op("OpenLink", &MoreGames::OpenLink)
       .doc("Opens the store page.");
 }
 
 void PrivacyPolicy::OpenLink() { openSetting(*this, "privacyPolicyAddress"); }
 void PrivacyPolicy::declare(Declare<PrivacyPolicy>& d) {
-  d.about("The privacy-policy button's target: OpenLink opens the game file's setting privacyPolicyAddress in the "
-          "browser (only an http or https address; anything else is logged and not opened).")
+  d.about(
+       "The privacy-policy button's target: OpenLink opens the game file's setting privacyPolicyAddress in the "
+       "browser (only an http or https address; anything else is logged and not opened).")
       .op("OpenLink", &PrivacyPolicy::OpenLink)
       .doc("Opens the privacy policy.");
 }

@@ -47,8 +47,7 @@ inline constexpr CountdownRow kDefendFoodMission{
     .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Food Supply = "};
 inline constexpr CountdownRow kDefendTruckMission{
     .counts = CountsWhile::Outside, .startTime = 6, .label = "Get back to the Area = "};
-inline constexpr CountdownRow kDefendTruckTimer{
-    .counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = "};
+inline constexpr CountdownRow kDefendTruckTimer{.counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = "};
 
 // A return zone always starts again from this, whatever starting value the level data gave.
 inline constexpr int kReturnTime = 6;
@@ -118,11 +117,11 @@ class DefendZone : public PlayerCrossing<Countdown<Self, Row>> {
           "mission-failed panel) in every frame.",
           kReturnTime, Row.label));
     else
-      d.about(fmt::format(
-          "A hold zone: while the player is inside its trigger volume it shows TextObj and counts timeLeft down "
-          "(from {}) once a second, writing \"{}\" and the number into countdownText; outside it hides TextObj and "
-          "keeps what is left. At 0 it activates ObjTrigger in every frame.",
-          Row.startTime, Row.label));
+      d.about(
+          fmt::format("A hold zone: while the player is inside its trigger volume it shows TextObj and counts timeLeft down "
+                      "(from {}) once a second, writing \"{}\" and the number into countdownText; outside it hides TextObj and "
+                      "keeps what is left. At 0 it activates ObjTrigger in every frame.",
+                      Row.startTime, Row.label));
     d.volume("the player entering and leaving it starts and stops the count")
         .tag("Player", TagRole::Reacts, "only the player's collider crossing its edge counts")
         .example(fmt::format(

@@ -58,25 +58,29 @@ class SurviveMission final : public Component {
   void onFrame() override;
 
   static void declare(Declare<SurviveMission>& d) {
-    d.about("The survival clock: from its creation (when the level data first activates its object) it activates "
-            "TextObj and every frame writes \"Survived = \" and the seconds so far, with one decimal, into "
-            "countdownText. It has no end of its own: it counts while its object is active.")
+    d.about(
+         "The survival clock: from its creation (when the level data first activates its object) it activates "
+         "TextObj and every frame writes \"Survived = \" and the seconds so far, with one decimal, into "
+         "countdownText. It has no end of its own: it counts while its object is active.")
         .example(R"([ { "id": "survive", "components": [ { "type": "SurviveMission", "countdownText": "line", "TextObj": "panel" } ] },
   { "id": "panel", "active": false, "children": [ { "id": "line", "components": [ { "type": "Text" } ] } ] } ])")
         .field("timePassed", &SurviveMission::timePassed)
-        .doc("The time survived so far; level data may start it above 0.").unit("s")
+        .doc("The time survived so far; level data may start it above 0.")
+        .unit("s")
         .field("countdownText", &SurviveMission::countdownText)
-        .doc("The UI text that shows the line.").skipsIfEmpty("the time is shown nowhere")
+        .doc("The UI text that shows the line.")
+        .skipsIfEmpty("the time is shown nowhere")
         .field("ObjTrigger", &SurviveMission::ObjTrigger)
         .doc("Not used.")
         .field("TextObj", &SurviveMission::TextObj)
-        .doc("Activated at its creation: the panel that holds the line.").emptyMeans("nothing is activated");
+        .doc("Activated at its creation: the panel that holds the line.")
+        .emptyMeans("nothing is activated");
   }
 };
 
 // The time limit crosses no zone; at 0 it also hides its display.
-inline constexpr CountdownRow kTimeBasedMission{.counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = ",
-                                                .timeOut = {Off("TextObj"), On("ObjTrigger")}};
+inline constexpr CountdownRow kTimeBasedMission{
+    .counts = CountsWhile::Inside, .startTime = 120, .label = "Time Left = ", .timeOut = {Off("TextObj"), On("ObjTrigger")}};
 
 // The time limit: counts from its creation, which is when the level data first activates it.
 class TimeBasedMission final : public Countdown<TimeBasedMission, kTimeBasedMission> {
@@ -84,10 +88,11 @@ class TimeBasedMission final : public Countdown<TimeBasedMission, kTimeBasedMiss
   void onCreate() override { beginCounting(); }
   static void declare(Declare<TimeBasedMission>& d) {
     Countdown::declare(d);
-    d.about("A level's time limit: from its creation (when the level data first activates its object) it activates "
-            "TextObj and counts timeLeft down once a second of scaled time, writing \"Time Left = \" and the number "
-            "into countdownText every frame. At 0 it stops, deactivates TextObj and activates ObjTrigger (the "
-            "mission-failed panel, say), again in every frame.")
+    d.about(
+         "A level's time limit: from its creation (when the level data first activates its object) it activates "
+         "TextObj and counts timeLeft down once a second of scaled time, writing \"Time Left = \" and the number "
+         "into countdownText every frame. At 0 it stops, deactivates TextObj and activates ObjTrigger (the "
+         "mission-failed panel, say), again in every frame.")
         .example(R"([ { "id": "limit", "components": [ { "type": "TimeBasedMission", "timeLeft": 90, "countdownText": "line",
                                    "TextObj": "panel", "ObjTrigger": "failedPanel" } ] },
   { "id": "panel", "active": false, "children": [ { "id": "line", "components": [ { "type": "Text" } ] } ] },
@@ -108,9 +113,10 @@ class LevelManager final : public Component {
   void onFrame() override;
 
   static void declare(Declare<LevelManager>& d) {
-    d.about("Opens the way on once the enemies are gone: when no active object tagged \"Flesh\" is left it waits "
-            "a little over 3 s, then a little over 3 s more, and activates ObjTrigger1 (unless isLast). The waits start "
-            "once and are never reset: an enemy that turns up in between only holds them while it is there.")
+    d.about(
+         "Opens the way on once the enemies are gone: when no active object tagged \"Flesh\" is left it waits "
+         "a little over 3 s, then a little over 3 s more, and activates ObjTrigger1 (unless isLast). The waits start "
+         "once and are never reset: an enemy that turns up in between only holds them while it is there.")
         .tag("Flesh", TagRole::Counts, "it waits until no active object carries the tag")
         .example(R"([ { "id": "manager", "components": [ { "type": "LevelManager", "ObjTrigger1": "wayOn" } ] },
   { "id": "wayOn", "active": false } ])")

@@ -47,12 +47,11 @@ class LookAndUseOf : public LookAndUse {
  public:
   LookAndUseOf() : LookAndUse(Row) {}
   static void declare(Declare<Self>& d) {
-    d.about(fmt::format(
-            "A look-and-use objective, on the player's view (the MainCamera's object): every frame it casts a ray of "
-            "{} units straight ahead; while the ray rests on an object tagged \"{}\" it shows handIconObject, and "
-            "holding \"Use\" then takes that object: its sound plays at the view, the object is destroyed, the icon "
-            "is hidden and onDie is invoked. Wire onDie to the increment of the counter that counts \"{}\".",
-            kLookReach, Row.tag, Row.tag))
+    d.about(fmt::format("A look-and-use objective, on the player's view (the MainCamera's object): every frame it casts a ray of "
+                        "{} units straight ahead; while the ray rests on an object tagged \"{}\" it shows handIconObject, and "
+                        "holding \"Use\" then takes that object: its sound plays at the view, the object is destroyed, the icon "
+                        "is hidden and onDie is invoked. Wire onDie to the increment of the counter that counts \"{}\".",
+                        kLookReach, Row.tag, Row.tag))
         .tag(std::string(Row.tag), TagRole::ActsOn, "the ray takes the objects that carry it")
         .example(fmt::format(
             R"([ {{ "id": "player", "tag": "Player", "collider": {{ "capsule": {{ "radius": 0.4, "height": 1.8 }} }},

@@ -30,54 +30,81 @@
 namespace mk {
 
 struct CounterRow {
-  std::string_view tag;        // the objects whose absence completes the mission
-  std::string_view increment;  // the operation the level data's hooks call
-  std::string_view counter;    // the class-wide counter's name
-  std::string_view remaining;  // the private remaining number's name
+  std::string_view tag;            // the objects whose absence completes the mission
+  std::string_view increment;      // the operation the level data's hooks call
+  std::string_view counter;        // the class-wide counter's name
+  std::string_view remaining;      // the private remaining number's name
   SwitchList completion = {};      // applied in the evaluation of every frame with none left
   std::string_view sequence = {};  // begun in every such frame when the class has one
   double delay = 0;
   SwitchList afterDelay = {};
 };
 
-inline constexpr CounterRow kAmmoMission{
-    .tag = "Objective", .increment = "SaveCivilian", .counter = "ammoCount", .remaining = "briefcase",
-    .completion = {On("ObjTrigger"), On("ObjTriggerA"), Off("ObjTrigger1")}};
-inline constexpr CounterRow kBriefcaseMission{
-    .tag = "Objective", .increment = "SaveCivilian", .counter = "briefcaseCount", .remaining = "briefcase",
-    .completion = {On("ObjTrigger")}};
-inline constexpr CounterRow kCivilianSaveMission{
-    .tag = "Objective", .increment = "SaveCivilian", .counter = "saveCount", .remaining = "civilian",
-    .completion = {On("ObjTrigger")}};
+inline constexpr CounterRow kAmmoMission{.tag = "Objective",
+                                         .increment = "SaveCivilian",
+                                         .counter = "ammoCount",
+                                         .remaining = "briefcase",
+                                         .completion = {On("ObjTrigger"), On("ObjTriggerA"), Off("ObjTrigger1")}};
+inline constexpr CounterRow kBriefcaseMission{.tag = "Objective",
+                                              .increment = "SaveCivilian",
+                                              .counter = "briefcaseCount",
+                                              .remaining = "briefcase",
+                                              .completion = {On("ObjTrigger")}};
+inline constexpr CounterRow kCivilianSaveMission{.tag = "Objective",
+                                                 .increment = "SaveCivilian",
+                                                 .counter = "saveCount",
+                                                 .remaining = "civilian",
+                                                 .completion = {On("ObjTrigger")}};
 inline constexpr CounterRow kDefuseBombMission{
-    .tag = "Bomb", .increment = "SaveCivilian", .counter = "bombCount", .remaining = "bomb",
-    .completion = {On("ObjTrigger")}};
-inline constexpr CounterRow kDefuseBombMission2{
-    .tag = "Bomb", .increment = "SaveCivilian", .counter = "bombCount", .remaining = "bomb",
-    .completion = {On("ObjTrigger"), On("ObjTrigger1"), Off("ObjTrigger2")}};
+    .tag = "Bomb", .increment = "SaveCivilian", .counter = "bombCount", .remaining = "bomb", .completion = {On("ObjTrigger")}};
+inline constexpr CounterRow kDefuseBombMission2{.tag = "Bomb",
+                                                .increment = "SaveCivilian",
+                                                .counter = "bombCount",
+                                                .remaining = "bomb",
+                                                .completion = {On("ObjTrigger"), On("ObjTrigger1"), Off("ObjTrigger2")}};
 inline constexpr CounterRow kFoodMission{
-    .tag = "Food", .increment = "SaveCivilian", .counter = "foodCount", .remaining = "briefcase",
-    .completion = {On("ObjTrigger")}};
-inline constexpr CounterRow kGasMission{
-    .tag = "Gasoline", .increment = "SaveCivilian", .counter = "gasCount", .remaining = "briefcase",
-    .completion = {On("ObjTrigger")}};
+    .tag = "Food", .increment = "SaveCivilian", .counter = "foodCount", .remaining = "briefcase", .completion = {On("ObjTrigger")}};
+inline constexpr CounterRow kGasMission{.tag = "Gasoline",
+                                        .increment = "SaveCivilian",
+                                        .counter = "gasCount",
+                                        .remaining = "briefcase",
+                                        .completion = {On("ObjTrigger")}};
 inline constexpr CounterRow kPageMission{
-    .tag = "Page", .increment = "PagePickup", .counter = "pageCount", .remaining = "page",
+    .tag = "Page",
+    .increment = "PagePickup",
+    .counter = "pageCount",
+    .remaining = "page",
     .completion = {On("ObjTrigger"), On("ObjTrigger1"), Off("ObjTrigger2"), Off("ObjTrigger3"), On("ObjTrigger4")}};
-inline constexpr CounterRow kBombMission{
-    .tag = "Objective", .increment = "GetThoseBombs", .counter = "bombCount", .remaining = "fuse",
-    .sequence = "BombsCollected", .delay = 1.0, .afterDelay = {On("Obj1"), RemoveSelf}};
-inline constexpr CounterRow kFuseMission{
-    .tag = "Fuse", .increment = "GetThoseFuses", .counter = "fuseCount", .remaining = "fuse",
-    .completion = {On("textObj")},
-    .sequence = "FusesCollected", .delay = 3.0, .afterDelay = {Off("textObj"), Off("Obj1"), On("Obj2"), RemoveSelf}};
+inline constexpr CounterRow kBombMission{.tag = "Objective",
+                                         .increment = "GetThoseBombs",
+                                         .counter = "bombCount",
+                                         .remaining = "fuse",
+                                         .sequence = "BombsCollected",
+                                         .delay = 1.0,
+                                         .afterDelay = {On("Obj1"), RemoveSelf}};
+inline constexpr CounterRow kFuseMission{.tag = "Fuse",
+                                         .increment = "GetThoseFuses",
+                                         .counter = "fuseCount",
+                                         .remaining = "fuse",
+                                         .completion = {On("textObj")},
+                                         .sequence = "FusesCollected",
+                                         .delay = 3.0,
+                                         .afterDelay = {Off("textObj"), Off("Obj1"), On("Obj2"), RemoveSelf}};
 inline constexpr CounterRow kJerryMission{
-    .tag = "Objective", .increment = "GetThoseBombs", .counter = "bombCount", .remaining = "fuse",
-    .sequence = "BombsCollected", .delay = 1.0,
+    .tag = "Objective",
+    .increment = "GetThoseBombs",
+    .counter = "bombCount",
+    .remaining = "fuse",
+    .sequence = "BombsCollected",
+    .delay = 1.0,
     .afterDelay = {On("ObjT1"), On("ObjT2"), On("ObjT3"), Off("ObjF1"), Off("ObjF2"), RemoveSelf}};
 inline constexpr CounterRow kMissionCanvas{
-    .tag = "Objective", .increment = "GetObjItems", .counter = "objCount", .remaining = "obj",
-    .sequence = "ObjCompleted", .delay = 1.0,
+    .tag = "Objective",
+    .increment = "GetObjItems",
+    .counter = "objCount",
+    .remaining = "obj",
+    .sequence = "ObjCompleted",
+    .delay = 1.0,
     .afterDelay = {On("true_1"), On("true_2"), On("true_3"), Off("false_1"), Off("false_2"), Off("false_3")}};
 
 // The reference's description and example of a counter, from its row.
@@ -95,8 +122,7 @@ class MissionCounter : public Component, public SwitchTargets {
   void onFrame() override;
 
  protected:
-  MissionCounter(const CounterRow& row, const SwitchFields& fields, int& count)
-      : row_(row), fields_(fields), count_(count) {}
+  MissionCounter(const CounterRow& row, const SwitchFields& fields, int& count) : row_(row), fields_(fields), count_(count) {}
 
  private:
   Sequence completion();
@@ -124,8 +150,9 @@ class CounterOf : public MissionCounter {
     docSwitches(d, Row.afterDelay, fmt::format("{} s after the mission is complete", Row.delay));
     d.field("text", &Self::text, Visibility::Private);
     d.classField(std::string(Row.counter), &classCount)
-        .doc("How many were counted: 0 at each counter's first frame, one up with each increment; the Text on the "
-             "counter's object shows it every frame.");
+        .doc(
+            "How many were counted: 0 at each counter's first frame, one up with each increment; the Text on the "
+            "counter's object shows it every frame.");
     d.op(std::string(Row.increment), &Self::increment)
         .doc("Counts one more: wire the counted items' event hooks to it (a pickup's onDie, an Enemy's onDie).");
   }

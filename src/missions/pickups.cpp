@@ -10,13 +10,16 @@ std::string pickupAbout(const PickupRow& row) {
   std::string s = fmt::format(
       "An item to take: {}. Taken when {}: the volume is switched off (so it is taken once), its "
       "sound plays where it lies, onDie is invoked{}, and {} s later its object is destroyed.",
-      row.item, row.reach.use == Use::Held ? "the player stands in its trigger volume holding \"Use\"" : "the player walks into its trigger volume",
+      row.item,
+      row.reach.use == Use::Held ? "the player stands in its trigger volume holding \"Use\""
+                                 : "the player walks into its trigger volume",
       row.happy ? " and the trigger \"IsHappy\" is set on the Animator of its own object" : "", row.removalDelay);
   if (row.counter.empty())
     return s + " Wire onDie to the increment of the counter that counts it, and give its object the tag that counter counts.";
-  return s + fmt::format(" Wire onDie to {} and tag its object \"{}\": that counter completes when no active object with "
-                         "its tag is left, which happens once every item is destroyed.",
-                         row.counter, row.tag);
+  return s + fmt::format(
+                 " Wire onDie to {} and tag its object \"{}\": that counter completes when no active object with "
+                 "its tag is left, which happens once every item is destroyed.",
+                 row.counter, row.tag);
 }
 
 std::string pickupExample(std::string_view className, const PickupRow& row) {

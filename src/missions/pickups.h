@@ -37,16 +37,22 @@ struct PickupRow {
 };
 
 //                                           sound field       reached by      happy  removal delay  item, its counter and the tag that counter counts
-inline constexpr PickupRow kAmmoCollect     {"ammoSound",      kPlayerUseHeld, false, 1.0,  "ammunition", "AmmoMission.SaveCivilian", "Objective"};
-inline constexpr PickupRow kBriefcaseCollect{"briefcaseSound", kPlayerUseHeld, false, 0.1,  "a briefcase", "BriefcaseMission.SaveCivilian", "Objective"};
-inline constexpr PickupRow kFoodCollect     {"foodSound",      kPlayerUseHeld, false, 1.0,  "food", "FoodMission.SaveCivilian", "Food"};
-inline constexpr PickupRow kFuseCollect     {"fuseSound",      kPlayerUseHeld, false, 0.1,  "a fuse", "FuseMission.GetThoseFuses", "Fuse"};
-inline constexpr PickupRow kGasCollect      {"gasSound",       kPlayerUseHeld, false, 1.0,  "a petrol can", "GasMission.SaveCivilian", "Gasoline"};
-inline constexpr PickupRow kMissionCollect  {"ammoSound",      kPlayerUseHeld, false, 0.1,  "a mission item", "MissionCanvas.GetObjItems", "Objective"};
-inline constexpr PickupRow kPageCollect     {"PageSound",      kPlayerUseHeld, false, 0.1,  "a page", "PageMission.PagePickup", "Page"};
-inline constexpr PickupRow kTeddyCollect    {"teddySound",     kPlayerUseHeld, false, 0.1,  "a teddy bear", "", ""};
-inline constexpr PickupRow kBombDefuse      {"bombSound",      kPlayerEnters,  false, 0.05, "a bomb, defused by touching it", "DefuseBombMission.SaveCivilian", "Bomb"};
-inline constexpr PickupRow kSaveCivilian    {"saveSound",      kPlayerUseHeld, true,  3.0,  "a civilian to rescue", "CivilianSaveMission.SaveCivilian", "Objective"};
+inline constexpr PickupRow kAmmoCollect{"ammoSound", kPlayerUseHeld, false, 1.0, "ammunition", "AmmoMission.SaveCivilian",
+                                        "Objective"};
+inline constexpr PickupRow kBriefcaseCollect{
+    "briefcaseSound", kPlayerUseHeld, false, 0.1, "a briefcase", "BriefcaseMission.SaveCivilian", "Objective"};
+inline constexpr PickupRow kFoodCollect{"foodSound", kPlayerUseHeld, false, 1.0, "food", "FoodMission.SaveCivilian", "Food"};
+inline constexpr PickupRow kFuseCollect{"fuseSound", kPlayerUseHeld, false, 0.1, "a fuse", "FuseMission.GetThoseFuses", "Fuse"};
+inline constexpr PickupRow kGasCollect{"gasSound", kPlayerUseHeld, false, 1.0, "a petrol can", "GasMission.SaveCivilian",
+                                       "Gasoline"};
+inline constexpr PickupRow kMissionCollect{"ammoSound", kPlayerUseHeld, false, 0.1, "a mission item", "MissionCanvas.GetObjItems",
+                                           "Objective"};
+inline constexpr PickupRow kPageCollect{"PageSound", kPlayerUseHeld, false, 0.1, "a page", "PageMission.PagePickup", "Page"};
+inline constexpr PickupRow kTeddyCollect{"teddySound", kPlayerUseHeld, false, 0.1, "a teddy bear", "", ""};
+inline constexpr PickupRow kBombDefuse{
+    "bombSound", kPlayerEnters, false, 0.05, "a bomb, defused by touching it", "DefuseBombMission.SaveCivilian", "Bomb"};
+inline constexpr PickupRow kSaveCivilian{
+    "saveSound", kPlayerUseHeld, true, 3.0, "a civilian to rescue", "CivilianSaveMission.SaveCivilian", "Objective"};
 
 // The reference's description and example of a pickup, from its row.
 std::string pickupAbout(const PickupRow& row);
@@ -56,8 +62,8 @@ std::string pickupExample(std::string_view className, const PickupRow& row);
 class Pickup : public Reachable<Component> {
  public:
   EventHook onDie;
-  Sound takenSound;  // declared under the row's sound field name
-  Ref<Animator> animator;  // declared by the happy member only; replaced before the first frame
+  Sound takenSound;            // declared under the row's sound field name
+  Ref<Animator> animator;      // declared by the happy member only; replaced before the first frame
   Collider* volume = nullptr;  // its own trigger volume, disabled when taken
 
   void onFirstFrame() override;

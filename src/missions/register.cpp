@@ -11,7 +11,11 @@ namespace mk {
 
 void registerMissions(Registry& r) {
   r.family("missions", "Missions and objectives",
-           "A level's goals: pickups the player takes from their trigger volume, counters that count what was taken and act once nothing with their tag is left, kill, survival and time-limit missions, defend-zone countdowns, objectives used by looking at them, and a counted collection with its own on-screen tally. Pickups and objectives invoke an event hook when taken; the level data wires it to their counter's increment operation. A counter completes when no active object with its tag remains, so every item it counts must carry that tag.");
+           "A level's goals: pickups the player takes from their trigger volume, counters that count what was taken and act once "
+           "nothing with their tag is left, kill, survival and time-limit missions, defend-zone countdowns, objectives used by "
+           "looking at them, and a counted collection with its own on-screen tally. Pickups and objectives invoke an event hook "
+           "when taken; the level data wires it to their counter's increment operation. A counter completes when no active "
+           "object with its tag remains, so every item it counts must carry that tag.");
   r.add<AmmoCollect>("AmmoCollect");
   r.add<BriefcaseCollect>("BriefcaseCollect");
   r.add<FoodCollect>("FoodCollect");

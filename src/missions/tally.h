@@ -25,11 +25,14 @@ struct TallyRow {
   SwitchList onComplete;  // applied by waitForObj
 };
 
-inline constexpr TallyRow kObjective1Script{
-    .reach = 5.0f, .noun = " Red Balloons", .closing = "All Red Balloons Collected. Get Back In Your Car!",
-    .onComplete = {Off("ObjTrigger1"), On("ObjTrigger2")}};
+inline constexpr TallyRow kObjective1Script{.reach = 5.0f,
+                                            .noun = " Red Balloons",
+                                            .closing = "All Red Balloons Collected. Get Back In Your Car!",
+                                            .onComplete = {Off("ObjTrigger1"), On("ObjTrigger2")}};
 inline constexpr TallyRow kObjective2Script{
-    .reach = 3.0f, .noun = " Teddy Bears", .closing = "All Teddy Bears Collected. Get Out Of Here!!!.",
+    .reach = 3.0f,
+    .noun = " Teddy Bears",
+    .closing = "All Teddy Bears Collected. Get Out Of Here!!!.",
     .onComplete = {On("ObjTrigger"), On("Obj1Trigger"), Off("Obj2Trigger"), Off("Obj3Trigger")}};
 
 // Screen rectangles of the drawing steps, from the integer screen size.
@@ -76,13 +79,13 @@ class TallyOf : public Tally {
 
   TallyOf() : Tally(Row, kFields) {}
   static void declare(Declare<Self>& d) {
-    d.about(fmt::format(
-            "A counted collection with its own tally, on the player's view (the MainCamera's object). At its creation "
-            "it counts the active objects tagged \"Objective\"; every frame it casts a ray of {} units ahead, and "
-            "holding \"Use\" while it rests on one takes it (pickupSound, the object destroyed). The GUI pass draws "
-            "the hand icon while it looks at one, \"Collected n/max{}\" for 2 s after each take and, once all are "
-            "taken, \"{}\" for 2 s; 1 s into that message it {}.",
-            Row.reach, Row.noun, Row.closing, switchListWords(Row.onComplete)))
+    d.about(
+         fmt::format("A counted collection with its own tally, on the player's view (the MainCamera's object). At its creation "
+                     "it counts the active objects tagged \"Objective\"; every frame it casts a ray of {} units ahead, and "
+                     "holding \"Use\" while it rests on one takes it (pickupSound, the object destroyed). The GUI pass draws "
+                     "the hand icon while it looks at one, \"Collected n/max{}\" for 2 s after each take and, once all are "
+                     "taken, \"{}\" for 2 s; 1 s into that message it {}.",
+                     Row.reach, Row.noun, Row.closing, switchListWords(Row.onComplete)))
         .tag("Objective", TagRole::ActsOn, "counted at its creation and taken with the ray")
         .example(fmt::format(
             R"([ {{ "id": "player", "tag": "Player", "collider": {{ "capsule": {{ "radius": 0.4, "height": 1.8 }} }},
@@ -93,8 +96,7 @@ class TallyOf : public Tally {
   {{ "id": "exit", "active": false }},
   {{ "id": "thing1", "tag": "Objective", "position": [0, 1.7, 3], "collider": {{ "box": [0.5, 0.5, 0.5] }} }} ])",
             d.name(), kFields.names[0]));
-    d.field("textureIcon", &Self::textureIcon)
-        .doc("The hand icon drawn while the ray rests on an item.");
+    d.field("textureIcon", &Self::textureIcon).doc("The hand icon drawn while the ray rests on an item.");
     d.field("keyFont", &Self::keyFont).doc("Not used.");
     d.field("fontToUse", &Self::fontToUse).doc("The style of the tally and the closing message.");
     declareTargets(d, kFields);

@@ -8,9 +8,9 @@ namespace mk {
 bool isWebAddress(std::string_view address) {
   if (std::any_of(address.begin(), address.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) return false;
   auto startsWith = [&](std::string_view scheme) {
-    return address.size() >= scheme.size() &&
-           std::equal(scheme.begin(), scheme.end(), address.begin(),
-                      [](char s, char a) { return s == std::tolower(static_cast<unsigned char>(a)); });
+    return address.size() >= scheme.size() && std::equal(scheme.begin(), scheme.end(), address.begin(), [](char s, char a) {
+             return s == std::tolower(static_cast<unsigned char>(a));
+           });
   };
   std::string_view rest;
   if (startsWith("https://")) rest = address.substr(8);

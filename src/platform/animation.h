@@ -34,12 +34,14 @@ class Animator final : public Component {
   // For level data: a button or event hook can set a trigger ("arg": its name).
   void SetTrigger(std::string name) { setTrigger(name); }
   static void declare(Declare<Animator>& d) {
-    d.about("An animation state machine with trigger and bool parameters. Level data gives it events: setting a "
-            "trigger calls an operation after a while, which is how a fade reports that it is over (an unlock "
-            "trigger's OnFadeComplete).")
+    d.about(
+         "An animation state machine with trigger and bool parameters. Level data gives it events: setting a "
+         "trigger calls an operation after a while, which is how a fade reports that it is over (an unlock "
+         "trigger's OnFadeComplete).")
         .field("events", &Animator::events)
-        .doc("[ { \"trigger\", \"after\" (seconds of scaled time), \"target\" (default: its own object), \"call\" } ]: "
-             "setting that trigger calls the operation after that long.")
+        .doc(
+            "[ { \"trigger\", \"after\" (seconds of scaled time), \"target\" (default: its own object), \"call\" } ]: "
+            "setting that trigger calls the operation after that long.")
         .op("SetTrigger", &Animator::SetTrigger)
         .doc("Sets the trigger named by the argument.");
   }

@@ -12,8 +12,9 @@ class AudioSource final : public Component {
   void playOneShot(const Sound& s, float volumeScale = 1);
   void Play() { play(); }
   static void declare(Declare<AudioSource>& d) {
-    d.about("An object's audio source: plays its own clip (Play) and the one-shot sounds that components hand it "
-            "(doors, radios, trigger boxes name it in a field).")
+    d.about(
+         "An object's audio source: plays its own clip (Play) and the one-shot sounds that components hand it "
+         "(doors, radios, trigger boxes name it in a field).")
         .field("clip", &AudioSource::clip)
         .doc("Its own clip, played by Play (a level's music, a scare's scream).")
         .op("Play", &AudioSource::Play)

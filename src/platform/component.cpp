@@ -23,7 +23,7 @@ void Component::warnEmpty(std::string_view field, std::string_view why) {
   if (std::find(warnedEmpty_.begin(), warnedEmpty_.end(), field) != warnedEmpty_.end()) return;
   warnedEmpty_.emplace_back(field);
   const FieldInfo* f = info_ ? info_->field(field) : nullptr;
-  const std::string what = !why.empty() ? std::string(why)
+  const std::string what = !why.empty()                  ? std::string(why)
                            : f && !f->ifEmptyDoc.empty() ? "is empty, so " + f->ifEmptyDoc
                                                          : std::string("is empty");
   host().log(LogLevel::Warning,

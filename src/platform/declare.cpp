@@ -112,7 +112,8 @@ bool sendOperation(SceneObject& target, std::string_view op, const Arg& arg, boo
     o->call(*c, arg);
     any = true;
   }
-  if (!any && !quiet && self) target.host().log(LogLevel::Error, fmt::format("No component on object '{}' has the operation '{}'", target.id(), op));
+  if (!any && !quiet && self)
+    target.host().log(LogLevel::Error, fmt::format("No component on object '{}' has the operation '{}'", target.id(), op));
   return any;
 }
 

@@ -35,7 +35,7 @@ struct OpInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Component&, const Arg&)> call;
-  std::string doc;  // what calling it does, and what its argument is
+  std::string doc;             // what calling it does, and what its argument is
   bool argNamesScene = false;  // its string argument names a scene of the game (`check` looks)
 };
 
@@ -56,7 +56,7 @@ struct TagUse {
 
 struct ClassInfo {
   std::string name;
-  bool hostOwned = false;  // one of the host's own component types
+  bool hostOwned = false;     // one of the host's own component types
   bool runsInEditor = false;  // gets hooks in edit mode too (component.h)
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> make;
@@ -76,13 +76,13 @@ struct ClassInfo {
 
   // What the class is for, for level authors and their tools (`missionkit classes`, docs/classes.md,
   // the schema, `check`). Written in its declaration with about(), doc(), tag() and the like.
-  std::string family;       // the folder of its family: "missions", ..., "host"
-  std::string about;        // a short description: what it is in a level and how it is used
+  std::string family;  // the folder of its family: "missions", ..., "host"
+  std::string about;   // a short description: what it is in a level and how it is used
   std::vector<TagUse> tags;
-  bool needsVolume = false;  // its object needs a collider marked as a trigger
-  std::string volumeDoc;     // how the volume is used ("the player inside it holding \"Use\"")
+  bool needsVolume = false;        // its object needs a collider marked as a trigger
+  std::string volumeDoc;           // how the volume is used ("the player inside it holding \"Use\"")
   std::vector<std::string> needs;  // host component types its own object must carry ("Text")
-  std::string example;       // a minimal level-data object (a JSON array of objects), when given
+  std::string example;             // a minimal level-data object (a JSON array of objects), when given
 
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
@@ -136,8 +136,7 @@ class Declare {
   // The member may be the class's own or one it inherits (a family's common base): its type is
   // read from the member, never spelled again.
   template <class M, class Base>
-    requires std::is_base_of_v<Base, T>
-  Declare& field(std::string name, M Base::*member, Visibility v = Visibility::Public) {
+  requires std::is_base_of_v<Base, T> Declare& field(std::string name, M Base::*member, Visibility v = Visibility::Public) {
     FieldInfo f = describeField<M>(std::move(name), v);
     f.at = [member](void* instance) -> void* { return &(self(instance).*member); };
     info_.fields.push_back(std::move(f));
@@ -145,9 +144,8 @@ class Declare {
     return *this;
   }
   template <class M, class Base>
-    requires std::is_base_of_v<Base, T>
-  Declare& field(std::string name, M Base::*member, std::vector<std::string> enumNames,
-                 Visibility v = Visibility::Public) {
+  requires std::is_base_of_v<Base, T> Declare& field(std::string name, M Base::*member, std::vector<std::string> enumNames,
+                                                     Visibility v = Visibility::Public) {
     field(std::move(name), member, v);
     info_.fields.back().enumNames = std::move(enumNames);
     return *this;
@@ -351,7 +349,9 @@ class Declare {
 
 // A plain struct with its own declaration of fields, kept in a list field of a component.
 template <class R>
-concept Record = !std::is_base_of_v<Component, R> && requires(Declare<R>& d) { R::declare(d); };
+concept Record = !std::is_base_of_v<Component, R> && requires(Declare<R> & d) {
+  R::declare(d);
+};
 
 template <class M>
 concept List = std::is_same_v<M, std::vector<typename M::value_type>>;
@@ -454,8 +454,7 @@ class Registry {
 
 // Calls an operation on the first component of that class on the object. When none has it, the
 // host's error line goes to the log (unless `quiet`) and the result is false.
-bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg,
-                   bool quiet = false);
+bool callOperation(SceneObject& target, std::string_view className, std::string_view op, const Arg& arg, bool quiet = false);
 // Calls the operation on every component of the object that has one of that name (without an
 // argument, only those that take none). When none has it, the host's error line goes to the log
 // (unless `quiet`) and the result is false.

@@ -38,12 +38,14 @@ void assign(const FieldInfo&, const void* from, void* to, const Remap&) {
 // A JSON scalar of the member's own kind, within what the member holds.
 void readInteger(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
   if (!v.is_number_integer()) src.fail(ptr, fmt::format("{} must be an integer, found {}", f.name, kindOf(v)));
-  if (!fitsInt(v)) src.fail(ptr, fmt::format("{} must be an integer from {} to {}, found {}", f.name, INT_MIN, INT_MAX, v.dump()));
+  if (!fitsInt(v))
+    src.fail(ptr, fmt::format("{} must be an integer from {} to {}, found {}", f.name, INT_MIN, INT_MAX, v.dump()));
   as<int>(dst) = v.get<int>();
 }
 void readNumber(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
   if (!v.is_number()) src.fail(ptr, fmt::format("{} must be a number, found {}", f.name, kindOf(v)));
-  if (!fitsFloat(v)) src.fail(ptr, fmt::format("{} must be a number of at most {:g} in size, found {}", f.name, FLT_MAX, v.dump()));
+  if (!fitsFloat(v))
+    src.fail(ptr, fmt::format("{} must be a number of at most {:g} in size, found {}", f.name, FLT_MAX, v.dump()));
   as<float>(dst) = v.get<float>();
 }
 void readBoolean(const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {

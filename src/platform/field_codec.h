@@ -71,7 +71,7 @@ struct FieldInfo {
   std::vector<std::string> enumNames;      // an enumeration: member names, in value order
   // The field in an instance of its class: a Component* for a component, the record's own address.
   std::function<void*(void*)> at;
-  const ListStorage* list = nullptr;        // a list: its storage,
+  const ListStorage* list = nullptr;         // a list: its storage,
   std::shared_ptr<const FieldInfo> element;  // and what each element is
   std::shared_ptr<const ClassInfo> record;   // a record: its declared fields
   // What the field is for, for level authors and their tools (`missionkit classes`, the schema,
@@ -94,24 +94,57 @@ struct FieldInfo {
 
 // The codec table's entries for the plain types.
 namespace fieldtypes {
-extern const FieldType integer, number, boolean, string, sound, picture, colour, textStyle, vector, object, component,
-    eventHook, enumeration, list, record;
+extern const FieldType integer, number, boolean, string, sound, picture, colour, textStyle, vector, object, component, eventHook,
+    enumeration, list, record;
 }
 
 // Which entry reads a member of type M; a header that brings its own type adds a specialization.
 template <class M>
 struct FieldTypeOf;
-template <> struct FieldTypeOf<int> { static const FieldType& get() { return fieldtypes::integer; } };
-template <> struct FieldTypeOf<float> { static const FieldType& get() { return fieldtypes::number; } };
-template <> struct FieldTypeOf<bool> { static const FieldType& get() { return fieldtypes::boolean; } };
-template <> struct FieldTypeOf<std::string> { static const FieldType& get() { return fieldtypes::string; } };
-template <> struct FieldTypeOf<Sound> { static const FieldType& get() { return fieldtypes::sound; } };
-template <> struct FieldTypeOf<Picture> { static const FieldType& get() { return fieldtypes::picture; } };
-template <> struct FieldTypeOf<Color> { static const FieldType& get() { return fieldtypes::colour; } };
-template <> struct FieldTypeOf<TextStyle> { static const FieldType& get() { return fieldtypes::textStyle; } };
-template <> struct FieldTypeOf<Vec3> { static const FieldType& get() { return fieldtypes::vector; } };
-template <> struct FieldTypeOf<ObjectRef> { static const FieldType& get() { return fieldtypes::object; } };
-template <> struct FieldTypeOf<EventHook> { static const FieldType& get() { return fieldtypes::eventHook; } };
+template <>
+struct FieldTypeOf<int> {
+  static const FieldType& get() { return fieldtypes::integer; }
+};
+template <>
+struct FieldTypeOf<float> {
+  static const FieldType& get() { return fieldtypes::number; }
+};
+template <>
+struct FieldTypeOf<bool> {
+  static const FieldType& get() { return fieldtypes::boolean; }
+};
+template <>
+struct FieldTypeOf<std::string> {
+  static const FieldType& get() { return fieldtypes::string; }
+};
+template <>
+struct FieldTypeOf<Sound> {
+  static const FieldType& get() { return fieldtypes::sound; }
+};
+template <>
+struct FieldTypeOf<Picture> {
+  static const FieldType& get() { return fieldtypes::picture; }
+};
+template <>
+struct FieldTypeOf<Color> {
+  static const FieldType& get() { return fieldtypes::colour; }
+};
+template <>
+struct FieldTypeOf<TextStyle> {
+  static const FieldType& get() { return fieldtypes::textStyle; }
+};
+template <>
+struct FieldTypeOf<Vec3> {
+  static const FieldType& get() { return fieldtypes::vector; }
+};
+template <>
+struct FieldTypeOf<ObjectRef> {
+  static const FieldType& get() { return fieldtypes::object; }
+};
+template <>
+struct FieldTypeOf<EventHook> {
+  static const FieldType& get() { return fieldtypes::eventHook; }
+};
 
 template <class E>
 const ListStorage& listStorage() {

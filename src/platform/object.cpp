@@ -37,8 +37,7 @@ SceneObject* ObjectRef::get() const {
   return s.objects[slot_];
 }
 
-SceneObject::SceneObject(Host& host, SceneKeeper& keeper, std::string id)
-    : host_(&host), keeper_(&keeper), id_(std::move(id)) {
+SceneObject::SceneObject(Host& host, SceneKeeper& keeper, std::string id) : host_(&host), keeper_(&keeper), id_(std::move(id)) {
   auto& s = slots();
   if (!s.free.empty()) {
     slot_ = s.free.back();
@@ -95,7 +94,8 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
   // Under itself or one of its own descendants the hierarchy would become a loop.
   for (const SceneObject* a = parent; a; a = a->parent_)
     if (a == this) {
-      host_->log(LogLevel::Warning, fmt::format("'{}' is not put under '{}': that would make it its own ancestor", id_, parent->id_));
+      host_->log(LogLevel::Warning,
+                 fmt::format("'{}' is not put under '{}': that would make it its own ancestor", id_, parent->id_));
       return;
     }
   // Worked out only to be kept: a loaded object is put under its parent as it is.
@@ -152,7 +152,8 @@ Vec3 SceneObject::position() const {
 Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void SceneObject::setPosition(Vec3 world) {
-  if (setBits(localPosition_, parent_ ? glm::inverse(parent_->rotation()) * (world - parent_->position()) : world)) transformChanged();
+  if (setBits(localPosition_, parent_ ? glm::inverse(parent_->rotation()) * (world - parent_->position()) : world))
+    transformChanged();
 }
 
 void SceneObject::setRotation(Quat world) {

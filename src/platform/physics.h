@@ -18,9 +18,9 @@ class Collider {
   SceneObject* owner = nullptr;  // the object that carries it
 
   Shape shape() const { return shape_; }
-  Vec3 size() const { return size_; }        // box
-  float radius() const { return radius_; }   // sphere, capsule
-  float height() const { return height_; }   // capsule, end to end along the object's y axis
+  Vec3 size() const { return size_; }       // box
+  float radius() const { return radius_; }  // sphere, capsule
+  float height() const { return height_; }  // capsule, end to end along the object's y axis
   Vec3 center() const { return center_; }
   bool trigger() const { return trigger_; }
   bool enabled() const { return enabled_; }

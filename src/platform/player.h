@@ -18,9 +18,10 @@ class Player final : public Component {
   // The walking capsule: the collider on the player's object.
   Collider* capsule() const { return object().collider(); }
   static void declare(Declare<Player>& d) {
-    d.about("The player of the first-person framework, with its key inventory. Its walking capsule is the collider "
-            "on its object (a kinematic body unless `body` says otherwise); tag the object \"Player\", which trigger "
-            "volumes test, and name it in the MainCamera's player.")
+    d.about(
+         "The player of the first-person framework, with its key inventory. Its walking capsule is the collider "
+         "on its object (a kinematic body unless `body` says otherwise); tag the object \"Player\", which trigger "
+         "volumes test, and name it in the MainCamera's player.")
         .tag("Player", TagRole::Carries, "trigger volumes and pickups act only on colliders tagged \"Player\"")
         .example(R"([ { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
     "components": [ { "type": "Player" } ],
@@ -35,8 +36,9 @@ class MainCamera final : public Component {
  public:
   ObjectRef player;
   static void declare(Declare<MainCamera>& d) {
-    d.about("The main camera: its object is the player's view (usually a child of the player at eye height), where "
-            "the interaction ray, the use action and the look-and-use objectives start. Every level with a player needs one.")
+    d.about(
+         "The main camera: its object is the player's view (usually a child of the player at eye height), where "
+         "the interaction ray, the use action and the look-and-use objectives start. Every level with a player needs one.")
         .example(R"([ { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
     "components": [ { "type": "Player" } ],
     "children": [ { "id": "view", "position": [0, 0.7, 0], "components": [ { "type": "MainCamera", "player": "player" } ] } ] } ])")
@@ -62,10 +64,11 @@ class Enemy final : public Component {
   // replaces the enemy with a copy of its dead body.
   void damage(float amount);
   static void declare(Declare<Enemy>& d) {
-    d.about("An enemy of the player framework; its object is a kinematic body unless `body` says otherwise. Tag it "
-            "\"Flesh\" (or \"BossZombie\") for the kill counters to count it and the sliding doors to open for it. "
-            "The hit that takes it to 0 invokes onDie once (wire it to a kill counter's CountingKills) and replaces it "
-            "with a copy of deadBody.")
+    d.about(
+         "An enemy of the player framework; its object is a kinematic body unless `body` says otherwise. Tag it "
+         "\"Flesh\" (or \"BossZombie\") for the kill counters to count it and the sliding doors to open for it. "
+         "The hit that takes it to 0 invokes onDie once (wire it to a kill counter's CountingKills) and replaces it "
+         "with a copy of deadBody.")
         .example(R"([ { "id": "zombie", "tag": "Flesh", "position": [0, 1, 8], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
     "components": [ { "type": "Enemy", "hitPoints": 100 } ] } ])")
         .field("hitPoints", &Enemy::hitPoints)
@@ -101,8 +104,9 @@ class ArrowProjectile final : public Component {
   Body* body() const { return object().body(); }
   Collider* box() const { return object().collider(); }
   static void declare(Declare<ArrowProjectile>& d) {
-    d.about("An arrow of the player framework: its body and box collider are those of its object; handed back to the "
-            "pool when what it sticks in is taken.")
+    d.about(
+         "An arrow of the player framework: its body and box collider are those of its object; handed back to the "
+         "pool when what it sticks in is taken.")
         .field("falling", &ArrowProjectile::falling)
         .doc("Whether it is falling freely.");
   }
@@ -117,8 +121,9 @@ class VolumeLog final : public Component {
   void onTriggerStay(Collider&) override { ++stays; }
   void onTriggerLeave(Collider& other) override;
   static void declare(Declare<VolumeLog>& d) {
-    d.about("A level designer's probe on a trigger volume: logs \"ID: enter OTHER\" and \"ID: leave OTHER\" and counts "
-            "the stay reports.")
+    d.about(
+         "A level designer's probe on a trigger volume: logs \"ID: enter OTHER\" and \"ID: leave OTHER\" and counts "
+         "the stay reports.")
         .volume("any collider entering, staying in or leaving it is logged")
         .privateField("stays", &VolumeLog::stays);
   }

@@ -36,7 +36,7 @@ struct AnimCrossFaded {
   double seconds;
 };
 
-using StateReport = std::variant<Activated, Deactivated, TextChanged, ButtonChanged, ImageChanged, AnimTriggered, AnimBoolSet,
-                                 AnimCrossFaded>;
+using StateReport =
+    std::variant<Activated, Deactivated, TextChanged, ButtonChanged, ImageChanged, AnimTriggered, AnimBoolSet, AnimCrossFaded>;
 
 }  // namespace mk

@@ -18,8 +18,8 @@ class Sequence {
   struct promise_type {
     Host* host = nullptr;  // set by the host when the sequence is begun
     WaitKind wait = WaitKind::None;
-    double until = 0;      // game clock at which a seconds wait ends
-    long afterFrame = 0;   // the frame that began the wait: it ends in a later one
+    double until = 0;     // game clock at which a seconds wait ends
+    long afterFrame = 0;  // the frame that began the wait: it ends in a later one
 
     Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

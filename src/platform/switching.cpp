@@ -30,7 +30,9 @@ bool Reach::admits(Hook h, const Collider& other, const Host& host) const {
 }
 
 std::string reachWords(const Reach& r) {
-  std::string who = r.tag.empty() ? "any collider" : r.tag == "Player" ? "the player" : fmt::format("an object tagged \"{}\"", r.tag);
+  std::string who = r.tag.empty()       ? "any collider"
+                    : r.tag == "Player" ? "the player"
+                                        : fmt::format("an object tagged \"{}\"", r.tag);
   const char* how = r.hook == Hook::Enter ? " enters it" : r.hook == Hook::Stay ? " is inside it" : " leaves it";
   const char* use = r.use == Use::Held ? " holding \"Use\"" : r.use == Use::Pressed ? " pressing \"Use\"" : "";
   return who + how + use + (r.once ? ", once only" : "");

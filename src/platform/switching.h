@@ -143,9 +143,9 @@ enum class Use : std::uint8_t { Ignored, Held, Pressed };  // the virtual button
 
 struct Reach {
   Hook hook = Hook::Enter;
-  Use use = Use::Ignored;   // Held: down at this moment; Pressed: went down this frame
-  std::string_view tag{};   // the other collider's object carries exactly this tag; empty: any collider
-  bool once = false;        // acts on the first report that passes, never again
+  Use use = Use::Ignored;  // Held: down at this moment; Pressed: went down this frame
+  std::string_view tag{};  // the other collider's object carries exactly this tag; empty: any collider
+  bool once = false;       // acts on the first report that passes, never again
 
   // Whether a report of hook `h` from `other` passes the rule's tests, in the order: hook, "Use", tag.
   bool admits(Hook h, const Collider& other, const Host& host) const;

@@ -57,8 +57,7 @@ using Arg = std::variant<std::monostate, double, bool, std::string>;
 // Rotation from Euler degrees, applied about z, then x, then y.
 inline Quat eulerDegrees(Vec3 deg) {
   const Vec3 r = glm::radians(deg);
-  return glm::angleAxis(r.y, Vec3{0, 1, 0}) * glm::angleAxis(r.x, Vec3{1, 0, 0}) *
-         glm::angleAxis(r.z, Vec3{0, 0, 1});
+  return glm::angleAxis(r.y, Vec3{0, 1, 0}) * glm::angleAxis(r.x, Vec3{1, 0, 0}) * glm::angleAxis(r.z, Vec3{0, 0, 1});
 }
 
 }  // namespace mk

@@ -9,8 +9,9 @@ class Text final : public Component {
   const std::string& text() const { return text_; }
   void setText(std::string s);
   static void declare(Declare<Text>& d) {
-    d.about("A retained UI text. Counters, clocks and messages write into it; the viewer draws it at its object's "
-            "`rect`, or in a HUD.")
+    d.about(
+         "A retained UI text. Counters, clocks and messages write into it; the viewer draws it at its object's "
+         "`rect`, or in a HUD.")
         .field("text", &Text::text_)
         .doc("What it shows.");
   }
@@ -28,8 +29,9 @@ class Button final : public Component {
   // A click works only while the button's object is active and the button is interactable.
   bool click();
   static void declare(Declare<Button>& d) {
-    d.about("A retained UI button: a click (a scenario's clickUI step, the viewer) invokes onClick while its object is "
-            "active and it is interactable.")
+    d.about(
+         "A retained UI button: a click (a scenario's clickUI step, the viewer) invokes onClick while its object is "
+         "active and it is interactable.")
         .field("interactable", &Button::interactable)
         .doc("Whether clicks work.")
         .field("onClick", &Button::onClick)

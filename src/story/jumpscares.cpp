@@ -40,10 +40,8 @@ void Jumpscare::warnMissing() {
 
 void CorroutineExamples::onFrame() {
   if (!host().buttonDown("Fire")) return;
-  if (startCou)
-    beginCounting();
-  else
-    stop(kSequence);
+  if (startCou) beginCounting();
+  else stop(kSequence);
   startCou = !startCou;
 }
 

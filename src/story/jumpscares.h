@@ -18,10 +18,11 @@ class Jumpscare final : public Component {
   void onFrame() override;
 
   static void declare(Declare<Jumpscare>& d) {
-    d.about("A jump-scare: the first collider of any kind to enter its trigger volume starts it; the next frame "
-            "the clip of the AudioSource on its own object plays and ScaryEmpty (hidden at the first frame) is shown, "
-            "and DisplayTime seconds later hidden again. It plays once in the life of the scene. Without ScaryEmpty "
-            "or the audio source it logs a warning once and goes on without them.")
+    d.about(
+         "A jump-scare: the first collider of any kind to enter its trigger volume starts it; the next frame "
+         "the clip of the AudioSource on its own object plays and ScaryEmpty (hidden at the first frame) is shown, "
+         "and DisplayTime seconds later hidden again. It plays once in the life of the scene. Without ScaryEmpty "
+         "or the audio source it logs a warning once and goes on without them.")
         .volume("any collider entering it starts the scare")
         .needs("AudioSource")
         .example(R"([ { "id": "scare", "position": [0, 1, 5], "collider": { "box": [3, 2, 3], "trigger": true },
@@ -36,7 +37,8 @@ class Jumpscare final : public Component {
         .field("triggerHit", &Jumpscare::triggerHit)
         .doc("Something entered; cleared at the first frame.")
         .field("DisplayTime", &Jumpscare::DisplayTime)
-        .doc("How long ScaryEmpty stays.").unit("s");
+        .doc("How long ScaryEmpty stays.")
+        .unit("s");
   }
 
  private:
@@ -52,8 +54,9 @@ class CorroutineExamples final : public Component {
   void onFrame() override;
 
   static void declare(Declare<CorroutineExamples>& d) {
-    d.about("A timed-sequence probe for level authors: each press of \"Fire\" starts (or stops) a sequence that "
-            "logs \"1\", \"2\" and \"3\" a second apart, over and over.")
+    d.about(
+         "A timed-sequence probe for level authors: each press of \"Fire\" starts (or stops) a sequence that "
+         "logs \"1\", \"2\" and \"3\" a second apart, over and over.")
         .field("startCou", &CorroutineExamples::startCou)
         .doc("Whether the next press of \"Fire\" starts the sequence (true) or stops it (false).");
   }

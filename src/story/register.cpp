@@ -8,7 +8,8 @@ namespace mk {
 
 void registerStory(Registry& r) {
   r.family("story", "Story events",
-           "Scripted events: trigger volumes that switch parts of the level on and off when the player walks in, subtitles shown for a time, and jump-scares. Levels chain their events by activating the next trigger.");
+           "Scripted events: trigger volumes that switch parts of the level on and off when the player walks in, subtitles shown "
+           "for a time, and jump-scares. Levels chain their events by activating the next trigger.");
   r.add<NewTrigger>("NewTrigger");
   r.add<NewTrigger2>("NewTrigger2");
   r.add<NewTrigger2a>("NewTrigger2a");

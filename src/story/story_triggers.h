@@ -81,8 +81,7 @@ class StoryTrigger : public SwitchVolume<Self, Row> {
         "A story trigger along the player's way: when {}, it {}.{} Levels chain their events this way: the "
         "next trigger, a subtitle, a barrier start inactive and a trigger activates them.",
         reachWords(Row.reach), switchListWords(Row.steps),
-        Row.reach.tag.empty() ? " Any collider fires it, not only the player's: an enemy walking ahead fires it first."
-                              : ""));
+        Row.reach.tag.empty() ? " Any collider fires it, not only the player's: an enemy walking ahead fires it first." : ""));
     d.example(fmt::format(R"([ {{ "id": "trigger", "position": [0, 1, 5], "collider": {{ "box": [4, 2, 1], "trigger": true }},
     "components": [ {{ "type": "{}", "ObjTrigger": "next" }} ] }},
   {{ "id": "next", "active": false }} ])",

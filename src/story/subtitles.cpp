@@ -53,7 +53,8 @@ void TriggerBox2::onTriggerEnter(Collider& other) {
     auto* animation = target ? target->get<Animation>() : nullptr;
     if (animation) animation->crossFade(playAnimation, kCrossFadeSeconds);
     else if (!animationTarget.isSet()) warnEmpty("animationTarget", "is empty, so playAnimation is never played");
-    else if (target) warnEmpty("animationTarget", fmt::format("'{}' has no Animation, so playAnimation is never played", target->id()));
+    else if (target)
+      warnEmpty("animationTarget", fmt::format("'{}' has no Animation, so playAnimation is never played", target->id()));
   }
   if (SceneObject* original = spawnTemplate.get()) host().instantiate(*original, spawnPosition, Quat{1, 0, 0, 0});
   if (SceneObject* target = activationTarget.get()) target->setActive(isEnabled);
@@ -87,13 +88,14 @@ void TriggerBox2::onEditorDraw(Gizmos& gizmos) {
 }
 
 void TriggerBox2::declare(Declare<TriggerBox2>& d) {
-  d.about("A general trigger box. When a collider tagged triggerByTag1 (or triggerByTag2) enters it, it does what "
-          "is configured, each only when set: plays playAudio on the AudioSource of its own object, draws showText in "
-          "the GUI pass for textTime seconds, sends the operation sendMessage to messageTarget's components, "
-          "cross-fades the Animation on animationTarget to playAnimation, makes a copy of spawnTemplate at "
-          "spawnPosition and sets activationTarget's active flag to isEnabled. It does so for triggerCount entries; "
-          "the next entry, or one by another tag, destroys it. In the editor it draws its bounds in triggerboxColor "
-          "and places spawnPosition one unit ahead of it.")
+  d.about(
+       "A general trigger box. When a collider tagged triggerByTag1 (or triggerByTag2) enters it, it does what "
+       "is configured, each only when set: plays playAudio on the AudioSource of its own object, draws showText in "
+       "the GUI pass for textTime seconds, sends the operation sendMessage to messageTarget's components, "
+       "cross-fades the Animation on animationTarget to playAnimation, makes a copy of spawnTemplate at "
+       "spawnPosition and sets activationTarget's active flag to isEnabled. It does so for triggerCount entries; "
+       "the next entry, or one by another tag, destroys it. In the editor it draws its bounds in triggerboxColor "
+       "and places spawnPosition one unit ahead of it.")
       .volume("a collider tagged triggerByTag1 or triggerByTag2 entering it fires it")
       .example(R"([ { "id": "box", "position": [0, 1, 5], "collider": { "box": [4, 2, 2], "trigger": true },
     "components": [ { "type": "AudioSource" },
@@ -135,13 +137,14 @@ void TriggerBox2::declare(Declare<TriggerBox2>& d) {
       .doc("The subtitle's colour.")
       .field("textFont", &TriggerBox2::textFont)
       .doc("The subtitle's font asset; empty: the default font.")
-      .field("textFontStyle", &TriggerBox2::textFontStyle,
-             kFontStyleNames.list())
+      .field("textFontStyle", &TriggerBox2::textFontStyle, kFontStyleNames.list())
       .doc("The subtitle's font style.")
       .field("textSize", &TriggerBox2::textSize)
-      .doc("The subtitle's font size.").unit("pixels")
+      .doc("The subtitle's font size.")
+      .unit("pixels")
       .field("textTime", &TriggerBox2::textTime)
-      .doc("How long the subtitle stays.").unit("s")
+      .doc("How long the subtitle stays.")
+      .unit("s")
       .field("triggerByTag1", &TriggerBox2::triggerByTag1)
       .doc("The tag of the colliders that fire it.")
       .namesTag()

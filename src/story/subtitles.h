@@ -47,15 +47,14 @@ class TextTrigger : public Component {
         "A timed subtitle: the text object (built in the level data, hidden at the first frame) is shown when {}, "
         "and waitTime seconds later {}.{}",
         reachWords(Row.reach), Row.destroysAtEnd ? "it is destroyed, and the trigger with it" : "it is hidden again",
-        Row.reach.hook == Hook::Stay ? " Each physics step with \"Use\" held starts a wait of its own; the first to end decides." : ""));
+        Row.reach.hook == Hook::Stay ? " Each physics step with \"Use\" held starts a wait of its own; the first to end decides."
+                                     : ""));
     declareReach(d, Row.reach);
     d.example(fmt::format(R"([ {{ "id": "subtitleZone", "position": [0, 1, 5], "collider": {{ "box": [4, 2, 2], "trigger": true }},
     "components": [ {{ "type": "{}", "textObject": "subtitle", "waitTime": 3 }} ] }},
   {{ "id": "subtitle", "components": [ {{ "type": "Text", "text": "Where is everyone?" }} ] }} ])",
                           d.name()));
-    d.field("textObject", &Self::textObject)
-        .doc("The subtitle's object (a Text, an Image).")
-        .skipsIfEmpty("nothing is shown");
+    d.field("textObject", &Self::textObject).doc("The subtitle's object (a Text, an Image).").skipsIfEmpty("nothing is shown");
     d.field("waitTime", &Self::waitTime).doc("How long the subtitle stays.").unit("s");
   }
 

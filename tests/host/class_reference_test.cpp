@@ -85,7 +85,8 @@ TEST(ClassReference, TheDoorEntryBuildsALockedDoorThatPlays) {
   MemoryStore store;
   const Outcome out = runScenario(loadScenario(dir + "door.json"), store, {});
   EXPECT_GT(out.expectations, 0);
-  for (auto& f : out.failures) ADD_FAILURE() << "frame " << f.frame << ": " << f.what << ": expected " << f.expected << ", found " << f.found;
+  for (auto& f : out.failures)
+    ADD_FAILURE() << "frame " << f.frame << ": " << f.what << ": expected " << f.expected << ", found " << f.found;
 }
 
 TEST(ClassReference, TheCommittedMarkdownIsCurrent) {

@@ -53,7 +53,8 @@ using mk::test::Result;
 
 // A shell command in the source folder; MK stands for the program.
 Result sh(std::string command) {
-  for (auto at = command.find("MK"); at != std::string::npos; at = command.find("MK", at + 1)) command.replace(at, 2, MK_MISSIONKIT);
+  for (auto at = command.find("MK"); at != std::string::npos; at = command.find("MK", at + 1))
+    command.replace(at, 2, MK_MISSIONKIT);
   const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + command;
   return mk::test::capture(cmd);
 }
@@ -166,14 +167,14 @@ TEST_F(Outputs, TwoLoopsOfRunsOnOneStoreKeepEveryKey) {
   const std::string game = (dir / "store_game" / "game.json").string();
   for (char loop : {'a', 'b'})
     for (int i = 0; i < kRuns; ++i)
-      writeAll(dir / fmt::format("{}{}.json", loop, i),
-               fmt::format(R"({{ "game": "{}", "scene": "select", "store": {{ "{}{}": {} }},
+      writeAll(dir / fmt::format("{}{}.json", loop, i), fmt::format(R"({{ "game": "{}", "scene": "select", "store": {{ "{}{}": {} }},
                               "steps": [ {{ "at": 0.1, "clickUI": "next" }}, {{ "at": 0.2, "expect": {{ "store": {{ "Level": 4 }} }} }} ] }})",
-                           game, loop, i, i + 1));
+                                                                    game, loop, i, i + 1));
   const std::string store = at("shared.db");
   auto loop = [&](char name) {
-    return fmt::format("( for i in $(seq 0 {}); do MK run {}/{}$i.json --store {} >{}/{}$i.log 2>&1 || echo \"{}$i failed\"; done )",
-                       kRuns - 1, dir.string(), name, store, dir.string(), name, name);
+    return fmt::format(
+        "( for i in $(seq 0 {}); do MK run {}/{}$i.json --store {} >{}/{}$i.log 2>&1 || echo \"{}$i failed\"; done )", kRuns - 1,
+        dir.string(), name, store, dir.string(), name, name);
   };
   const Result r = sh(loop('a') + " & " + loop('b') + " & wait");
   EXPECT_EQ(r.output, "") << r.output << readAll(dir / "a0.log") << readAll(dir / "b0.log");
@@ -227,7 +228,8 @@ TEST_F(PlaceOutputs, WhenOneSceneCannotBeWrittenNoneIs) {
   const auto before = snapshot(dir);
   const Result r = sh(place(dir / "game.json"));
   EXPECT_EQ(r.code, 2) << r.output;
-  EXPECT_NE(r.output.find("second.json: the placed scene cannot be written here: the file is read-only"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("second.json: the placed scene cannot be written here: the file is read-only"), std::string::npos)
+      << r.output;
   EXPECT_EQ(snapshot(dir), before);
 }
 

@@ -44,10 +44,11 @@ TEST(Cli, ExitCodes) {
   EXPECT_NE(bad.output.find("bad_step.json at /steps/0/to"), std::string::npos) << bad.output;
 
   // Bad input of every kind names the file and the place.
-  for (auto [args, where] : {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
-                             std::pair{"run tests/fixtures/bad_gizmos.json", "bad_gizmos.json at /steps/0/expect/gizmos/0/color"},
-                             std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"},
-                             std::pair{"check tests/fixtures/script_address_game/game.json", "game.json at /settings/privacyPolicyAddress"}}) {
+  for (auto [args, where] :
+       {std::pair{"run tests/fixtures/bad_log_expectation.json", "bad_log_expectation.json at /steps/0/expect/log"},
+        std::pair{"run tests/fixtures/bad_gizmos.json", "bad_gizmos.json at /steps/0/expect/gizmos/0/color"},
+        std::pair{"check tests/fixtures/bad_scene_name.json", "bad_scene_name.json at /name"},
+        std::pair{"check tests/fixtures/script_address_game/game.json", "game.json at /settings/privacyPolicyAddress"}}) {
     const Result r = run(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_NE(r.output.find(where), std::string::npos) << r.output;
@@ -60,7 +61,8 @@ TEST(Cli, ExitCodes) {
   EXPECT_NE(loop.output.find("includes_itself.json at /runs/0/scenario"), std::string::npos) << loop.output;
   EXPECT_EQ(run("check games/demo/game.json").code, 0);
   EXPECT_EQ(run("check games/demo/scenes/story_catalogue.json").code, 0);
-  EXPECT_EQ(run("check scenarios/campaign.json").output, "scenarios/campaign.json: scenario with 3 runs of game 'Demo' is valid\n");
+  EXPECT_EQ(run("check scenarios/campaign.json").output,
+            "scenarios/campaign.json: scenario with 3 runs of game 'Demo' is valid\n");
 
   const Result door = run("classes DoorScript");
   EXPECT_EQ(door.code, 0);
@@ -77,7 +79,8 @@ TEST(Cli, CheckPrintsTheWarningsThenTheVerdict) {
   ASSERT_NE(verdict, std::string::npos) << both;
   EXPECT_EQ(verdict + both.substr(verdict).size(), both.size()) << both;  // the last line
   EXPECT_NE(both.find("warning: scene 'skips', object 'gaet': the step \"activate\""), std::string::npos) << both;
-  const Result out = mk::test::capture(std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " check " + file + " 2>/dev/null");
+  const Result out =
+      mk::test::capture(std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " check " + file + " 2>/dev/null");
   EXPECT_EQ(out.code, 0);
   EXPECT_EQ(out.output, both.substr(verdict));
 }
@@ -111,10 +114,9 @@ TEST(Cli, AStoreThatCannotServeTheRunIsRefusedBeforeItStartsAndLeftAsItWas) {
        [&] {
          { mk::SqliteStore(store).setInt("Level", 4); }
          mk::testing::rawSql(dir / "notes.db", "CREATE TABLE notes (body TEXT);");
-         const auto torn = mk::testing::tornBy(
-             dir / "notes.db",
-             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-             "INSERT INTO notes SELECT printf('%060d', i) FROM n;");
+         const auto torn = mk::testing::tornBy(dir / "notes.db",
+                                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                               "INSERT INTO notes SELECT printf('%060d', i) FROM n;");
          mk::testing::writeAll(store.string() + "-journal", torn.journal);
          fs::remove(dir / "notes.db");
        },
@@ -169,9 +171,10 @@ TEST(Cli, WhatOneRunWritesTheNextReadsOverOneStoreFile) {
 TEST(Cli, RunEndsWithWhatThePlayerDidAndWhatIsStored) {
   const Result r = run("run scenarios/menus_failure.json");
   EXPECT_EQ(r.code, 0);
-  const std::string tail = "Played 1 run: 15.0 s (game time 13.5 s)\n"
-                           "Levels completed: 0; left unfinished: defend, defend\n"
-                           "Stored: nothing; absent: Level, level, policy\n";  // the demo game's own keys
+  const std::string tail =
+      "Played 1 run: 15.0 s (game time 13.5 s)\n"
+      "Levels completed: 0; left unfinished: defend, defend\n"
+      "Stored: nothing; absent: Level, level, policy\n";  // the demo game's own keys
   ASSERT_GE(r.output.size(), tail.size());
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail) << r.output;
 }
@@ -182,11 +185,12 @@ struct Split {
   std::string out, err;
 };
 Split runSplit(const std::string& args) {
-  const std::string base = std::filesystem::path(::testing::TempDir()) /
-                           // the process too: two checkouts' suites may run at once on one machine
-                           (std::string("mk_cli_") + std::to_string(::getpid()) + "_" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  const std::string cmd = std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " > " + base + ".out 2> " + base + ".err";
+  const std::string base =
+      std::filesystem::path(::testing::TempDir()) /
+      // the process too: two checkouts' suites may run at once on one machine
+      (std::string("mk_cli_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  const std::string cmd =
+      std::string("cd ") + MK_SOURCE_DIR + " && " + MK_MISSIONKIT + " " + args + " > " + base + ".out 2> " + base + ".err";
   const int status = std::system(cmd.c_str());
   Split r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, mk::testing::readAll(base + ".out"), mk::testing::readAll(base + ".err")};
   std::remove((base + ".out").c_str());
@@ -205,8 +209,9 @@ TEST(Cli, ResultsGoToStandardOutputAndLoggedLinesAreSummedUpAfterTheRun) {
 
   const Split logged = runSplit("run tests/fixtures/hostile/hook_calls_itself.json");
   EXPECT_EQ(logged.code, 0);
-  EXPECT_EQ(logged.err, "1 warning and error line logged during the run (0 warnings, 1 error):\n"
-                        "  frame 6, scene hookLoop: error: Event hook onDie_1 of 'pickup' cut: hooks called each other more than 32 deep\n");
+  EXPECT_EQ(logged.err,
+            "1 warning and error line logged during the run (0 warnings, 1 error):\n"
+            "  frame 6, scene hookLoop: error: Event hook onDie_1 of 'pickup' cut: hooks called each other more than 32 deep\n");
   const Split quiet = runSplit("run tests/fixtures/hostile/hook_calls_itself.json -q");
   EXPECT_EQ(quiet.out, "tests/fixtures/hostile/hook_calls_itself.json: 1 expectations, 0 failed, 13 frames\n");
   EXPECT_EQ(quiet.err, "1 warning and error line logged during the run (0 warnings, 1 error)\n");
@@ -237,7 +242,8 @@ int count(const std::string& text, const std::string& what) {
 bool validXml(const std::string& file) { return std::system(("xmllint --noout " + file).c_str()) == 0; }
 
 TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithTheSummary) {
-  const std::string junit = std::filesystem::path(::testing::TempDir()) / ("mk_cli_scenarios_junit_" + std::to_string(getpid()) + ".xml");
+  const std::string junit =
+      std::filesystem::path(::testing::TempDir()) / ("mk_cli_scenarios_junit_" + std::to_string(getpid()) + ".xml");
   const Split r = runSplit("test scenarios/ -j 4 --junit " + junit);
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   const std::string xml = mk::testing::readAll(junit);
@@ -310,7 +316,8 @@ TEST_F(Place, LeavesAFileWithNothingToPlaceOrThatItRefusesByteForByte) {
   };
   const std::vector<Case> cases = {
       {"every copy placed by the author",
-       {{R"("spawnTemplate": "crate", "triggerboxColor")", R"("spawnTemplate": "crate", "spawnPosition": [1, 1, 1], "triggerboxColor")"},
+       {{R"("spawnTemplate": "crate", "triggerboxColor")",
+         R"("spawnTemplate": "crate", "spawnPosition": [1, 1, 1], "triggerboxColor")"},
         {R"("spawnTemplate": "crate" } ] } ] })", R"("spawnTemplate": "crate", "spawnPosition": [3, 3, 3] } ] } ] })"}},
        0},
       {"an unknown component type", {{R"({ "type": "TriggerBox2" })", R"({ "type": "NoSuchBox" })"}}, 2},
@@ -343,7 +350,8 @@ TEST_F(Place, AGameWithARefusedSceneWritesNoneOfItsScenes) {
 
 TEST_F(Place, TheDemoGameHasNothingToPlace) {
   // Every demo scene opened for editing and written back: no spurious change reaches a file.
-  std::filesystem::copy(std::filesystem::path(MK_SOURCE_DIR) / "games/demo", dir / "demo", std::filesystem::copy_options::recursive);
+  std::filesystem::copy(std::filesystem::path(MK_SOURCE_DIR) / "games/demo", dir / "demo",
+                        std::filesystem::copy_options::recursive);
   const auto before = mk::testing::snapshot(dir / "demo" / "scenes");
   const Result r = run("place " + (dir / "demo" / "game.json").string());
   EXPECT_EQ(r.code, 0) << r.output;
@@ -435,7 +443,8 @@ TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
   EXPECT_EQ(all.code, 2) << all.out;
   EXPECT_NE(all.out.find("3 scenario files, 3 runs in"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("1 passed, 1 failed, 1 errors"), std::string::npos) << all.out;
-  EXPECT_NE(all.out.find("run 1 frame 6 (t=0.100 s): scene: expected \"elsewhere\", found \"select\""), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("run 1 frame 6 (t=0.100 s): scene: expected \"elsewhere\", found \"select\""), std::string::npos)
+      << all.out;
   EXPECT_NE(all.out.find("refused.json at /steps/0/expect/scene"), std::string::npos) << all.out;
   const std::string xml = mk::testing::readAll(junit);
   EXPECT_TRUE(validXml(junit)) << xml;

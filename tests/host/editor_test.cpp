@@ -133,7 +133,8 @@ TEST_F(EditorTest, UndoAndRedoWalkEveryKindOfChange) {
 }
 
 TEST_F(EditorTest, CopiesReferToTheirOwnTree) {
-  editor.add(json::parse(R"({"id": "panel", "components": [{"type": "Button", "onClick": [{"target": "panelText", "call": "AudioSource.Play"}]}],
+  editor.add(json::parse(
+      R"({"id": "panel", "components": [{"type": "Button", "onClick": [{"target": "panelText", "call": "AudioSource.Play"}]}],
                              "children": [{"id": "panelText", "components": [{"type": "AudioSource"}]}]})"));
   editor.duplicate("panel", "panel2");
   const ordered_json doc = editor.levelData();
@@ -152,18 +153,38 @@ TEST_F(EditorTest, RefusalsChangeNothing) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {"unknown object", [&] { editor.move("nothing", {0, 0, 0}); }, "no object 'nothing'"},
+      {"unknown object",
+       [&] {
+         editor.move("nothing", {0, 0, 0});
+       },
+       "no object 'nothing'"},
       {"wrong value type", [&] { editor.setField("sign", "Text.text", 5); }, "Text.text"},
       {"unknown reference", [&] { editor.setField("box", "TriggerBox2.spawnTemplate", "ghost"); }, "unknown reference 'ghost'"},
       {"private field", [&] { editor.setField("box", "TriggerBox2.onetime", true); }, "not configurable"},
       {"unknown field", [&] { editor.setField("sign", "Text.colour", "red"); }, "no field 'colour'"},
       {"a referenced object", [&] { editor.remove("sign"); }, "refers to it"},
       {"a referenced component", [&] { editor.removeComponent("sign", "AudioSource"); }, "refers to it"},
-      {"bad level data", [&] { editor.setField("crate", "collider", {{"cube", 1}}); }, "unknown collider key 'cube'"},
-      {"duplicate id", [&] { editor.add({{"id", "crate"}}); }, "in the scene already"},
+      {"bad level data",
+       [&] {
+         editor.setField("crate", "collider", {{"cube", 1}});
+       },
+       "unknown collider key 'cube'"},
+      {"duplicate id",
+       [&] {
+         editor.add({{"id", "crate"}});
+       },
+       "in the scene already"},
       {"unknown type", [&] { editor.addComponent("crate", "Teleporter"); }, "unknown component type"},
-      {"no collider", [&] { editor.scale("sign", {2, 2, 2}); }, "no collider"},
-      {"nothing to undo", [&] { if (!editor.undo()) throw EditRefused("none"); }, "none"},
+      {"no collider",
+       [&] {
+         editor.scale("sign", {2, 2, 2});
+       },
+       "no collider"},
+      {"nothing to undo",
+       [&] {
+         if (!editor.undo()) throw EditRefused("none");
+       },
+       "none"},
   };
   for (auto& c : cases) {
     try {
@@ -217,9 +238,8 @@ TEST_F(EditorTest, FilesReadAgainReplaceTheSceneAndDropItsHistory) {
 
 TEST_F(EditorTest, WarningsAreFiledUnderTheObjectsTheyName) {
   const json scene = json::parse(kScene);
-  const auto notes = notesByObject(scene, {{"f", "/objects/3/children/0/components/0/text", "a"},
-                                           {"f", "/objects/1/components/0", "b"},
-                                           {"f", "/name", "c"}});
+  const auto notes = notesByObject(
+      scene, {{"f", "/objects/3/children/0/components/0/text", "a"}, {"f", "/objects/1/components/0", "b"}, {"f", "/name", "c"}});
   EXPECT_EQ(notes.at("lamp"), std::vector<std::string>{"a"});
   EXPECT_EQ(notes.at("sign"), std::vector<std::string>{"b"});
   EXPECT_EQ(notes.at(""), std::vector<std::string>{"c"});
@@ -255,7 +275,8 @@ TEST(EditorSteps, BadStepsAreRefusedWhenRead) {
       {R"({"at": 0, "add": {"position": [0, 0, 0]}})", "/steps/0/add/id: needs \"id\""},
   };
   for (auto& [step, says] : cases) {
-    std::ofstream(file, std::ios::trunc) << R"({"game": ")" << game << R"(", "scene": "story", "editing": true, "steps": [)" << step << "]}";
+    std::ofstream(file, std::ios::trunc) << R"({"game": ")" << game << R"(", "scene": "story", "editing": true, "steps": [)"
+                                         << step << "]}";
     try {
       loadScenario(file);
       ADD_FAILURE() << step << ": read";

@@ -116,10 +116,9 @@ TEST(FrameEvents, TheTraceWritesEachKindsFieldsInItsOrder) {
       {AdRequested{"network.show", {{"ready", true}, {"placement", "video"}}},
        R"("ev":"ad","request":"network.show","placement":"video","ready":true})"},
       {QuitAsked{}, R"("ev":"quit"})"},
-      {GuiDrawn{{styled, picture}},
-       R"("ev":"gui","draws":[{"color":[1.0,1.0,1.0,0.5],"kind":"button","rect":[0.0,0.0,0.0,0.0],)"
-       R"("style":{"alignment":"MiddleCenter","color":[1.0,1.0,1.0,1.0],"fontSize":20},"text":"Go"},)"
-       R"({"kind":"texture","picture":"hand.png","rect":[0.0,0.0,0.0,0.0]}]})"},
+      {GuiDrawn{{styled, picture}}, R"("ev":"gui","draws":[{"color":[1.0,1.0,1.0,0.5],"kind":"button","rect":[0.0,0.0,0.0,0.0],)"
+                                    R"("style":{"alignment":"MiddleCenter","color":[1.0,1.0,1.0,1.0],"fontSize":20},"text":"Go"},)"
+                                    R"({"kind":"texture","picture":"hand.png","rect":[0.0,0.0,0.0,0.0]}]})"},
       {ExpectFailed{"scene", "\"a\"", "\"b\"", "/steps/3"},
        R"("ev":"expect","what":"scene","expected":"\"a\"","found":"\"b\"","step":"/steps/3"})"},
   };

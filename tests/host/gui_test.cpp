@@ -31,8 +31,9 @@ struct Register {
 } registered;
 
 TEST(Gui, PassesDrawWithTheirTintResetAndAClickIsDeliveredOnce) {
-  Harness h(R"({"objects": [{"id": "p", "components": [{"type": "Panel", "style": {"fontSize": 30, "alignment": "MiddleCenter"}}]}]})",
-            WorldOptions{60, 800, 600, 3});
+  Harness h(
+      R"({"objects": [{"id": "p", "components": [{"type": "Panel", "style": {"fontSize": 30, "alignment": "MiddleCenter"}}]}]})",
+      WorldOptions{60, 800, 600, 3});
   h.world().clickAt(150, 120);
   h.frames(1);
   Panel& p = h.get<Panel>("p");

@@ -46,10 +46,10 @@ const std::string& manyKeys() {
 }
 
 TEST(LevelValue, ReadsTheTextAsItsDocument) {
-  for (const char* text : {R"({"b": 1, "a": -2, "c": 1.5, "k": "x", "k": "last", "n": null, "t": true, "f": false})",
-                           R"({"z": {"y": [1, {"q": 1e39, "p": 18446744073709551615}], "x": "caf\u00e9"}, "": [], "a": {}})",
-                           R"([3, "three", [[]], {"id": "o1", "tag": "Flesh", "id": "o2"}])", R"("alone")", "7",
-                           manyKeys().c_str()}) {
+  for (const char* text :
+       {R"({"b": 1, "a": -2, "c": 1.5, "k": "x", "k": "last", "n": null, "t": true, "f": false})",
+        R"({"z": {"y": [1, {"q": 1e39, "p": 18446744073709551615}], "x": "caf\u00e9"}, "": [], "a": {}})",
+        R"([3, "three", [[]], {"id": "o1", "tag": "Flesh", "id": "o2"}])", R"("alone")", "7", manyKeys().c_str()}) {
     simdjson::dom::document doc;
     simdjson::dom::element root;
     ASSERT_TRUE(parseFast(doc, text, root)) << text;

@@ -104,7 +104,7 @@ TEST(Lint, AComponentSkippingAStepWarnsOnceNamingTheObjectAndField) {
   std::vector<std::string> rules;
   for (const LintWarning& w : lintGame(*scenario.runs[0].game)) rules.push_back(w.rule + " " + w.object + "." + w.field);
   EXPECT_EQ(rules, (std::vector<std::string>{"empty-reference pauseController.pauseMenu", "empty-reference next.nextLevel",
-                                              "target-lacks-component scareZone.animationTarget"}));
+                                             "target-lacks-component scareZone.animationTarget"}));
 }
 
 // A scenario's steps and expectations are looked up in its game: an id no scene has is one warning

@@ -115,9 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"children not an array", R"({"objects": [{"id": "a", "children": {"id": "b"}}]})", "/objects/0/children",
                  "must be an array of objects"},
         // A key given twice keeps its last value.
-        BadScene{"objects given twice", R"({"objects": [{"id": "q", "colour": 1}], "objects": [{"id": "a"}, {"id": "b", "colour": 1}]})",
+        BadScene{"objects given twice",
+                 R"({"objects": [{"id": "q", "colour": 1}], "objects": [{"id": "a"}, {"id": "b", "colour": 1}]})",
                  "/objects/1/colour", "unknown object key"},
-        BadScene{"children given twice", R"({"objects": [{"id": "a", "children": [{"id": "x"}], "children": [{"id": "b", "colour": 1}]}]})",
+        BadScene{"children given twice",
+                 R"({"objects": [{"id": "a", "children": [{"id": "x"}], "children": [{"id": "b", "colour": 1}]}]})",
                  "/objects/0/children/0/colour", "unknown object key"},
         // Filled after the whole scene was read: its place is named through parents long read.
         BadScene{"a component's field under plain parents", R"({"objects": [{"id": "hall", "children": [{"id": "lamp"},
@@ -135,8 +137,9 @@ TEST(Loader, RefusalNamesTheObjectsOnItsWay) {
     FAIL();
   } catch (const InputError& e) {
     EXPECT_EQ(e.pointer, "/objects/1/components/0/isLoked");
-    EXPECT_EQ(std::string(e.what()),
-              "level.json at /objects/1/components/0/isLoked (objects[door]/components[Text]/isLoked): Text has no field 'isLoked'");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "level.json at /objects/1/components/0/isLoked (objects[door]/components[Text]/isLoked): Text has no field 'isLoked'");
   }
 }
 
@@ -147,11 +150,11 @@ TEST(Loader, NamedPlaceKeepsIndexesWhereThereIsNoName) {
     const char* pointer;
     const char* names;
   };
-  for (const Case& c : {Case{"/objects/0/children/0/look/color", "objects[hall]/children[lamp]/look/color"},
-                        Case{"/objects/0/children/1/id", "objects[hall]/children/1/id"},
-                        Case{"/objects/0/children/2/id", "objects[hall]/children/2/id"},
-                        Case{"/objects/0/children/9", "objects[hall]/children/9"},
-                        Case{"/objects", ""}, Case{"/name", ""}, Case{"/", ""}})
+  for (const Case& c :
+       {Case{"/objects/0/children/0/look/color", "objects[hall]/children[lamp]/look/color"},
+        Case{"/objects/0/children/1/id", "objects[hall]/children/1/id"},
+        Case{"/objects/0/children/2/id", "objects[hall]/children/2/id"},
+        Case{"/objects/0/children/9", "objects[hall]/children/9"}, Case{"/objects", ""}, Case{"/name", ""}, Case{"/", ""}})
     EXPECT_EQ(namedPlace(scene, c.pointer), c.names) << c.pointer;
 }
 

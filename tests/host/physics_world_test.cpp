@@ -144,8 +144,7 @@ TEST(Triggers, PairsAreReportedInTheOrderOfTheirColliders) {
     {"id": "p1", "body": "kinematic", "collider": {"sphere": 0.5}},
     {"id": "a", "position": [0.5, 0, 0], "collider": {"box": [2, 2, 2], "trigger": true}},
     {"id": "p2", "body": "kinematic", "collider": {"sphere": 0.5}}]})");
-  const Lines first{"enter b p1", "stay b p1", "enter b p2", "stay b p2",
-                    "enter a p1", "stay a p1", "enter a p2", "stay a p2"};
+  const Lines first{"enter b p1", "stay b p1", "enter b p2", "stay b p2", "enter a p1", "stay a p1", "enter a p2", "stay a p2"};
   EXPECT_EQ(step(h), first);
   EXPECT_EQ(step(h), (Lines{"stay b p1", "stay b p2", "stay a p1", "stay a p2"}));
 }
@@ -164,8 +163,7 @@ TEST(Triggers, DisabledDeactivatedIgnoredOrRemovedCollidersLeaveWithoutReport) {
        [](Harness& h) { h.obj("zone").collider()->setEnabled(true); }},
       {"player deactivated", [](Harness& h) { h.obj("player").setActive(false); },
        [](Harness& h) { h.obj("player").setActive(true); }},
-      {"zone deactivated", [](Harness& h) { h.obj("zone").setActive(false); },
-       [](Harness& h) { h.obj("zone").setActive(true); }},
+      {"zone deactivated", [](Harness& h) { h.obj("zone").setActive(false); }, [](Harness& h) { h.obj("zone").setActive(true); }},
       {"pair ignored", [](Harness& h) { h.world().ignoreCollision(*h.obj("zone").collider(), *h.obj("player").collider()); },
        [](Harness& h) { h.world().ignoreCollision(*h.obj("zone").collider(), *h.obj("player").collider(), false); }},
       {"player's collider removed", [](Harness& h) { h.world().physics().remove(*h.obj("player").collider()); }, {}},
@@ -223,11 +221,26 @@ TEST(Triggers, ChangesBesidesTheObjectsOwnMoveAreSeenAtTheNextStep) {
     {"id": "player", "position": [0, 0, 0], "body": "kinematic", "collider": {"sphere": 0.5}},
     {"id": "rock", "position": [3, 0, 0], "collider": {"sphere": 0.5}}]})";
   const std::vector<Change> cases = {
-      {"the zone grows", [](Harness& h) { h.obj("zone").collider()->setSize({6, 2, 2}); }},
-      {"the zone's centre moves", [](Harness& h) { h.obj("zone").collider()->setCenter({-3, 0, 0}); }},
-      {"the zone's parent moves", [](Harness& h) { h.obj("holder").setPosition({-1.5f, 0, 0}); }},
-      {"the zone's grandparent moves", [](Harness& h) { h.obj("base").setLocalPosition({-3, 0, 0}); }},
-      {"the zone's parent turns", [](Harness& h) { h.obj("holder").setRotation(glm::angleAxis(glm::radians(180.0f), Vec3{0, 1, 0})); }},
+      {"the zone grows",
+       [](Harness& h) {
+         h.obj("zone").collider()->setSize({6, 2, 2});
+       }},
+      {"the zone's centre moves",
+       [](Harness& h) {
+         h.obj("zone").collider()->setCenter({-3, 0, 0});
+       }},
+      {"the zone's parent moves",
+       [](Harness& h) {
+         h.obj("holder").setPosition({-1.5f, 0, 0});
+       }},
+      {"the zone's grandparent moves",
+       [](Harness& h) {
+         h.obj("base").setLocalPosition({-3, 0, 0});
+       }},
+      {"the zone's parent turns",
+       [](Harness& h) {
+         h.obj("holder").setRotation(glm::angleAxis(glm::radians(180.0f), Vec3{0, 1, 0}));
+       }},
       {"the player's sphere grows", [](Harness& h) { h.obj("player").collider()->setRadius(2.5f); }},
   };
   for (const auto& c : cases) {
@@ -261,11 +274,13 @@ TEST(Triggers, AWalkAlongARowOfVolumesEntersAndLeavesEachInTurn) {
   // Forty volumes at rest while the walker passes: each is entered once and left once, in order.
   nlohmann::json row = nlohmann::json::array();
   for (int i = 0; i < 40; ++i)
-    row.push_back({{"id", fmt::format("v{}", i)}, {"position", {5 * (i + 1), 0, 0}},
-                   {"collider", {{"box", {4, 4, 2}}, {"trigger", true}}}});
-  nlohmann::json scene = {{"name", "s"}, {"objects", {
-      {{"id", "volumes"}, {"children", row}},
-      {{"id", "walker"}, {"body", "kinematic"}, {"collider", {{"capsule", {{"radius", 0.4}, {"height", 1.8}}}}}}}}};
+    row.push_back(
+        {{"id", fmt::format("v{}", i)}, {"position", {5 * (i + 1), 0, 0}}, {"collider", {{"box", {4, 4, 2}}, {"trigger", true}}}});
+  nlohmann::json scene = {
+      {"name", "s"},
+      {"objects",
+       {{{"id", "volumes"}, {"children", row}},
+        {{"id", "walker"}, {"body", "kinematic"}, {"collider", {{"capsule", {{"radius", 0.4}, {"height", 1.8}}}}}}}}};
   Harness h(scene.dump());
   SceneObject& walker = h.obj("walker");
   Lines changes;
@@ -331,26 +346,108 @@ TEST(Raycast, ReportsTheNearestHitWithinItsLength) {
       {"just over the length", {0, 0, 0}, {0, 0, 1}, 4.51f, false, {}, "wall", "wall", 4.5f},
       {"an endless ray", {0, 0, 0}, {0, 0, 1}, std::numeric_limits<float>::infinity(), false, {}, "wall", "wall", 4.5f},
       {"direction need not be of unit length", {0, 0, 0}, {0, 0, 7}, 100, false, {}, "wall", "wall", 4.5f},
-      {"an IgnoreRaycast wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("wall").setLayer(Layer::IgnoreRaycast); }, "far", "far", 9.5f},
-      {"a disabled wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("wall").collider()->setEnabled(false); }, "far", "far", 9.5f},
-      {"an inactive wall is seen through", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("wall").setActive(false); }, "far", "far", 9.5f},
-      {"a wall moved since the last step", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("wall").setPosition({0, 0, 2}); }, "wall", "wall", 1.5f},
-      {"a wall moved out of the way", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("wall").setPosition({50, 0, 5}); }, "far", "far", 9.5f},
-      {"a collider moved into the way from aside", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("aside").setPosition({0, 0, 2}); }, "aside", "aside", 1.5f},
-      {"a collider moved far from the ray", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("aside").setPosition({30, 0, 0}); }, "wall", "wall", 4.5f},
-      {"of two colliders hit at one distance, the one added first", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("far").setPosition({0, 0, 5}); }, "wall", "wall", 4.5f},
-      {"a sphere whose box the ray crosses first, missed, then the wall", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.obj("rig").setPosition({0.45f, 0.45f, 2}); }, "wall", "wall", 4.5f},
-      {"a wall taken out of the world", {0, 0, 0}, {0, 0, 1}, 100, false,
-       [](Harness& h) { h.world().physics().remove(*h.obj("wall").collider()); }, "far", "far", 9.5f},
+      {"an IgnoreRaycast wall is seen through",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) { h.obj("wall").setLayer(Layer::IgnoreRaycast); },
+       "far",
+       "far",
+       9.5f},
+      {"a disabled wall is seen through",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) { h.obj("wall").collider()->setEnabled(false); },
+       "far",
+       "far",
+       9.5f},
+      {"an inactive wall is seen through",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) { h.obj("wall").setActive(false); },
+       "far",
+       "far",
+       9.5f},
+      {"a wall moved since the last step",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) {
+         h.obj("wall").setPosition({0, 0, 2});
+       },
+       "wall",
+       "wall",
+       1.5f},
+      {"a wall moved out of the way",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) {
+         h.obj("wall").setPosition({50, 0, 5});
+       },
+       "far",
+       "far",
+       9.5f},
+      {"a collider moved into the way from aside",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) {
+         h.obj("aside").setPosition({0, 0, 2});
+       },
+       "aside",
+       "aside",
+       1.5f},
+      {"a collider moved far from the ray",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) {
+         h.obj("aside").setPosition({30, 0, 0});
+       },
+       "wall",
+       "wall",
+       4.5f},
+      {"of two colliders hit at one distance, the one added first",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) {
+         h.obj("far").setPosition({0, 0, 5});
+       },
+       "wall",
+       "wall",
+       4.5f},
+      {"a sphere whose box the ray crosses first, missed, then the wall",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) {
+         h.obj("rig").setPosition({0.45f, 0.45f, 2});
+       },
+       "wall",
+       "wall",
+       4.5f},
+      {"a wall taken out of the world",
+       {0, 0, 0},
+       {0, 0, 1},
+       100,
+       false,
+       [](Harness& h) { h.world().physics().remove(*h.obj("wall").collider()); },
+       "far",
+       "far",
+       9.5f},
       {"from inside the capsule it is not hit", {0, 0, -10}, {0, 0, -1}, 100, true, {}, nullptr, nullptr, 0},
       {"from inside the capsule what lies ahead is", {0, 0, -10}, {0, 0, 1}, 100, false, {}, "wall", "wall", 14.5f},
       {"a body's collider reports the body's object", {0, 0, 15}, {0, 0, 1}, 100, false, {}, "arm", "rig", 5.5f},
@@ -447,17 +544,43 @@ TEST(Bodies, ABodyAtRestStaysStillUntilWhatBearsOnItChanges) {
   };
   const std::vector<Case> cases = {
       {"nothing changes", [](Harness&, int) {}, false},
-      {"a collider far off moves", [](Harness& h, int i) { h.obj("post").setPosition({8, 1, 8.0f + 0.1f * static_cast<float>(i)}); }, false},
+      {"a collider far off moves",
+       [](Harness& h, int i) {
+         h.obj("post").setPosition({8, 1, 8.0f + 0.1f * static_cast<float>(i)});
+       },
+       false},
       {"the floor is disabled", [](Harness& h, int) { h.obj("floor").collider()->setEnabled(false); }, true},
       {"the floor is deactivated", [](Harness& h, int) { h.obj("floor").setActive(false); }, true},
-      {"the floor is taken out of the world", [](Harness& h, int i) { if (i == 0) h.world().physics().remove(*h.obj("floor").collider()); }, true},
-      {"the floor is lowered", [](Harness& h, int i) { if (i == 0) h.obj("floor").setPosition({0, -3.5f, 0}); }, true},
-      {"the crate and the floor ignore each other", [](Harness& h, int i) {
+      {"the floor is taken out of the world",
+       [](Harness& h, int i) {
+         if (i == 0) h.world().physics().remove(*h.obj("floor").collider());
+       },
+       true},
+      {"the floor is lowered",
+       [](Harness& h, int i) {
+         if (i == 0) h.obj("floor").setPosition({0, -3.5f, 0});
+       },
+       true},
+      {"the crate and the floor ignore each other",
+       [](Harness& h, int i) {
          if (i == 0) h.world().ignoreCollision(*h.obj("floor").collider(), *h.obj("crate").collider());
-       }, true},
-      {"a velocity is set from outside", [](Harness& h, int i) { if (i == 0) h.obj("crate").body()->velocity = {0, 4, 0}; }, true},
-      {"the crate is moved from outside", [](Harness& h, int i) { if (i == 0) h.obj("crate").setPosition({0, 3, 0}); }, true},
-      {"a kinematic post pushes into it", [](Harness& h, int i) { h.obj("post").setPosition({3.0f - 0.05f * static_cast<float>(i), 1, 0}); }, true},
+       },
+       true},
+      {"a velocity is set from outside",
+       [](Harness& h, int i) {
+         if (i == 0) h.obj("crate").body()->velocity = {0, 4, 0};
+       },
+       true},
+      {"the crate is moved from outside",
+       [](Harness& h, int i) {
+         if (i == 0) h.obj("crate").setPosition({0, 3, 0});
+       },
+       true},
+      {"a kinematic post pushes into it",
+       [](Harness& h, int i) {
+         h.obj("post").setPosition({3.0f - 0.05f * static_cast<float>(i), 1, 0});
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -65,9 +65,9 @@ TEST(PlaySummary, MenusAreNoLevelsAndTimeAddsUpOverRuns) {
     frames(*h, s, 60 * 40);
     s.runEnded(h->world(), h->store());
     if (run == 1) {
-      EXPECT_EQ(lines(s, h->store()), (std::vector<std::string>{"Played 2 runs: 1 min 20 s (game time 1 min 20 s)",
-                                                                "Levels completed: 0",
-                                                                "Stored: level = 1; absent: Level, LevelNew, LevelNew2, policy"}));
+      EXPECT_EQ(lines(s, h->store()),
+                (std::vector<std::string>{"Played 2 runs: 1 min 20 s (game time 1 min 20 s)", "Levels completed: 0",
+                                          "Stored: level = 1; absent: Level, LevelNew, LevelNew2, policy"}));
     }
   }
   EXPECT_TRUE(s.completed().empty());
@@ -86,7 +86,8 @@ TEST(PlaySummary, TheKeysListedAreTheGamesOwn) {
   const std::vector<Case> cases = {
       {"NoStoringClass", R"([{"id": "a", "components": [{"type": "Text"}]}])", {}},
       {"DeclaredAndNested", R"([{"id": "a", "children": [{"id": "b", "components": [{"type": "ButtonSettings"}]}]}])", {"Level"}},
-      {"NamedByAField", R"([{"id": "a", "components": [{"type": "PolicyMenu"}, {"type": "LevelEndNextMM1"}]}])",
+      {"NamedByAField",
+       R"([{"id": "a", "components": [{"type": "PolicyMenu"}, {"type": "LevelEndNextMM1"}]}])",
        {"LevelNew", "policy"}},
   };
   for (const Case& c : cases) {

@@ -90,8 +90,7 @@ TEST(Player, PositionalSoundsAreCountedWithTheirSettings) {
   h.rec().setOutput(&trace);
   h.world().playPositional({Sound{"key.wav"}, {1, 2, 3}, 0.75f, 1, 1, 1, 500});
   EXPECT_EQ(h.rec().sounds["key.wav"], 1);
-  EXPECT_NE(trace.str().find(R"("volume":0.75,"spatialBlend":1.0,"pitch":1.0,"minDistance":1.0,"maxDistance":500.0)"),
-            std::string::npos)
+  EXPECT_NE(trace.str().find(R"("volume":0.75,"spatialBlend":1.0,"pitch":1.0,"minDistance":1.0,"maxDistance":500.0)"), std::string::npos)
       << trace.str();
 }
 

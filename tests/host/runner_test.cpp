@@ -110,15 +110,17 @@ TEST_F(Runner, ALastExpectationBetweenTwoFramesPassesWhenItHoldsAndFailsWhenItDo
 TEST_F(Runner, ATopLevelStoreSeedsEveryRun) {
   MemoryStore store;
   const json click = {{"at", 0.2}, {"clickUI", "next"}};
-  const Outcome out = play({{"game", kGame},
-                            {"scene", "select"},
-                            {"store", {{"Level", 3}, {"LevelNew", 1}}},
-                            {"runs",
-                             {{{"steps", {{{"at", 0.1}, {"expect", {{"store", {{"Level", 3}, {"LevelNew", 1}}}}}}, click,
-                                          {{"at", 0.3}, {"expect", {{"store", {{"Level", 4}}}}}}}}},
-                              {{"store", {{"LevelNew", 2}}},
-                               {"steps", {{{"at", 0.1}, {"expect", {{"store", {{"Level", 3}, {"LevelNew", 2}}}}}}}}}}}},
-                           &store);
+  const Outcome out = play(
+      {{"game", kGame},
+       {"scene", "select"},
+       {"store", {{"Level", 3}, {"LevelNew", 1}}},
+       {"runs",
+        {{{"steps",
+           {{{"at", 0.1}, {"expect", {{"store", {{"Level", 3}, {"LevelNew", 1}}}}}},
+            click,
+            {{"at", 0.3}, {"expect", {{"store", {{"Level", 4}}}}}}}}},
+         {{"store", {{"LevelNew", 2}}}, {"steps", {{{"at", 0.1}, {"expect", {{"store", {{"Level", 3}, {"LevelNew", 2}}}}}}}}}}}},
+      &store);
   for (const Failure& f : out.failures) ADD_FAILURE() << "run " << f.run + 1 << " " << f.what << ": " << f.found;
   EXPECT_EQ(out.expectations, 3);
 }
@@ -145,12 +147,20 @@ TEST_F(Runner, StepsThatCouldOnlyDoNothingAndUnknownTopKeysAreRefused) {
       {"an object no scene has", step({{"call", "ghost"}, {"operation", "ButtonSettings.ButtonNextLevel"}}), "/steps/0/call",
        "no scene of the game has an object 'ghost'"},
       {"damage to what is no enemy", step({{"damage", "next"}, {"amount", 5}}), "/steps/0/damage", "'next' carries no Enemy"},
-      {"three actions in one step, the first two of the table named", step({{"expect", {{"scene", "select"}}}, {"press", "Use"}, {"hold", "Use"}}),
-       "/steps/0", "a step has one action, found 'hold' and 'press'"},
-      {"an unknown key at the top of a runs file", {{"colour", 1}, {"runs", {{{"scene", "select"}}}}}, "/colour",
+      {"three actions in one step, the first two of the table named",
+       step({{"expect", {{"scene", "select"}}}, {"press", "Use"}, {"hold", "Use"}}), "/steps/0",
+       "a step has one action, found 'hold' and 'press'"},
+      {"an unknown key at the top of a runs file",
+       {{"colour", 1}, {"runs", {{{"scene", "select"}}}}},
+       "/colour",
        "unknown scenario key 'colour'"},
-      {"an included run at the top", {{"scenario", "x.json"}, {"runs", {{{"scene", "select"}}}}}, "/scenario", "stands in \"runs\""},
-      {"a default named at its own place", {{"store", {{"Level", "four"}}}, {"runs", {{{"scene", "select"}}}}}, "/store/Level",
+      {"an included run at the top",
+       {{"scenario", "x.json"}, {"runs", {{{"scene", "select"}}}}},
+       "/scenario",
+       "stands in \"runs\""},
+      {"a default named at its own place",
+       {{"store", {{"Level", "four"}}}, {"runs", {{{"scene", "select"}}}}},
+       "/store/Level",
        "a stored value is an integer"},
   };
   for (const Case& c : cases) {

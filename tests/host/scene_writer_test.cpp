@@ -72,7 +72,8 @@ TEST(SceneWriter, ChangesOnlyWhatChangedAndAddsNewObjectsWithTheirNonDefaults) {
     {"id": "t", "position": [1, 2, 3], "components": [{"type": "Text", "text": "b"}, {"type": "Button", "interactable": true}]},
     {"id": "u", "tag": "Usable", "components": [{"type": "Text"}], "active": false},
     {"id": "t#1", "name": "t", "position": [0.0, 5.0, 0.0], "components": [{"type": "Text", "text": "b"}, {"type": "Button"}]}],
-    "name": "s"})").dump());
+    "name": "s"})")
+                          .dump());
 }
 
 std::string bytes(const std::filesystem::path& p) {
@@ -96,7 +97,8 @@ TEST(SceneWriter, SavesOnlyWhenChangedAndLeavesARefusedFileAsItWas) {
   BuiltScene saved(readJsonFile(file), file.string());
   EXPECT_EQ(saved.roots()[0]->name(), "title");
 
-  for (const char* refused : {R"({"objects": [ {"id": "t",} ]})", R"({"objects": [{"id": "t", "components": [{"type": "Nope"}]}]})"}) {
+  for (const char* refused :
+       {R"({"objects": [ {"id": "t",} ]})", R"({"objects": [{"id": "t", "components": [{"type": "Nope"}]}]})"}) {
     std::ofstream(file, std::ios::trunc) << refused;
     EXPECT_THROW(saveScene(file, loaded.roots()), InputError);
     EXPECT_EQ(bytes(file), refused);

@@ -44,9 +44,9 @@ TEST(ScriptedMediation, InitialisesOnceShowsWhatIsAvailableAndKeepsTheConsent) {
   ScriptedMediation again(req.recorder(), kept);
   again.initialize();
   EXPECT_EQ(req.last()["consent"], true);
-  EXPECT_EQ(req.names(), (Names{"mediation.initialize", "mediation.initialize", "mediation.showInterstitial",
-                                "mediation.showInterstitial", "mediation.showInterstitial",
-                                "mediation.setUserConsent", "mediation.initialize"}));
+  EXPECT_EQ(req.names(),
+            (Names{"mediation.initialize", "mediation.initialize", "mediation.showInterstitial", "mediation.showInterstitial",
+                   "mediation.showInterstitial", "mediation.setUserConsent", "mediation.initialize"}));
 }
 
 // Records what reaches it; may remove itself when a show finishes.
@@ -129,8 +129,7 @@ TEST(ScriptedNetwork, EveryRequestIsRecorded) {
   EXPECT_EQ(req.last()["result"], "finished");
   n.removeListener(&l);
   EXPECT_EQ(req.names(), (Names{"network.addListener", "network.initialize", "network.OnAdsReady", "network.isReady",
-                                "network.show", "network.OnAdsDidStart", "network.OnAdsDidFinish",
-                                "network.removeListener"}));
+                                "network.show", "network.OnAdsDidStart", "network.OnAdsDidFinish", "network.removeListener"}));
 }
 
 TEST(ScriptedConsent, ShowsWithBothLinksAndCallsTheClosedCallbackOnceOnAcceptance) {

@@ -190,7 +190,8 @@ struct Holder {
   Holder(const fs::path& file, const char* begin) {
     EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES ('held', 1)", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO settings VALUES ('held', 1)", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
   }
   void commit() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
   ~Holder() { sqlite3_close(db); }
@@ -296,7 +297,9 @@ TEST_F(StoreFile, ForeignCorruptOrBadFilesAreRefusedAndLeftUntouched) {
   const std::vector<Refusal> cases = {
       {"text", [](const fs::path& p) { writeAll(p, "Level=5\n"); }, "not an SQLite database"},
       {"another application's database",
-       [](const fs::path& p) { rawSql(p, "CREATE TABLE settings (key TEXT, value INTEGER); INSERT INTO settings VALUES ('Level', 5);"); },
+       [](const fs::path& p) {
+         rawSql(p, "CREATE TABLE settings (key TEXT, value INTEGER); INSERT INTO settings VALUES ('Level', 5);");
+       },
        "another application"},
       {"our marker but not our tables",
        [](const fs::path& p) {

@@ -149,8 +149,9 @@ TEST(Frame, AWaitOfZeroResumesInTheNextFrame) {
   };
   for (const Case c : {Case{0, true, 1}, Case{0, false, 4}, Case{1.0f / 60, false, 4}, Case{0.5f, true, 30}}) {
     SCOPED_TRACE(::testing::Message() << c.wait << (c.onCreate ? " at creation" : " in frame 3"));
-    Harness h(fmt::format(R"({{"name": "s", "objects": [{{"id": "a", "components": [{{"type": "Probe", "wait": {}, "waitOnCreate": {}}}]}}]}})",
-                          c.wait, c.onCreate));
+    Harness h(fmt::format(
+        R"({{"name": "s", "objects": [{{"id": "a", "components": [{{"type": "Probe", "wait": {}, "waitOnCreate": {}}}]}}]}})",
+        c.wait, c.onCreate));
     if (!c.onCreate) {
       h.frames(3);
       h.world().runFrame([&] { h.get<Probe>("a").Wait(); });
@@ -201,7 +202,7 @@ TEST(Lifecycle, DeactivationEndsSequencesAndRemovalWaitsForTheEndOfTheFrame) {
   h.obj("a").setActive(true);
   h.frames(100);
   EXPECT_EQ(h.get<Probe>("a").doneFrame, -1);  // the sequence ended with the deactivation
-  h.world().destroy(h.obj("a"), 0.5);  // as if during frame 110: removed at the end of frame 140
+  h.world().destroy(h.obj("a"), 0.5);          // as if during frame 110: removed at the end of frame 140
   h.frames(30);
   EXPECT_TRUE(h.find("a"));
   EXPECT_EQ(h.world().countWithTag("Objective"), 1);
@@ -366,7 +367,8 @@ TEST(Lifecycle, FirstFrameOfAComponentWokenInAPassComesInItsPlace) {
     SCOPED_TRACE(late);
     journal().clear();
     Harness h(fmt::format(R"({{"objects": [{{"id": "w", "components": [{{"type": "Waker", "target": "late"}}]}},
-                   {}, {{"id": "after", "components": [{{"type": "FrameLog"}}]}}]}})", late));
+                   {}, {{"id": "after", "components": [{{"type": "FrameLog"}}]}}]}})",
+                          late));
     h.frames(2);
     EXPECT_EQ(journal(), (std::vector<std::string>{"wake w", "first late", "frame after"}));
   }

@@ -19,10 +19,10 @@ using testing::Harness;
 // message, the player (named by the main camera), an enemy and a look-alike. No collider has a
 // body, so the physics world reports nothing: the tests call the hooks themselves.
 std::string doorScene(json door = json::object(), json gate = json::object(), bool withPlayer = true) {
-  json doorScript = {{"type", "DoorScript"},       {"myFx", "door"},       {"doorSound", "swing.wav"},
-                     {"lockedDoorSound", "locked.wav"}, {"lockedText", "msg"}, {"textDisplayTime", 3}};
+  json doorScript = {{"type", "DoorScript"}, {"myFx", "door"},      {"doorSound", "swing.wav"}, {"lockedDoorSound", "locked.wav"},
+                     {"lockedText", "msg"},  {"textDisplayTime", 3}};
   doorScript.update(door);
-  json gateScript = {{"type", "DoorUpScript"}, {"myFx", "gate"},       {"doorUpSound", "slide.wav"},
+  json gateScript = {{"type", "DoorUpScript"},          {"myFx", "gate"},      {"doorUpSound", "slide.wav"},
                      {"lockedDoorSound", "locked.wav"}, {"lockedText", "msg"}, {"doorBody", "gateBody"}};
   gateScript.update(gate);
   json sphere = {{"sphere", 0.4}};

@@ -15,7 +15,8 @@ using testing::Harness;
 
 
 json object(const std::string& id, const std::string& tag, Vec3 at, json components = json::array()) {
-  return {{"id", id}, {"tag", tag}, {"position", {at.x, at.y, at.z}}, {"collider", {{"box", {1, 1, 0.2}}}}, {"components", components}};
+  return {
+      {"id", id}, {"tag", tag}, {"position", {at.x, at.y, at.z}}, {"collider", {{"box", {1, 1, 0.2}}}}, {"components", components}};
 }
 
 // The player's view at (0, 1, 0) with the hand icon and the crosshair, plus the given objects.
@@ -87,7 +88,8 @@ std::string ringScene() {
       object("door", "Door", {0, 1, 2}, {{{"type", "DoorScript"}}}),
       object("gate", "DoorUp", {2, 1, 0}, {{{"type", "DoorUpScript"}}}),
       object("drawer", "Drawer", {0, 1, -2}, {{{"type", "Drawer"}}}),
-      object("radio", "Radio", {-2, 1, 0}, {{{"type", "AudioSource"}}, {{"type", "Radio"}, {"myFx", "radio"}, {"radioSound", "news.wav"}}}),
+      object("radio", "Radio", {-2, 1, 0},
+             {{{"type", "AudioSource"}}, {{"type", "Radio"}, {"myFx", "radio"}, {"radioSound", "news.wav"}}}),
       object("goal", "Objective", {1.5f, 1, 1.5f}),
       object("post", "Door", {-1.5f, 1, 1.5f}),
   });
@@ -102,8 +104,10 @@ struct UseCase {
 
 TEST(InteractionRay, APressOfUseActsOnWhatItHitsByTag) {
   const std::vector<UseCase> cases = {
-      {"door", 0, true, false, false, 0},           {"sliding door", 90, false, true, false, 0},
-      {"drawer", 180, false, false, true, 0},       {"radio", -90, false, false, false, 1},
+      {"door", 0, true, false, false, 0},
+      {"sliding door", 90, false, true, false, 0},
+      {"drawer", 180, false, false, true, 0},
+      {"radio", -90, false, false, false, 1},
       {"objective: nothing here", 45, false, false, false, 0},
       {"a Door tag without a door on it", -45, false, false, false, 0},
   };
@@ -246,8 +250,8 @@ TEST(Drawer, WithinTheRestDistanceOfItsEndItIsNotMoved) {
   struct Case {
     const char* what;
     float openDistance;
-    bool open;       // heading for the open position, or staying closed
-    Vec3 nudge;      // moved off its closed position after the first frame
+    bool open;   // heading for the open position, or staying closed
+    Vec3 nudge;  // moved off its closed position after the first frame
     int steps;
     bool reachesOpen;  // ends exactly on the open position; otherwise stays where it was put
   };

@@ -62,7 +62,8 @@ std::string switchScene(const Member& m, json overrides = json::object()) {
     objects.push_back({{"id", f}, {"active", !contains(m.on, f)}});
   }
   comp.update(overrides);
-  objects.push_back({{"id", "switch"}, {"position", {3, 0, 4}}, {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}}, {"components", {comp}}});
+  objects.push_back(
+      {{"id", "switch"}, {"position", {3, 0, 4}}, {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}}, {"components", {comp}}});
   objects.push_back({{"id", "player"}, {"tag", "Player"}, {"position", {20, 0, 0}}, {"collider", {{"sphere", 0.5}}}});
   objects.push_back({{"id", "enemy"}, {"tag", "Flesh"}, {"position", {-20, 0, 0}}, {"collider", {{"sphere", 0.5}}}});
   return json{{"name", "switches"}, {"objects", objects}}.dump();

@@ -79,17 +79,14 @@ TEST_P(PanelButtons, LeadOnBackOrHome) {
   EXPECT_EQ(h->world().activeSceneName(), c.scene);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, PanelButtons,
-                         ::testing::Values(ButtonCase{"mm", "mmNext", false, "next"},  // time stays frozen
-                                           ButtonCase{"mm", "mmAgain", true, "panels"},
-                                           ButtonCase{"mm", "mmHome", true, "level0"},
-                                           ButtonCase{"mm1", "mm1Next", true, "next"},
-                                           ButtonCase{"mm1", "mm1Home", true, "level0"},
-                                           ButtonCase{"mm1", "mm1Menu", true, "level0"},
-                                           ButtonCase{"mm2", "mm2Next", true, "next"},
-                                           ButtonCase{"mm2", "mm2Home", true, "level0"},
-                                           ButtonCase{"mm2", "mm2Menu", true, "level0"}),
-                         [](const auto& info) { return std::string(info.param.button); });
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelButtons,
+    ::testing::Values(ButtonCase{"mm", "mmNext", false, "next"},  // time stays frozen
+                      ButtonCase{"mm", "mmAgain", true, "panels"}, ButtonCase{"mm", "mmHome", true, "level0"},
+                      ButtonCase{"mm1", "mm1Next", true, "next"}, ButtonCase{"mm1", "mm1Home", true, "level0"},
+                      ButtonCase{"mm1", "mm1Menu", true, "level0"}, ButtonCase{"mm2", "mm2Next", true, "next"},
+                      ButtonCase{"mm2", "mm2Home", true, "level0"}, ButtonCase{"mm2", "mm2Menu", true, "level0"}),
+    [](const auto& info) { return std::string(info.param.button); });
 
 TEST(PanelButtons, RestartReloadsTheActiveSceneByItsBuildIndex) {
   auto h = Harness::fromGame(kGame, "panels");

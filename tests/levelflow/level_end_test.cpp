@@ -74,7 +74,7 @@ TEST_P(FadeStep, EachGuiPassClosesTwiceTheFrameTimeOfTheDistanceToOpaque) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, FadeStep,
-                         ::testing::Values(FadeCase{60, 2, 1.0},   // each call closes a thirtieth
+                         ::testing::Values(FadeCase{60, 2, 1.0},  // each call closes a thirtieth
                                            FadeCase{30, 1, 1.0}, FadeCase{60, 3, 0.5},
                                            FadeCase{1, 2, 1.0},    // t limited to 1: opaque at once
                                            FadeCase{60, 2, 0.0}),  // paused: the picture stands still
@@ -158,7 +158,8 @@ TEST_P(OfferedLevels, FinishingALevelOnOfferOffersTheNextAndNeverLess) {
 INSTANTIATE_TEST_SUITE_P(Store, OfferedLevels,
                          ::testing::Values(OfferCase{"TheLastOnOffer", 3, 3, 4}, OfferCase{"AlreadyOffered", 4, 3, 4},
                                            OfferCase{"ReplayOfAnEarlierLevelKeepsTheHigherOffer", 5, 2, 5},
-                                           OfferCase{"NotOnOffer", 2, 4, 2}, OfferCase{"NothingStored", std::nullopt, 1, std::nullopt}),
+                                           OfferCase{"NotOnOffer", 2, 4, 2},
+                                           OfferCase{"NothingStored", std::nullopt, 1, std::nullopt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndForest, ThePlayerHoldingUseSwitchesTheFourObjectsOnceAndRemovesIt) {
@@ -169,22 +170,19 @@ TEST(EndForest, ThePlayerHoldingUseSwitchesTheFourObjectsOnceAndRemovesIt) {
   };
   for (const Row& r : {Row{"Player", false, false}, Row{"Untagged", true, false}, Row{"Player", true, true}}) {
     SCOPED_TRACE(std::string(r.tag) + (r.use ? " holding Use" : ""));
-    Harness h(json{{"name", "s"},
-                   {"objects",
-                    {{{"id", "forest"},
-                      {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}},
-                      {"components",
-                       {{{"type", "EndForest"}, {"ObjTrigger", "a"}, {"ObjTrigger1", "b"}, {"ObjTrigger2", "c"}, {"ObjTrigger3", "d"}}}},
-                      {"children", {{{"id", "part"}}}}},
-                     {{"id", "a"}, {"active", false}},
-                     {{"id", "b"}},
-                     {{"id", "c"}, {"active", false}},
-                     {{"id", "d"}, {"active", false}},
-                     {{"id", "who"},
-                      {"tag", r.tag},
-                      {"position", {-5, 0, 0}},
-                      {"body", "kinematic"},
-                      {"collider", {{"sphere", 0.5}}}}}}}
+    Harness h(json{
+        {"name", "s"},
+        {"objects",
+         {{{"id", "forest"},
+           {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}},
+           {"components",
+            {{{"type", "EndForest"}, {"ObjTrigger", "a"}, {"ObjTrigger1", "b"}, {"ObjTrigger2", "c"}, {"ObjTrigger3", "d"}}}},
+           {"children", {{{"id", "part"}}}}},
+          {{"id", "a"}, {"active", false}},
+          {{"id", "b"}},
+          {{"id", "c"}, {"active", false}},
+          {{"id", "d"}, {"active", false}},
+          {{"id", "who"}, {"tag", r.tag}, {"position", {-5, 0, 0}}, {"body", "kinematic"}, {"collider", {{"sphere", 0.5}}}}}}}
                   .dump());
     enter(h, "who");
     if (r.use) h.hold("Use");  // pressed once inside: it acts while staying, not only on entering

@@ -28,9 +28,9 @@ struct Writer {
 };
 
 const Writer kWriters[] = {
-    {"EnterUnlockLevel", "Level", 1, "", Act::Enter},   {"EndUnlockLevel", "Level", 1, "", Act::StayWithUse},
-    {"SlideButton", "Level", 1, "", Act::Button},       {"ButtonSettings", "Level", 1, "", Act::Button},
-    {"LevelEndNextMM", "Level", 1, "", Act::Panel},     {"LevelEndNextMM1", "LevelNew", 11, "1", Act::Panel},
+    {"EnterUnlockLevel", "Level", 1, "", Act::Enter},      {"EndUnlockLevel", "Level", 1, "", Act::StayWithUse},
+    {"SlideButton", "Level", 1, "", Act::Button},          {"ButtonSettings", "Level", 1, "", Act::Button},
+    {"LevelEndNextMM", "Level", 1, "", Act::Panel},        {"LevelEndNextMM1", "LevelNew", 11, "1", Act::Panel},
     {"LevelEndNextMM2", "LevelNew2", 21, "2", Act::Panel},
 };
 
@@ -185,21 +185,17 @@ TEST(EndUnlockLevel, ActsOnlyForThePlayerHoldingUseAndOnEveryStepOfIt) {
     bool use;
     bool acts;
   };
-  for (const Row& r : {Row{"Player", false, false}, Row{"Untagged", true, false}, Row{"player", true, false},
-                       Row{"Player", true, true}}) {
+  for (const Row& r :
+       {Row{"Player", false, false}, Row{"Untagged", true, false}, Row{"player", true, false}, Row{"Player", true, true}}) {
     SCOPED_TRACE(std::string(r.tag) + (r.use ? " holding Use" : ""));
-    Harness h(json{{"name", "s"},
-                   {"objects",
-                    {{{"id", "exit"},
-                      {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}},
-                      {"components",
-                       {{{"type", "EndUnlockLevel"}, {"releasedLevel", 3}, {"nextLevel", "s"}, {"animator", "fader"}}}}},
-                     {{"id", "fader"}, {"components", {{{"type", "Animator"}}}}},
-                     {{"id", "who"},
-                      {"tag", r.tag},
-                      {"position", {-5, 0, 0}},
-                      {"body", "kinematic"},
-                      {"collider", {{"sphere", 0.5}}}}}}}
+    Harness h(json{
+        {"name", "s"},
+        {"objects",
+         {{{"id", "exit"},
+           {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}},
+           {"components", {{{"type", "EndUnlockLevel"}, {"releasedLevel", 3}, {"nextLevel", "s"}, {"animator", "fader"}}}}},
+          {{"id", "fader"}, {"components", {{{"type", "Animator"}}}}},
+          {{"id", "who"}, {"tag", r.tag}, {"position", {-5, 0, 0}}, {"body", "kinematic"}, {"collider", {{"sphere", 0.5}}}}}}}
                   .dump());
     if (r.use) h.hold("Use");
     enter(h, "who");
@@ -227,7 +223,9 @@ constexpr const char* kLevelSelect = R"({"name": "MenuLevel", "objects": [
 std::string levelSelect(bool withSettings) {
   std::string s = kLevelSelect;
   s.replace(s.find("%SETTINGS%"), 10,
-            withSettings ? R"(, {"id": "settings", "components": [{"type": "ButtonSettings", "releasedLevel": 1, "nextLevel": "MenuLevel"}]})" : "");
+            withSettings
+                ? R"(, {"id": "settings", "components": [{"type": "ButtonSettings", "releasedLevel": 1, "nextLevel": "MenuLevel"}]})"
+                : "");
   return s;
 }
 

@@ -50,8 +50,7 @@ TEST_P(PauseToggle, EachKeyTogglesTestedAgainstTheOneBefore) {
   EXPECT_EQ(h->world().timeScale(), c.paused ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PauseToggle, ::testing::ValuesIn(kToggles),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, PauseToggle, ::testing::ValuesIn(kToggles), [](const auto& i) { return std::string(i.param.name); });
 
 // Without its panel or its sound object the pause still freezes and resumes; the steps of the
 // missing object are skipped.

@@ -26,12 +26,14 @@ Lines calls(const std::string& trace) {
   for (std::string line; std::getline(in, line);) {
     const auto e = nlohmann::json::parse(line);
     if (e["ev"] == "ad") out.push_back(e["request"].get<std::string>());
-    else if (e["ev"] == "volume" || e["ev"] == "timeScale") out.push_back(fmt::format("{} {}", e["ev"].get<std::string>(), e["value"].dump()));
+    else if (e["ev"] == "volume" || e["ev"] == "timeScale")
+      out.push_back(fmt::format("{} {}", e["ev"].get<std::string>(), e["value"].dump()));
   }
   return out;
 }
 
-constexpr const char* kTitle = R"({ "objects": [ { "id": "title", "active": false, "components": [ { "type": "MainMenuCorvel" } ] } ] })";
+constexpr const char* kTitle =
+    R"({ "objects": [ { "id": "title", "active": false, "components": [ { "type": "MainMenuCorvel" } ] } ] })";
 const nlohmann::json kSettings = {{"adGameId", "1234567"}, {"adTestMode", true}};
 
 TEST(MainMenuCorvel, CreationInitialisesBothAdComponentsThenRestoresSoundAndTime) {
@@ -92,11 +94,19 @@ struct LinkCase {
 // Only web pages reach the system browser; anything else is a warning and nothing is opened.
 TEST(OutboundLinks, OnlyHttpAndHttpsAddressesAreOpened) {
   const LinkCase cases[] = {
-      {"https://example.org/privacy", true}, {"http://example.org/store", true}, {"HTTPS://example.org/", true},
-      {"", false}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"market://details?id=x", false},
-      {"https://", false}, {"example.org/store", false},
+      {"https://example.org/privacy", true},
+      {"http://example.org/store", true},
+      {"HTTPS://example.org/", true},
+      {"", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"market://details?id=x", false},
+      {"https://", false},
+      {"example.org/store", false},
       // No host, or blanks and control characters the browser would read its own way.
-      {"http:///etc/passwd", false}, {"https://exa mple.org/", false}, {"https://example.org/\nmarket://x", false},
+      {"http:///etc/passwd", false},
+      {"https://exa mple.org/", false},
+      {"https://example.org/\nmarket://x", false},
       {"https://@/", false},
   };
   for (const LinkCase& c : cases) {

@@ -9,8 +9,8 @@
 namespace mk {
 namespace {
 
-using testing::Harness;
 using nlohmann::json;
+using testing::Harness;
 
 
 // A zone whose display starts hidden, the failure it activates, the player and a look-alike tagged
@@ -103,7 +103,8 @@ TEST_P(ZoneTable, LabelDefaultAndWhichCrossingCounts) {
   EXPECT_FALSE(z.failed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Defend, ZoneTable, ::testing::ValuesIn(kZones), [](const auto& info) { return std::string(info.param.cls); });
+INSTANTIATE_TEST_SUITE_P(Defend, ZoneTable, ::testing::ValuesIn(kZones),
+                         [](const auto& info) { return std::string(info.param.cls); });
 
 TEST(ReturnZone, PlayerWhoNeverLeavesNeverFails) {
   Harness h(zoneScene("DefendAmmoMission"));
@@ -179,7 +180,7 @@ TEST(DefendZone, TwoStartingCrossingsStackTwoCountdownsThatOneStoppingCrossingEn
     Zone z(h);
     h.frames(30);
     z.leave();
-    z.leave();  // a second collider of the player
+    z.leave();      // a second collider of the player
     h.frames(121);  // through frame 150
     EXPECT_EQ(z.timeLeft(), 2);
     z.enter();
@@ -205,15 +206,15 @@ TEST(HoldZone, ReachesZeroAfter120SecondsInsideLosingThePartSecondOfEachExit) {
   Harness h(zoneScene("DefendTruckTimer"));
   Zone z(h);
   h.frames(30);
-  z.enter();         // clock 0.5: decrements in frames 90 + 60k
-  h.frames(3631);    // through frame 3660: 60 decrements and half a second
+  z.enter();       // clock 0.5: decrements in frames 90 + 60k
+  h.frames(3631);  // through frame 3660: 60 decrements and half a second
   EXPECT_EQ(z.timeLeft(), 60);
-  z.leave();         // the half second is lost
+  z.leave();  // the half second is lost
   h.frames(600);
   EXPECT_FALSE(z.shown());
   EXPECT_EQ(z.line(), "Time Left = 60");
-  z.enter();         // clock 4261/60: the 60th decrement comes in frame 7861
-  h.frames(3600);    // through frame 7860
+  z.enter();       // clock 4261/60: the 60th decrement comes in frame 7861
+  h.frames(3600);  // through frame 7860
   EXPECT_EQ(z.timeLeft(), 1);
   h.frames(1);
   EXPECT_EQ(z.timeLeft(), 0);

@@ -10,15 +10,16 @@
 namespace mk {
 namespace {
 
-using testing::Harness;
 using nlohmann::json;
+using testing::Harness;
 
 
 std::string surviveScene(float timePassed) {
   return json{{"name", "survive"},
               {"objects",
                {{{"id", "clock"},
-                 {"components", {{{"type", "SurviveMission"}, {"timePassed", timePassed}, {"countdownText", "line"}, {"TextObj", "panel"}}}}},
+                 {"components",
+                  {{{"type", "SurviveMission"}, {"timePassed", timePassed}, {"countdownText", "line"}, {"TextObj", "panel"}}}}},
                 {{"id", "panel"}, {"active", false}, {"children", {{{"id", "line"}, {"components", {{{"type", "Text"}}}}}}}}}}}
       .dump();
 }

@@ -9,8 +9,8 @@
 namespace mk {
 namespace {
 
-using testing::Harness;
 using nlohmann::json;
+using testing::Harness;
 
 
 // What each counter's completion leaves its targets in, in declaration order.

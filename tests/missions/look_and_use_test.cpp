@@ -35,10 +35,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"FuseRaycast", "Fuse", true},         {"FuseRaycast", "Objective", false},
-    {"MissionRaycast", "Objective", true}, {"MissionRaycast", "Fuse", false},
-    {"ObjectiveScript", "Objective", true}, {"ObjectiveScript", "Fuse", false},
-    {"FuseRaycast", "Untagged", false},    {"ObjectiveScript", "objective", false},
+    {"FuseRaycast", "Fuse", true},      {"FuseRaycast", "Objective", false},     {"MissionRaycast", "Objective", true},
+    {"MissionRaycast", "Fuse", false},  {"ObjectiveScript", "Objective", true},  {"ObjectiveScript", "Fuse", false},
+    {"FuseRaycast", "Untagged", false}, {"ObjectiveScript", "objective", false},
 };
 
 TEST(LookAndUse, EachClassShowsTheIconForAndTakesOnlyItsOwnTag) {

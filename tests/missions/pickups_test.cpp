@@ -37,11 +37,11 @@ struct Member {
 // The family table as the level data sees it: the sound field's name, whether "Use" is needed, and
 // the frame at whose end the item goes (frame 1 + removal delay at 60 frames a second).
 const Member kMembers[] = {
-    {"AmmoCollect", "ammoSound", true, 61},     {"BriefcaseCollect", "briefcaseSound", true, 7},
-    {"FoodCollect", "foodSound", true, 61},     {"FuseCollect", "fuseSound", true, 7},
-    {"GasCollect", "gasSound", true, 61},       {"MissionCollect", "ammoSound", true, 7},
-    {"PageCollect", "PageSound", true, 7},      {"TeddyCollect", "teddySound", true, 7},
-    {"BombDefuse", "bombSound", false, 4},      {"SaveCivilian", "saveSound", true, 181},
+    {"AmmoCollect", "ammoSound", true, 61}, {"BriefcaseCollect", "briefcaseSound", true, 7},
+    {"FoodCollect", "foodSound", true, 61}, {"FuseCollect", "fuseSound", true, 7},
+    {"GasCollect", "gasSound", true, 61},   {"MissionCollect", "ammoSound", true, 7},
+    {"PageCollect", "PageSound", true, 7},  {"TeddyCollect", "teddySound", true, 7},
+    {"BombDefuse", "bombSound", false, 4},  {"SaveCivilian", "saveSound", true, 181},
 };
 
 class PickupFamily : public ::testing::TestWithParam<Member> {};

@@ -9,8 +9,8 @@
 namespace mk {
 namespace {
 
-using testing::Harness;
 using testing::guiTexts;
+using testing::Harness;
 using Texts = std::vector<std::string>;
 
 
@@ -181,8 +181,8 @@ TEST(Tally, TeddyBearsAreReachedAtThreeUnitsAndRedBalloonsAtFive) {
 }
 
 TEST(Tally, PausedTheTallyAndTheMessageStayAndNothingIsSwitched) {
-  Harness h(scene("Objective1Script",
-                  R"(, {"id": "a", "tag": "Objective", "position": [0, 0, 3.5], "collider": {"box": [1, 1, 1]}})"));
+  Harness h(
+      scene("Objective1Script", R"(, {"id": "a", "tag": "Objective", "position": [0, 0, 3.5], "collider": {"box": [1, 1, 1]}})"));
   take(h);
   h.world().setTimeScale(0);
   h.frames(500);

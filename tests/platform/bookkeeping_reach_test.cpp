@@ -13,38 +13,47 @@ namespace {
 // Dependent on its parameters, so that a call it may not make reads as false instead of an error.
 template <class Self, class Object, class AnyHost, class Keeper>
 struct Reaching : Component {
-  static constexpr bool objectBookkeeping[] = {
-      requires(Object& o) { o.tagIndex_; },
-      requires(Object& o) { o.inScene_; },
-      requires(Object& o) { o.markRemoval(); },
-      requires(Object& o, AnyHost& h) { o.rehost(h); },
-      requires(Object& o) { o.refreshActive(); },
-      requires(Object& o) { o.initActiveSelf(true); },
-      requires(Object& o) { o.initActiveInHierarchy(); },
-      requires(AnyHost& h, Keeper& k) { Object(h, k, "made"); },
-      requires(Keeper& k, Object& o) { k.activationChanged(o, false); },
-      requires(Keeper& k, Object& o) { k.tagChanged(o, std::string()); },
-      requires(Keeper& k, Object& o) { k.hierarchyChanged(o); },
-  };
-  static constexpr bool componentBookkeeping[] = {
-      requires(Self& c, Object& o) { c.attach(o, c.classInfo()); },
-      requires(Self& c) { c.created_; },
-      requires(Self& c) { c.firstFrameDone_; },
-      requires(Self& c) { c.object_; },
-  };
-  static constexpr bool hostBookkeeping[] = {
-      requires(AnyHost& h, Object& o) { h.activationChanged(o, false); },
-      requires(AnyHost& h, Object& o) { h.tagChanged(o, std::string()); },
-      requires(AnyHost& h, Object& o) { h.hierarchyChanged(o); },
-  };
-  // What a component may do, asked the same way, so that the questions above are known to work.
-  static constexpr bool offered[] = {
-      requires(Object& o) { o.setActive(true); },
-      requires(Object& o) { o.setTag("Player"); },
-      requires(Self& c, AnyHost& h) { h.destroy(c.object()); },
-      requires(Self& c) { c.stopAll(); },
-  };
-};
+  static constexpr bool objectBookkeeping[] = {requires(Object & o){o.tagIndex_;
+}, requires(Object& o) {
+  o.inScene_;
+}
+, requires(Object& o) { o.markRemoval(); }
+, requires(Object& o, AnyHost& h) { o.rehost(h); }
+, requires(Object& o) { o.refreshActive(); }
+, requires(Object& o) { o.initActiveSelf(true); }
+, requires(Object& o) { o.initActiveInHierarchy(); }
+, requires(AnyHost& h, Keeper& k) { Object(h, k, "made"); }
+, requires(Keeper& k, Object& o) { k.activationChanged(o, false); }
+, requires(Keeper& k, Object& o) { k.tagChanged(o, std::string()); }
+, requires(Keeper& k, Object& o) { k.hierarchyChanged(o); }
+,
+};  // namespace
+static constexpr bool componentBookkeeping[] = {requires(Self & c, Object& o){c.attach(o, c.classInfo());
+}  // namespace mk
+, requires(Self& c) { c.created_; }
+, requires(Self& c) { c.firstFrameDone_; }
+, requires(Self& c) { c.object_; }
+,
+}
+;
+static constexpr bool hostBookkeeping[] = {requires(AnyHost & h, Object& o){h.activationChanged(o, false);
+}
+, requires(AnyHost& h, Object& o) { h.tagChanged(o, std::string()); }
+, requires(AnyHost& h, Object& o) { h.hierarchyChanged(o); }
+,
+}
+;
+// What a component may do, asked the same way, so that the questions above are known to work.
+static constexpr bool offered[] = {requires(Object & o){o.setActive(true);
+}
+, requires(Object& o) { o.setTag("Player"); }
+, requires(Self& c, AnyHost& h) { h.destroy(c.object()); }
+, requires(Self& c) { c.stopAll(); }
+,
+}
+;
+}
+;
 
 struct Probe final : Reaching<Probe, SceneObject, Host, SceneKeeper> {};
 

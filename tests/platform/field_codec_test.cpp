@@ -85,8 +85,7 @@ class FieldCodecRefuses : public ::testing::TestWithParam<BadList> {};
 
 TEST_P(FieldCodecRefuses, NamingThePlace) {
   const BadList& c = GetParam();
-  const std::string scene = std::string(R"({"objects": [{"id": "a", "components": [{"type": "Slides", )") +
-                            c.component + "}]}]}";
+  const std::string scene = std::string(R"({"objects": [{"id": "a", "components": [{"type": "Slides", )") + c.component + "}]}]}";
   try {
     gameFromScene(nlohmann::json::parse(scene), "bad.json");
     FAIL() << scene << " was accepted";
@@ -105,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "/objects/0/components/0/imageClass/0/imageSlides/2", "must be a string"},
                       BadList{R"("imageClass": [{"slides": []}])", "/objects/0/components/0/imageClass/0/slides",
                               "no field 'slides'"},
-                      BadList{R"("imageClass": ["a.png"])", "/objects/0/components/0/imageClass/0",
-                              "an object of its fields"}),
+                      BadList{R"("imageClass": ["a.png"])", "/objects/0/components/0/imageClass/0", "an object of its fields"}),
     [](const auto& info) { return testing::wordsOf(info.param.component); });
 
 }  // namespace

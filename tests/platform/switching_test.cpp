@@ -30,8 +30,8 @@ inline constexpr SwitchRow kOnceRow{.reach = {.hook = Hook::Enter, .once = true}
                                     .steps = {Off("ObjTrigger"), Destroy("ObjTrigger2", 1.0), RemoveSelf}};
 class OnceVolume final : public SwitchVolume<OnceVolume, kOnceRow> {};
 
-const bool kRegistered = (Registry::instance().add<SwitchProbe>("SwitchProbe"),
-                          Registry::instance().add<OnceVolume>("OnceVolume"), true);
+const bool kRegistered =
+    (Registry::instance().add<SwitchProbe>("SwitchProbe"), Registry::instance().add<OnceVolume>("OnceVolume"), true);
 
 constexpr const char* kScene = R"({"name": "s", "objects": [
   {"id": "probe", "collider": {"box": [2, 2, 2], "trigger": true},

@@ -82,9 +82,14 @@ TEST(Jumpscare, WithoutItsObjectOrSoundItWarnsOnceAndGoesOn) {
     const char* warning;
   };
   const Case cases[] = {
-      {"no scare object", {{"ScaryEmpty", nullptr}}, true, "Jumpscare on object 'scare' has no ScaryEmpty; the scare goes on without it"},
+      {"no scare object",
+       {{"ScaryEmpty", nullptr}},
+       true,
+       "Jumpscare on object 'scare' has no ScaryEmpty; the scare goes on without it"},
       {"no audio source", json::object(), false, "Jumpscare on object 'scare' has no audio source; the scare goes on without it"},
-      {"neither", {{"ScaryEmpty", nullptr}}, false,
+      {"neither",
+       {{"ScaryEmpty", nullptr}},
+       false,
        "Jumpscare on object 'scare' has no ScaryEmpty and no audio source; the scare goes on without it"},
   };
   for (const auto& c : cases) {
@@ -104,7 +109,8 @@ TEST(Jumpscare, WithoutItsObjectOrSoundItWarnsOnceAndGoesOn) {
   h.frames(1);
   h.obj("player").setPosition({0, 0, 0});
   h.runUntil(3.0);
-  EXPECT_EQ(h.rec().logLines, std::vector<std::string>{"Jumpscare on object 'scare' has no ScaryEmpty; the scare goes on without it"});
+  EXPECT_EQ(h.rec().logLines,
+            std::vector<std::string>{"Jumpscare on object 'scare' has no ScaryEmpty; the scare goes on without it"});
 }
 
 TEST(CorroutineExamples, FirePressesArmStartAndStopTheLoop) {

@@ -41,8 +41,13 @@ const std::vector<Member> kMembers = {
     {"NewTriggerEnd", {"ObjTrigger"}, false, false, false, {}, {"ObjTrigger"}, true},
     {"NewTriggerEndSound", {"ObjTrigger"}, false, false, false, {}, {"ObjTrigger"}, false},
     {"NewTriggerExp",
-     {"ObjTrigger", "ObjTrigger1", "ObjTrigger2", "ObjTrigger3", "ObjTrigger4"}, true, true, false,
-     {"ObjTrigger1", "ObjTrigger2", "ObjTrigger3", "ObjTrigger4"}, {"ObjTrigger"}, false},
+     {"ObjTrigger", "ObjTrigger1", "ObjTrigger2", "ObjTrigger3", "ObjTrigger4"},
+     true,
+     true,
+     false,
+     {"ObjTrigger1", "ObjTrigger2", "ObjTrigger3", "ObjTrigger4"},
+     {"ObjTrigger"},
+     false},
     {"NewTriggerFalse", {"ObjTrigger"}, true, true, true, {}, {"ObjTrigger"}, true},
     {"NewTriggerFinal", k012, true, true, false, {"ObjTrigger1", "ObjTrigger2"}, {"ObjTrigger"}, false},
     {"NewTriggerKey", k012, true, true, true, k012, {}, true},
@@ -68,8 +73,10 @@ std::string triggerScene(const Member& m, json overrides = json::object()) {
   }
   comp.update(overrides);
   objects.push_back({{"id", "trigger"}, {"collider", {{"box", {2, 2, 2}}, {"trigger", true}}}, {"components", {comp}}});
-  objects.push_back({{"id", "player"}, {"tag", "Player"}, {"position", {20, 0, 0}}, {"body", "kinematic"}, {"collider", {{"sphere", 0.5}}}});
-  objects.push_back({{"id", "enemy"}, {"tag", "Flesh"}, {"position", {-20, 0, 0}}, {"body", "kinematic"}, {"collider", {{"sphere", 0.5}}}});
+  objects.push_back(
+      {{"id", "player"}, {"tag", "Player"}, {"position", {20, 0, 0}}, {"body", "kinematic"}, {"collider", {{"sphere", 0.5}}}});
+  objects.push_back(
+      {{"id", "enemy"}, {"tag", "Flesh"}, {"position", {-20, 0, 0}}, {"body", "kinematic"}, {"collider", {{"sphere", 0.5}}}});
   return json{{"name", "story"}, {"objects", objects}}.dump();
 }
 

@@ -94,8 +94,7 @@ TEST(TextTrigger, AHeldUseStartsAWaitEveryStepAndTheFirstToEndDecides) {
 }
 
 TEST(TextTrigger, EntryShowsForTheWholeWaitWhateverTheComingAndGoing) {
-  Harness h(volumeScene({{"type", "TextTriggerNew1"}, {"textObject", "text"}, {"waitTime", 2}},
-                        json::array({{{"id", "text"}}})));
+  Harness h(volumeScene({{"type", "TextTriggerNew1"}, {"textObject", "text"}, {"waitTime", 2}}, json::array({{{"id", "text"}}})));
   h.frames(1);
   enter(h, "enemy");
   h.frames(5);
@@ -126,11 +125,20 @@ class Receiver final : public Component {
 const bool kRegistered = (Registry::instance().add<Receiver>("StoryReceiver"), true);
 
 json fullBox(json overrides = json::object()) {
-  json box = {{"type", "TriggerBox2"},       {"playAudio", "whisper.wav"}, {"audioVolume", 0.5},
-              {"showText", "Who is there?"}, {"textTime", 2.0},            {"textColor", {1, 1, 1, 1}},
-              {"messageTarget", "gate"},     {"sendMessage", "Open"},      {"animationTarget", "gate"},
-              {"playAnimation", "Swing"},    {"spawnTemplate", "crate"},   {"spawnPosition", {4, 0, 6}},
-              {"activationTarget", "lamp"},  {"isEnabled", true}};
+  json box = {{"type", "TriggerBox2"},
+              {"playAudio", "whisper.wav"},
+              {"audioVolume", 0.5},
+              {"showText", "Who is there?"},
+              {"textTime", 2.0},
+              {"textColor", {1, 1, 1, 1}},
+              {"messageTarget", "gate"},
+              {"sendMessage", "Open"},
+              {"animationTarget", "gate"},
+              {"playAnimation", "Swing"},
+              {"spawnTemplate", "crate"},
+              {"spawnPosition", {4, 0, 6}},
+              {"activationTarget", "lamp"},
+              {"isEnabled", true}};
   box.update(overrides);
   return box;
 }
@@ -153,9 +161,8 @@ struct Fired {
 
 Fired fired(Harness& h) {
   const auto& gui = h.rec().lastGui;
-  return {h.rec().sounds["whisper.wav"], h.get<Receiver>("gate").calls,
-          !gui.empty() && gui[0]["text"] == "Who is there?", h.find("crate#1") != nullptr, h.obj("lamp").active(),
-          h.get<Animation>("gate").playing};
+  return {h.rec().sounds["whisper.wav"], h.get<Receiver>("gate").calls, !gui.empty() && gui[0]["text"] == "Who is there?",
+          h.find("crate#1") != nullptr,  h.obj("lamp").active(),        h.get<Animation>("gate").playing};
 }
 
 TEST(TriggerBox, ThePlayersEntryTakesEveryConfiguredStep) {

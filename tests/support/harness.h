@@ -18,8 +18,8 @@ class Harness {
   explicit Harness(std::string_view sceneJson, WorldOptions options = {}, std::map<std::string, int> stored = {},
                    nlohmann::json settings = nlohmann::json::object());
   // A game from its file (relative paths are taken from the source tree), started at a scene.
-  static std::unique_ptr<Harness> fromGame(const std::string& gameFile, const std::string& scene,
-                                           WorldOptions options = {}, std::map<std::string, int> stored = {});
+  static std::unique_ptr<Harness> fromGame(const std::string& gameFile, const std::string& scene, WorldOptions options = {},
+                                           std::map<std::string, int> stored = {});
 
   World& world() { return *world_; }
   Recorder& rec() { return recorder_; }

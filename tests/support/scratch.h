@@ -13,8 +13,7 @@ class ScratchDir {
  public:
   explicit ScratchDir(const std::string& stem)
       : path_(std::filesystem::temp_directory_path() /
-              (stem + "_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+              (stem + "_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -30,7 +30,8 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
   std::map<std::string, std::string> files;
   for (auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string bytes = readAll(e.path());
-    files[e.path().filename().string()] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+    files[e.path().filename().string()] =
+        std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
   }
   return files;
 }

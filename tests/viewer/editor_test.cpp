@@ -34,13 +34,15 @@ Result play(const std::string& args) {
   return shell(std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" ") + MK_MISSIONKIT + " play " + args);
 }
 
-#define NEED_DISPLAY() \
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)"
+#define NEED_DISPLAY()                                         \
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) \
+  GTEST_SKIP() << "xvfb-run is not installed (scripts/setup.sh installs it)"
 
 // The demo game and its scenarios copied where a session may write: scenarios/ beside games/demo/.
 class Copy {
  public:
-  explicit Copy(const std::string& name) : root_(fs::temp_directory_path() / ("mk_edit_" + std::to_string(::getpid()) + "_" + name)) {
+  explicit Copy(const std::string& name)
+      : root_(fs::temp_directory_path() / ("mk_edit_" + std::to_string(::getpid()) + "_" + name)) {
     fs::remove_all(root_);
     fs::create_directories(root_ / "games");
     fs::copy(fs::path(MK_SOURCE_DIR) / "games/demo", root_ / "games/demo", fs::copy_options::recursive);
@@ -115,7 +117,7 @@ TEST(Editing, ScriptedSessionSavesOnlyWhatItChanged) {
   differences(original, saved, "", changed);
   const std::size_t light = indexOf(original, "exitLight"), slam = indexOf(original, "slamBox");
   const std::set<std::string> want = {
-      "/objects/" + std::to_string(light) + "/position/0",  // [0, 3, 50] became [1, 3, 50]
+      "/objects/" + std::to_string(light) + "/position/0",                     // [0, 3, 50] became [1, 3, 50]
       "/objects/" + std::to_string(slam) + "/components/1/triggerboxColor/0",  // [1, 0.5, 0, 1] became [0, 1, 0, 1]
       "/objects/" + std::to_string(slam) + "/components/1/triggerboxColor/1",
       "/objects/" + std::to_string(original["objects"].size()),  // the crate, added last
@@ -123,7 +125,8 @@ TEST(Editing, ScriptedSessionSavesOnlyWhatItChanged) {
   EXPECT_EQ(changed, want);
   EXPECT_EQ(saved["objects"][light]["position"], (json{1, 3, 50}));
   EXPECT_EQ(saved["objects"].back()["id"], "crate");
-  EXPECT_EQ(saved["objects"][indexOf(saved, "hallLight")], original["objects"][indexOf(original, "hallLight")]) << "the undone name";
+  EXPECT_EQ(saved["objects"][indexOf(saved, "hallLight")], original["objects"][indexOf(original, "hallLight")])
+      << "the undone name";
   EXPECT_GT(orangeIn(shot, 700, 280, 780, 350), 300) << "the added crate is drawn where the session put it";
 
   const Result check = missionkit("check " + (c / "games/demo/game.json").string());
@@ -157,7 +160,8 @@ TEST(Editing, SceneRewrittenOnDiskIsShownWithinASecond) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     return text.find(what) != std::string::npos;
   };
-  for (int i = 0; i < 600 && !said("are read again when they change"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && !said("are read again when they change"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // First a file the loader refuses, then the level with the rubble moved.
   std::ofstream(scene, std::ios::trunc) << "{ \"objects\": [ { \"id\": 5 } ] }";

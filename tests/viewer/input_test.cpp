@@ -64,7 +64,8 @@ class Input : public ::testing::Test {
   PlayerInput input;
   std::vector<UiButton> buttons{{Rect{600, 600, 100, 40}, "menu"}};
   // The last GUI pass: a label, then a button.
-  std::vector<GuiDraw> gui{drawn(GuiDraw::Kind::Label, {0, 0, 400, 400}, "a label"), drawn(GuiDraw::Kind::Button, {100, 100, 200, 50}, "Play")};
+  std::vector<GuiDraw> gui{drawn(GuiDraw::Kind::Label, {0, 0, 400, 400}, "a label"),
+                           drawn(GuiDraw::Kind::Button, {100, 100, 200, 50}, "Play")};
 };
 
 TEST_F(Input, KeysBecomeButtonsAndKeysOfTheGame) {

@@ -42,9 +42,9 @@ TEST(Media, DecodesPngsWithinTheirBoundsAndRefusesAnythingElse) {
     const char* file;
     const char* why;
   };
-  for (const Case& c : {Case{"pnm16.png", "is not a PNG"}, Case{"huge.png", "100000 x 100000 pixels, more than"},
-                        Case{"lying_chunk.png", "claims 1073741825 bytes, more than the file holds"},
-                        Case{"tone.wav", "is not a PNG"}}) {
+  for (const Case& c :
+       {Case{"pnm16.png", "is not a PNG"}, Case{"huge.png", "100000 x 100000 pixels, more than"},
+        Case{"lying_chunk.png", "claims 1073741825 bytes, more than the file holds"}, Case{"tone.wav", "is not a PNG"}}) {
     SCOPED_TRACE(c.file);
     why.clear();
     EXPECT_FALSE(decodePng(bytesOf(kMedia / c.file), why));
@@ -72,8 +72,12 @@ TEST(Media, DecodesPcmWavsWithinTheirBoundsAndRefusesAnythingElse) {
   // Two minutes and a second of 8-bit mono at the lowest rate: too long a sound.
   const std::uint32_t rate = 8000, samples = rate * 121;
   std::vector<unsigned char> longSound;
-  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) longSound.push_back(static_cast<unsigned char>(v >> (8 * i))); };
-  auto u16 = [&](std::uint16_t v) { for (int i = 0; i < 2; ++i) longSound.push_back(static_cast<unsigned char>(v >> (8 * i))); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) longSound.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
+  auto u16 = [&](std::uint16_t v) {
+    for (int i = 0; i < 2; ++i) longSound.push_back(static_cast<unsigned char>(v >> (8 * i)));
+  };
   auto tag = [&](const char* t) { longSound.insert(longSound.end(), t, t + 4); };
   tag("RIFF"), u32(36 + samples), tag("WAVE"), tag("fmt "), u32(16), u16(1), u16(1), u32(rate), u32(rate), u16(1), u16(8),
       tag("data"), u32(samples);

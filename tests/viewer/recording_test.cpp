@@ -24,11 +24,10 @@ TEST(Recording, LiveStepsReplayHeadlessToTheSameEnd) {
   s.runs.front().until = 100;
   s.runs.front().store = {{"Level", 3}, {"Gone", std::nullopt}};
   // What a player did, frame by frame, as the viewer hands it to the runner.
-  const std::map<long, std::vector<json>> played = {
-      {2, {{{"move", "player"}, {"to", {0.0, 1.0, 0.25}}}}},
-      {5, {{{"look", "view"}, {"toward", {3.0, 1.6, 4.0}}}, {{"hold", "Use"}}}},
-      {9, {{{"clickUI", "menu"}}, {{"release", "Use"}}}},
-      {12, {{{"deactivate", "aside"}}}}};
+  const std::map<long, std::vector<json>> played = {{2, {{{"move", "player"}, {"to", {0.0, 1.0, 0.25}}}}},
+                                                    {5, {{{"look", "view"}, {"toward", {3.0, 1.6, 4.0}}}, {{"hold", "Use"}}}},
+                                                    {9, {{{"clickUI", "menu"}}, {{"release", "Use"}}}},
+                                                    {12, {{{"deactivate", "aside"}}}}};
   Recording rec;
   RunOptions o;
   long frames = 0;

@@ -62,7 +62,7 @@ TEST(SceneView, NoShellAroundTheCameraAndLabelsOverTheirObjects) {
   const auto truck = std::find_if(d.labels.begin(), d.labels.end(), [](const SceneDraws::Label& l) { return l.text == "Truck"; });
   ASSERT_NE(truck, d.labels.end());
   EXPECT_LT(glm::distance(truck->at, Vec3(-3, 2.75f, 6)), 1e-5f);  // the box's top, a little above
-  world.findById("player")->setPosition({0, 1, -8});  // looking at the area from outside
+  world.findById("player")->setPosition({0, 1, -8});               // looking at the area from outside
   gatherScene(world, looks, 16.0f / 9, true, d);
   EXPECT_EQ(area(d), 1);
   EXPECT_EQ(d.eye, Vec3(0, 1.6f, -8));
@@ -101,13 +101,14 @@ TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
     bool kept;
   };
   // At depth 10 the view reaches 10.26 to either side and 5.77 up and down.
-  const Case cases[] = {{{0, 0, 5}, true},     {{0, 0, -5}, false},   {{11, 0, 10}, true},  {{-11, 0, 10}, true},
-                        {{15, 0, 10}, false},  {{-15, 0, 10}, false}, {{0, 6.5f, 10}, true}, {{0, -6.5f, 10}, true},
-                        {{0, 9, 10}, false},   {{0, 0, 0.5f}, true},  {{0, 0, 999}, true},  {{0, 0, 1003}, false}};
+  const Case cases[] = {{{0, 0, 5}, true},    {{0, 0, -5}, false},   {{11, 0, 10}, true},   {{-11, 0, 10}, true},
+                        {{15, 0, 10}, false}, {{-15, 0, 10}, false}, {{0, 6.5f, 10}, true}, {{0, -6.5f, 10}, true},
+                        {{0, 9, 10}, false},  {{0, 0, 0.5f}, true},  {{0, 0, 999}, true},   {{0, 0, 1003}, false}};
   nlohmann::json objects = nlohmann::json::array();
   int n = 0;
   for (const Case& c : cases)
-    objects.push_back({{"id", "box" + std::to_string(n++)}, {"position", {c.at.x, c.at.y, c.at.z}}, {"collider", {{"box", {2, 2, 2}}}}});
+    objects.push_back(
+        {{"id", "box" + std::to_string(n++)}, {"position", {c.at.x, c.at.y, c.at.z}}, {"collider", {{"box", {2, 2, 2}}}}});
   const ViewFixture f(objects);
   for (const Case& c : cases) EXPECT_EQ(drawsAt(f.draws.boxes, c.at), c.kept) << c.at.x << " " << c.at.y << " " << c.at.z;
 }
@@ -117,17 +118,18 @@ TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
 // A far box is a point too, unless it is flat; a far shape whose centre is off the screen keeps its
 // mesh (a point there would not be drawn at all).
 TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
-  const ViewFixture f({{{"id", "near"}, {"position", {0, 0, 5}}, {"collider", {{"sphere", 0.5}}}},
-                       {{"id", "far"}, {"position", {0, 0, 200}}, {"collider", {{"sphere", 0.5}}}},
-                       {{"id", "edge"}, {"position", {205.5, 0, 200}}, {"collider", {{"sphere", 0.5}}}},  // the view reaches 205.2
-                       {{"id", "capNear"}, {"position", {0, -2, 6}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
-                       {{"id", "capFar"}, {"position", {3, 0, 150}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
-                       {{"id", "t0"}, {"position", {-1, 0, 4}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
-                       {{"id", "t1"}, {"position", {2, 0, 20}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
-                       {{"id", "t2"}, {"position", {5, 0, 40}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}, {"trigger", true}}}},
-                       {{"id", "boxNear"}, {"position", {-2, 0, 10}}, {"collider", {{"box", {1, 1, 1}}}}},
-                       {{"id", "boxFar"}, {"position", {-2, 0, 40}}, {"collider", {{"box", {1, 1, 1}}}}},
-                       {{"id", "plate"}, {"position", {2, 0, 60}}, {"collider", {{"box", {1, 0, 1}}}}}});
+  const ViewFixture f(
+      {{{"id", "near"}, {"position", {0, 0, 5}}, {"collider", {{"sphere", 0.5}}}},
+       {{"id", "far"}, {"position", {0, 0, 200}}, {"collider", {{"sphere", 0.5}}}},
+       {{"id", "edge"}, {"position", {205.5, 0, 200}}, {"collider", {{"sphere", 0.5}}}},  // the view reaches 205.2
+       {{"id", "capNear"}, {"position", {0, -2, 6}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
+       {{"id", "capFar"}, {"position", {3, 0, 150}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}}}},
+       {{"id", "t0"}, {"position", {-1, 0, 4}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
+       {{"id", "t1"}, {"position", {2, 0, 20}}, {"collider", {{"sphere", 0.5}, {"trigger", true}}}},
+       {{"id", "t2"}, {"position", {5, 0, 40}}, {"collider", {{"capsule", {{"radius", 0.5}, {"height", 2}}}, {"trigger", true}}}},
+       {{"id", "boxNear"}, {"position", {-2, 0, 10}}, {"collider", {{"box", {1, 1, 1}}}}},
+       {{"id", "boxFar"}, {"position", {-2, 0, 40}}, {"collider", {{"box", {1, 1, 1}}}}},
+       {{"id", "plate"}, {"position", {2, 0, 60}}, {"collider", {{"box", {1, 0, 1}}}}}});
   DetailDraws d;
   sortByDetail(f.draws, 720, d);  // a unit at depth z spans 623 / z pixels
   EXPECT_TRUE(drawsAt(d.spheres, {0, 0, 5}));
@@ -144,7 +146,7 @@ TEST(SceneView, LevelsOfDetailFollowTheSizeOnTheScreen) {
   EXPECT_TRUE(drawsAt(d.triggerSpheres[1], {2, 0, 20}));
   EXPECT_EQ(d.triggerSpheres[2].size(), 2u);
   EXPECT_TRUE(drawsAt(d.triggerCylinders[2], {5, 0, 40}));
-  EXPECT_TRUE(drawsAt(d.boxes, {-2, 0, 10}));  // 108 pixels across its corners
+  EXPECT_TRUE(drawsAt(d.boxes, {-2, 0, 10}));    // 108 pixels across its corners
   EXPECT_TRUE(drawsAt(d.boxDots, {-2, 0, 40}));  // 27
   EXPECT_TRUE(drawsAt(d.boxes, {2, 0, 60}));
   EXPECT_EQ(d.boxes.size() + d.boxDots.size(), 3u);

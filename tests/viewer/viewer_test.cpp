@@ -224,8 +224,8 @@ TEST(Viewer, SmallShapesLookAsTheirMeshesDo) {
 // horizon (not the empty sky the view is cleared to) and an objective's label, over it or at the edge.
 TEST(Viewer, EveryDemoLevelShowsItsGroundAndALabelledObjective) {
   NEED_DISPLAY();
-  const std::vector<std::string> levels = {"defend", "kill", "missions", "interactables", "story",
-                                           "levelflow_unlock", "levelflow_slides", "levelflow_panel"};
+  const std::vector<std::string> levels = {
+      "defend", "kill", "missions", "interactables", "story", "levelflow_unlock", "levelflow_slides", "levelflow_panel"};
   std::string shots;
   for (std::size_t i = 0; i < levels.size(); ++i)  // each run is 61 frames at 60 fps
     shots += " --screenshot " + std::to_string(static_cast<double>(i) * 61 / 60 + 0.5) + " " + scratch(levels[i] + ".png").string();

@@ -1,0 +1,91 @@
+#pragma once
+// A plan played as a player plays it: from the level's start, by the real simulation (the scenario
+// runner's frames), each action turned into the player's inputs frame by frame: walk a planned way
+// to the point, look at it, hold "Use" or fire, click a button, then stay while what it started
+// happens. The inputs are kept as scenario steps at their frames, so that the play is a scenario.
+#include "host/playtest/goal.h"
+#include "host/playtest/points.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mk {
+
+struct Game;
+class World;
+
+struct Action {
+  Approach approach = Approach::Enter;
+  std::string target;
+  bool operator==(const Action&) const = default;
+  std::string words() const;  // "enter 'exit'", "use 'redKey'"
+};
+
+// Why an action could not be done.
+struct ActionFailure {
+  enum class Why {
+    NoWay,       // no way to its point on the ground
+    OutOfReach,  // its volume is above or below the player
+    Stopped,     // a walk was held by a collider
+    Gone,        // its object was gone (or never shown) when the action came
+    Standing,    // an enemy still standing after the fire given
+  };
+  Why why = Why::NoWay;
+  std::size_t action = 0;  // its place in the plan
+  std::string by;          // Stopped: the collider's object
+  Vec3 at{0};              // where the player was
+};
+
+struct PlayOptions {
+  float speed = 5;     // the player's walk, units per second
+  double probe = 8;    // seconds stood still after the last action, to see what it led to
+  double longest = 900;  // no play lasts longer (seconds of real time)
+  double epilogue = 0;   // seconds played on after a win, until another scene is loaded
+};
+
+// What one play of a plan did.
+struct Played {
+  bool won = false;
+  bool dead = false;                 // the level froze without being won (a mission-failed panel)
+  std::vector<std::string> deadShown;  // what was shown as it froze
+  long endFrame = 0;                 // the frame it was won, froze or the play ended in
+  long planEndFrame = 0;             // the frame its last action was done in
+  std::size_t done = 0;              // actions done
+  std::optional<ActionFailure> failure;
+  std::vector<std::pair<long, nlohmann::ordered_json>> steps;  // the player's inputs, at their frames
+  std::vector<Vec3> trail;           // where the player went, a place every few frames
+  std::vector<long> actionEnds;      // the frame each action done was over in
+  long frames = 0;
+};
+
+// The state of the level's objects that counts as progress: for every object on the way to the goal,
+// whether it exists and is shown and its components' public switches; the player's keys; the stored
+// goal keys.
+std::vector<int> factsOf(World& world, const LevelPoints& points, const Goal& goal);
+
+// Looks at the world during a play: as it ends (the probe's end, the freeze, the win or the epilogue
+// after it), as it is won, and as its last action is done.
+using PlayLook = std::function<void(World&, const Played&)>;
+struct PlayLooks {
+  PlayLook atEnd, atWin, atPlanEnd;
+};
+// Plays `plan` in the level of `goal` of `game`, from its start.
+Played play(const std::shared_ptr<const Game>& game, const Goal& goal, const LevelPoints& points, const std::vector<Action>& plan,
+            const PlayOptions& options, const PlayLooks& looks = {});
+
+// Whether the player's "Use" press runs the use action itself: else a play adds the runner's "use"
+// step, which a player's run refuses.
+bool usePressTakes();
+// Whether the runner has a player's run ("player": true), which a written play then is.
+bool playerRuns();
+
+// Where the player stands and looks to act on an object, for a ray of `reach` units from the view.
+inline constexpr float kUseReach = 2.2f;
+inline constexpr float kFireReach = 8.0f;
+
+}  // namespace mk

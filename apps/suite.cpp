@@ -1,7 +1,7 @@
 #include "suite.h"
 
-#include "host/game.h"
-#include "host/output_file.h"
+#include "host/level/game.h"
+#include "host/io/output_file.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

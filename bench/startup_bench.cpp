@@ -1,7 +1,7 @@
 // A short command as a whole process, beside a trivial program started the same way: the difference
 // is what missionkit's own start costs (the dynamic loader, the class registration, the command
 // line), and reading a scenario, which every `run` does before its first frame.
-#include "host/runner.h"
+#include "host/scenarios/runner.h"
 #include "platform/declare.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 #pragma once
 // Level data for the benchmarks, made the way the tests make theirs: scenes as JSON, games as files.
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 
 #include <nlohmann/json.hpp>
 

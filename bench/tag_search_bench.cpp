@@ -1,9 +1,9 @@
 // A frame of a scene where 100 components count a tag every frame: the cost should not grow with
 // the number of objects in the scene, because tag searches read an index.
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 #include "platform/declare.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #pragma once
 // What the fuzz targets share: a scratch folder for the files the host reads, and the rule that
 // bad input is refused, never a crash.
-#include "host/game.h"
+#include "host/level/game.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // A fuzzed scene file, read and checked as `missionkit check` does.
 #include "fuzz/fuzz_support.h"
-#include "host/loader.h"
+#include "host/level/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto file = mk::fuzz::scratch() / "scenes" / "fuzz.json";

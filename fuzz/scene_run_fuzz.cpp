@@ -2,8 +2,8 @@
 // scene's own objects are damaged, switched off and on and clicked, so that triggers, hooks,
 // removals, sequences and GUI passes run on whatever the scene holds.
 #include "fuzz/fuzz_support.h"
-#include "host/memory_store.h"
-#include "host/runner.h"
+#include "host/io/memory_store.h"
+#include "host/scenarios/runner.h"
 
 #include <nlohmann/json.hpp>
 

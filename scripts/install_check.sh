@@ -53,7 +53,7 @@ deb=$(ls build/release/missionkit_*.deb)
 dpkg-deb -I "$deb" | sed -n '/Package:/,$p'
 dpkg-deb -c "$deb" >"$work/contents.txt"
 for f in ./usr/bin/missionkit ./usr/bin/missionkit-play ./usr/include/missionkit/platform/host.h \
-         ./usr/include/missionkit/platform/version.h ./usr/include/missionkit/host/world.h \
+         ./usr/include/missionkit/platform/version.h ./usr/include/missionkit/host/frame/world.h \
          ./usr/share/missionkit/games/demo/game.json ./usr/share/missionkit/scenarios/campaign.json \
          ./usr/share/man/man1/missionkit.1 ./usr/share/bash-completion/completions/missionkit \
          ./usr/share/doc/missionkit/examples/embed/README.md; do

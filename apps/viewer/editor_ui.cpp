@@ -1,7 +1,7 @@
 #include "viewer/editor_ui.h"
 
-#include "host/scene.h"
-#include "host/world.h"
+#include "host/level/scene.h"
+#include "host/frame/world.h"
 #include "platform/field_codec.h"
 #include "platform/physics.h"
 #include "viewer/looks.h"

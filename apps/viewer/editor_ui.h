@@ -6,7 +6,7 @@
 // Everything the author changes becomes a step for the next frame, given to the host's Editor as a
 // scenario's step would be, so that an editing session is recorded and replays. A handle being
 // dragged only previews on the live object; letting go puts the object back and gives one step.
-#include "host/editor.h"
+#include "host/authoring/editor.h"
 #include "viewer/scene_view.h"
 
 #include <SDL2/SDL.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Files that change on disk while the viewer runs: the game file and its scene files, looked at a
 // few times a second so that a change shows within a second of being saved.
-#include "host/game.h"
+#include "host/level/game.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "viewer/input.h"
 
-#include "host/walking.h"
-#include "host/world.h"
+#include "host/player/walking.h"
+#include "host/frame/world.h"
 #include "platform/player.h"
 
 #include <algorithm>

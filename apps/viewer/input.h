@@ -2,7 +2,7 @@
 // What the player's keyboard and mouse mean to the game, as scenario steps applied at the start of
 // the next frame: E holds "Use", the left button holds "Fire" (or clicks the retained or GUI button
 // under an unlocked cursor), Escape and Tab are pressed, the mouse looks and WASD walks.
-#include "host/frame_events.h"
+#include "host/frame/frame_events.h"
 #include "viewer/screen_ui.h"
 
 #include <SDL2/SDL.h>

@@ -3,9 +3,9 @@
 // What the author commits is a step ("setField", "addComponent", ...), never a write of its own.
 #include "viewer/editor_ui.h"
 
-#include "host/object_keys.h"
-#include "host/scene.h"
-#include "host/world.h"
+#include "host/level/object_keys.h"
+#include "host/level/scene.h"
+#include "host/frame/world.h"
 #include "platform/component.h"
 #include "platform/declare.h"
 #include "platform/field_codec.h"

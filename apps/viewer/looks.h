@@ -1,7 +1,7 @@
 #pragma once
 // What the level data says of how objects look in the viewer (`look`, `rect`): read from the scene
 // files, since the host keeps nothing of it. Copies made at run time ("id#n") look like their original.
-#include "host/game.h"
+#include "host/level/game.h"
 #include "platform/types.h"
 
 #include <optional>

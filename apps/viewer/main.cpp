@@ -1,6 +1,6 @@
 // missionkit-play: the viewer. `missionkit play ...` runs this program with the same arguments.
-#include "host/game.h"
-#include "host/terminal.h"
+#include "host/level/game.h"
+#include "host/io/terminal.h"
 #include "platform/declare.h"
 #include "platform/version.h"
 #include "viewer/session.h"

@@ -1,7 +1,7 @@
 #include "viewer/overlay.h"
 
-#include "host/fields.h"
-#include "host/world.h"
+#include "host/level/fields.h"
+#include "host/frame/world.h"
 #include "platform/component.h"
 #include "platform/player.h"
 

@@ -1,9 +1,9 @@
 #include "viewer/recording.h"
 
-#include "host/due.h"
-#include "host/game.h"
-#include "host/scene.h"
-#include "host/world.h"
+#include "host/frame/due.h"
+#include "host/level/game.h"
+#include "host/level/scene.h"
+#include "host/frame/world.h"
 #include "platform/player.h"
 
 

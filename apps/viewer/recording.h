@@ -2,7 +2,7 @@
 // A play session written as a scenario: every step applied, at the start of its frame, and at each
 // run's end expectations of the final state (scene, stored values, active objects, the player's
 // position), so that `missionkit run` replays it headless to the same end.
-#include "host/runner.h"
+#include "host/scenarios/runner.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "viewer/scene_draws.h"
 
-#include "host/scene.h"
-#include "host/world.h"
+#include "host/level/scene.h"
+#include "host/frame/world.h"
 #include "platform/physics.h"
 #include "platform/player.h"
 #include "viewer/looks.h"

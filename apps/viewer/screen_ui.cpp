@@ -1,7 +1,7 @@
 #include "viewer/screen_ui.h"
 
-#include "host/scene.h"
-#include "host/world.h"
+#include "host/level/scene.h"
+#include "host/frame/world.h"
 #include "platform/ui.h"
 #include "viewer/looks.h"
 #include "viewer/media.h"

@@ -2,7 +2,7 @@
 // The screen over the 3D pass: the GUI pass's last draw list at its exact rectangles, the retained
 // UI (at the objects' `rect`, else stacked in a HUD), pictures from the game's assets/ folder and
 // captions. Drawn through ImGui's background list, in the game's screen pixels.
-#include "host/frame_events.h"
+#include "host/frame/frame_events.h"
 #include "platform/types.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 // Frames per second of the viewer's 3D pass (gathering the scene and drawing it) at 1280x720 for
 // 1,000, 10,000 and 30,000 objects. Needs a display:
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/mk_viewer_bench
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 #include "platform/declare.h"
 #include "viewer/looks.h"
 #include "viewer/scene_view.h"

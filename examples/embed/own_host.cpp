@@ -1,13 +1,13 @@
 // The game's components in a host of our own, as a shipping engine hosts them: everything they reach
 // of their surroundings is mk::Host (platform/host.h), and this file implements all of it, most of it
 // in a line. It links missionkit::game and missionkit::platform only, not missionkit::host (of the
-// host it takes one header, host/bookkeeping.h: what only the scene may keep of objects and components).
+// host it takes one header, host/level/bookkeeping.h: what only the scene may keep of objects and components).
 //
 // The scene is made in code, as an engine's own level format would make it: two ammunition crates
 // (`AmmoCollect`, taken by standing at one and holding "Use") wired to an `AmmoMission` counter that
 // shows the count taken and, once no crate is left, switches on the exit. The engine walks the player
 // past both crates with "Use" held until the exit is on.
-#include "host/bookkeeping.h"
+#include "host/level/bookkeeping.h"
 #include "platform/declare.h"
 #include "platform/host.h"
 #include "platform/ui.h"

@@ -6,10 +6,10 @@
 // level is over when the trigger has recorded the progress and loaded the next scene.
 //
 //   play_level [GAME]    (the installed demo game by default)
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 #include "platform/declare.h"
 #include "platform/player.h"
 #include "platform/version.h"

@@ -60,7 +60,7 @@ class Component {
   void warnEmpty(std::string_view field, std::string_view why = {});
 
  private:
-  // The scene's and the frame loop's own bookkeeping, reached through host/bookkeeping.h only.
+  // The scene's and the frame loop's own bookkeeping, reached through host/level/bookkeeping.h only.
   friend struct Bookkeeping;
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;

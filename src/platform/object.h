@@ -66,7 +66,7 @@ class SceneKeeper {
   virtual void moved(SceneObject& o) { (void)o; }
 };
 
-// Objects are made by the host's scene only (host/bookkeeping.h).
+// Objects are made by the host's scene only (host/level/bookkeeping.h).
 class SceneObject {
  public:
   ~SceneObject();
@@ -135,7 +135,7 @@ class SceneObject {
   std::uint32_t generation() const { return generation_; }
 
  private:
-  // The scene's and the frame loop's own bookkeeping, reached through host/bookkeeping.h only.
+  // The scene's and the frame loop's own bookkeeping, reached through host/level/bookkeeping.h only.
   friend struct Bookkeeping;
   friend class Collider;
   friend class Body;

@@ -1,7 +1,7 @@
 #pragma once
 // What the platform's own objects report to the host when their state changes: an object switched
 // on or off, a UI element's text or state, an animator's parameters. The host lists each among the
-// frame's events (host/frame_events.h).
+// frame's events (host/frame/frame_events.h).
 #include <string>
 #include <variant>
 

@@ -1,11 +1,11 @@
 // The class reference: what the declarations say of each class, its example level data, and the
 // generated docs/classes.md kept current.
-#include "host/class_reference.h"
-#include "host/fields.h"
-#include "host/game.h"
-#include "host/json_file.h"
-#include "host/memory_store.h"
-#include "host/runner.h"
+#include "host/reference/class_reference.h"
+#include "host/level/fields.h"
+#include "host/level/game.h"
+#include "host/level/json_file.h"
+#include "host/io/memory_store.h"
+#include "host/scenarios/runner.h"
 #include "platform/declare.h"
 
 #include <gtest/gtest.h>

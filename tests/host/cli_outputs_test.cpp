@@ -4,7 +4,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/shell.h"
 
-#include "host/sqlite_store.h"
+#include "host/io/sqlite_store.h"
 #include "tests/support/store_files.h"
 
 #include <fmt/format.h>

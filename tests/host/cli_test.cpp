@@ -2,7 +2,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/shell.h"
 
-#include "host/sqlite_store.h"
+#include "host/io/sqlite_store.h"
 #include "platform/field_codec.h"
 #include "tests/support/store_files.h"
 

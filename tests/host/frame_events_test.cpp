@@ -1,6 +1,6 @@
 // A frame's events as the world hands them out, and the trace lines the recorder writes of them.
-#include "host/frame_events.h"
-#include "host/recorder.h"
+#include "host/frame/frame_events.h"
+#include "host/frame/recorder.h"
 #include "platform/audio.h"
 #include "platform/declare.h"
 #include "platform/ui.h"

@@ -1,7 +1,7 @@
 // The id index finds each object by its id after any mix of entries going in and out, a table
 // grown on the way and entries moved back over those taken out among them.
-#include "host/id_index.h"
-#include "host/scene.h"
+#include "host/level/id_index.h"
+#include "host/level/scene.h"
 #include "platform/null_host.h"
 
 #include <gtest/gtest.h>

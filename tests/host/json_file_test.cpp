@@ -1,7 +1,7 @@
 // A level file reads as the same document whichever parser read it: numbers keep their kind, a key
 // given twice keeps its last value, and what the fast parser refuses is read or refused as before.
-#include "host/game.h"
-#include "host/json_file.h"
+#include "host/level/game.h"
+#include "host/level/json_file.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A value of level data reads the same from a document and from simdjson's document of its text:
 // kinds, numbers as nlohmann gives them, an object's keys in order with the last of a key given twice.
-#include "host/json_text.h"
-#include "host/level_value.h"
+#include "host/level/json_text.h"
+#include "host/level/level_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // The linter behind `missionkit check`: each broken fixture scene gets exactly one warning, naming
 // the object, class and field at fault; the demo game gets none; an object may silence a rule.
-#include "host/game.h"
-#include "host/json_file.h"
-#include "host/lint.h"
-#include "host/loader.h"
-#include "host/memory_store.h"
-#include "host/runner.h"
+#include "host/level/game.h"
+#include "host/level/json_file.h"
+#include "host/authoring/lint.h"
+#include "host/scenarios/scenario_lint.h"
+#include "host/level/loader.h"
+#include "host/io/memory_store.h"
+#include "host/scenarios/runner.h"
 #include "platform/declare.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The loader refuses bad level data before anything runs, naming the file and the JSON pointer.
-#include "host/game.h"
-#include "host/loader.h"
-#include "host/scene_writer.h"
+#include "host/level/game.h"
+#include "host/level/loader.h"
+#include "host/level/scene_writer.h"
 
 #include "tests/support/param_names.h"
 #include "tests/support/scratch.h"

@@ -1,9 +1,9 @@
 // An object's own keys, one row each: what the loader reads of a key, the writer gives back and a
 // copy takes.
-#include "host/loader.h"
-#include "host/object_keys.h"
-#include "host/scene.h"
-#include "host/scene_writer.h"
+#include "host/level/loader.h"
+#include "host/level/object_keys.h"
+#include "host/level/scene.h"
+#include "host/level/scene_writer.h"
 #include "platform/null_host.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The physics world: trigger reports per step, ray casts, bodies.
-#include "host/bullet_shapes.h"
+#include "host/physics/bullet_shapes.h"
 #include "platform/declare.h"
 #include "tests/support/harness.h"
 

@@ -1,5 +1,5 @@
 // The run's summary: which stays in a level count as completed, the time played and the stored keys.
-#include "host/play_summary.h"
+#include "host/scenarios/play_summary.h"
 #include "levelflow/progress.h"
 #include "platform/ui.h"
 #include "tests/support/harness.h"

@@ -1,8 +1,8 @@
 // The store both programs open: memory unless a file is named, the file checked before anything
 // is opened and then taken with its journal.
-#include "host/run_store.h"
+#include "host/scenarios/run_store.h"
 
-#include "host/input_error.h"
+#include "host/io/input_error.h"
 
 #include <gtest/gtest.h>
 

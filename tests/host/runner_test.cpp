@@ -1,8 +1,8 @@
 // The runner: every step applied or checked once, in the frame where it is due; a run as long as
 // its last step; the keys of a runs file that every run takes.
-#include "host/due.h"
-#include "host/memory_store.h"
-#include "host/runner.h"
+#include "host/frame/due.h"
+#include "host/io/memory_store.h"
+#include "host/scenarios/runner.h"
 #include "platform/declare.h"
 #include "tests/support/scratch.h"
 #include "tests/support/store_files.h"

@@ -1,8 +1,8 @@
 // Reading a scenario: the games its runs name.
-#include "host/loader.h"
-#include "host/runner.h"
-#include "host/scenario_rows.h"
-#include "host/scene.h"
+#include "host/level/loader.h"
+#include "host/scenarios/runner.h"
+#include "host/scenarios/scenario_rows.h"
+#include "host/level/scene.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The scene writer: a scene written back reads as the same scene, keeps the file's keys and order
 // where nothing changed, and never touches a file it refuses.
-#include "host/fields.h"
-#include "host/loader.h"
-#include "host/scene_writer.h"
+#include "host/level/fields.h"
+#include "host/level/loader.h"
+#include "host/level/scene_writer.h"
 #include "platform/ui.h"
 #include "tests/support/harness.h"
 #include "tests/support/scratch.h"

@@ -1,11 +1,11 @@
 // The schema that `missionkit schema` writes, checked with a real validator (Debian's python3-jsonschema):
 // it takes every demo game, scene and scenario file and refuses a misspelt field and a wrong type, as
 // the loader does.
-#include "host/game.h"
-#include "host/json_file.h"
-#include "host/loader.h"
-#include "host/runner.h"
-#include "host/schema.h"
+#include "host/level/game.h"
+#include "host/level/json_file.h"
+#include "host/level/loader.h"
+#include "host/scenarios/runner.h"
+#include "host/reference/schema.h"
 
 #include <gtest/gtest.h>
 

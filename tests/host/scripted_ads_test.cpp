@@ -1,6 +1,6 @@
 // The scripted outside components: what the scenario makes available, what reaches the listeners,
 // and the record of every request.
-#include "host/scripted_ads.h"
+#include "host/io/scripted_ads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The SQLite store: values and consent kept across opens and kills, foreign and corrupt files refused
 // and left as they were.
-#include "host/game.h"
-#include "host/sqlite_store.h"
+#include "host/level/game.h"
+#include "host/io/sqlite_store.h"
 #include "tests/support/store_files.h"
 
 #include <gmock/gmock.h>

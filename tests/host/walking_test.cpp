@@ -1,11 +1,11 @@
 // The player framework's feet, as `walk` and the viewer's keys move the player: stopped at the face
 // of a wall, a closed door or an enemy, sliding along a wall, never by a trigger or a pushed body.
-#include "host/walking.h"
+#include "host/player/walking.h"
 
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 #include "platform/declare.h"
 
 #include "tests/support/param_names.h"

@@ -1,5 +1,5 @@
 // The stored keys' own rules, for the readers that come later: the menus' first level and the consent flag.
-#include "host/memory_store.h"
+#include "host/io/memory_store.h"
 #include "levelflow/progress.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // What the level-data check says of the menus: every class placed by name is accepted, and a
 // selectable level without slides is a warning naming its place, not a refusal.
-#include "host/game.h"
-#include "host/loader.h"
+#include "host/level/game.h"
+#include "host/level/loader.h"
 #include "tests/support/harness.h"
 
 #include <gtest/gtest.h>

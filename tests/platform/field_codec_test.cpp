@@ -1,6 +1,6 @@
 // Lists of plain values and lists of records: read from level data, refused with their place,
 // copied with references into the copy, compared and described as JSON.
-#include "host/fields.h"
+#include "host/level/fields.h"
 #include "platform/declare.h"
 #include "tests/support/harness.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // A scene in a world, driven frame by frame from a test.
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 #include "platform/declare.h"
 
 #include <gtest/gtest.h>

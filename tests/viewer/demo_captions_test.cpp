@@ -1,10 +1,10 @@
 // The demo's buttons read as a game's: every retained button and every button the GUI pass draws is
 // captioned with words, never with an object's id (what the viewer shows for a button without a label).
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/runner.h"
-#include "host/scene.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/scenarios/runner.h"
+#include "host/level/scene.h"
+#include "host/frame/world.h"
 #include "platform/ui.h"
 #include "viewer/looks.h"
 #include "viewer/screen_ui.h"

@@ -1,10 +1,10 @@
 // The player's keyboard and mouse as the steps a recording writes and the runner applies.
 #include "viewer/input.h"
 
-#include "host/game.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 
 #include <gtest/gtest.h>
 

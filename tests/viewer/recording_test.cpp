@@ -1,10 +1,10 @@
 // A session's live input, written down by the recording, replays through the runner to the same end.
 #include "viewer/recording.h"
 
-#include "host/memory_store.h"
-#include "host/output_file.h"
-#include "host/runner.h"
-#include "host/world.h"
+#include "host/io/memory_store.h"
+#include "host/io/output_file.h"
+#include "host/scenarios/runner.h"
+#include "host/frame/world.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // What the 3D pass gathers from a world, without a display.
 #include "viewer/scene_view.h"
 
-#include "host/game.h"
-#include "host/loader.h"
-#include "host/memory_store.h"
-#include "host/recorder.h"
-#include "host/world.h"
+#include "host/level/game.h"
+#include "host/level/loader.h"
+#include "host/io/memory_store.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
 #include "viewer/looks.h"
 
 #include <gtest/gtest.h>

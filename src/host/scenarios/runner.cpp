@@ -1,0 +1,205 @@
+#include "host/scenarios/runner.h"
+
+#include "host/scenarios/scenario_rows.h"
+
+#include "host/frame/due.h"
+#include "host/io/leaving.h"
+#include "host/level/loader.h"
+#include "host/frame/recorder.h"
+#include "host/frame/world.h"
+#include "platform/declare.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace mk {
+
+using nlohmann::json;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& file, const std::string& ptr, const std::string& reason) {
+  throw InputError(file, ptr, reason);
+}
+
+// Bounds on what one scenario may pull in through includes, each include counted as often as it is
+// read: a few small files that include one another many times over would otherwise ask for more
+// reading than the machine can give.
+constexpr std::size_t kMaxScenarioFiles = 256, kMaxRuns = 256;
+
+}  // namespace
+
+Scenario loadScenario(const std::filesystem::path& file) {
+  Scenario s;
+  s.file = file.string();
+  Games games;
+  // The files being read, outermost first, each with the next of its runs: a file that includes one
+  // of these includes itself. Read with a list of our own, not the call stack, so a long chain of
+  // includes is bounded by kMaxScenarioFiles and never by the stack.
+  struct Reading {
+    std::filesystem::path file;
+    std::string key;
+    json doc;
+    std::size_t next = 0;
+  };
+  std::vector<Reading> open;
+  auto addRun = [&](const json& r, const json* defaults, const std::filesystem::path& f, const std::string& ptr) {
+    if (s.runs.size() == kMaxRuns)
+      fail(f.string(), ptr, fmt::format("the scenario has more than {} runs, counting those it includes", kMaxRuns));
+    s.runs.push_back(readRun(r, defaults, f, ptr, games));
+  };
+  auto enter = [&](const std::filesystem::path& f, std::string key) {
+    json doc = readJsonFile(f);
+    s.files.push_back(f);
+    const std::string name = f.string();
+    if (!doc.is_object()) fail(name, "/", "a scenario is an object (or {\"runs\": [...]})");
+    if (!doc.contains("runs")) return addRun(doc, nullptr, f, "");
+    checkRunsFileKeys(doc, name);
+    if (!doc["runs"].is_array() || doc["runs"].empty()) fail(name, "/runs", "must be a non-empty array of runs");
+    open.push_back({f, std::move(key), std::move(doc)});
+  };
+  enter(file, std::filesystem::weakly_canonical(file).string());
+  while (!open.empty()) {
+    Reading& top = open.back();
+    const json& runs = top.doc["runs"];
+    if (top.next == runs.size()) {
+      open.pop_back();
+      continue;
+    }
+    const std::size_t i = top.next++;
+    const std::string f = top.file.string();
+    const std::string ptr = fmt::format("/runs/{}", i);
+    if (!runs[i].is_object()) fail(f, ptr, "a run is an object");
+    if (!runs[i].contains("scenario")) {
+      addRun(runs[i], &top.doc, top.file, ptr);
+      continue;
+    }
+    // {"scenario": path}: the runs of another scenario file, one after another, as they stand there.
+    if (runs[i].size() != 1 || !runs[i]["scenario"].is_string())
+      fail(f, ptr, "an included run is {\"scenario\": path} and nothing else");
+    const auto included = std::filesystem::weakly_canonical(top.file.parent_path() / runs[i]["scenario"].get<std::string>());
+    if (std::any_of(open.begin(), open.end(), [&](const Reading& r) { return r.key == included.string(); }))
+      fail(f, ptr + "/scenario", fmt::format("'{}' includes itself", runs[i]["scenario"].get<std::string>()));
+    if (s.files.size() == kMaxScenarioFiles)
+      fail(f, ptr + "/scenario",
+           fmt::format("the scenario pulls in more than {} files, counting each include as often as it is read", kMaxScenarioFiles));
+    if (auto why = unreadable(included))
+      fail(f, ptr + "/scenario", fmt::format("the scenario file {} {}", included.string(), *why));
+    enter(included, included.string());
+  }
+  return s;
+}
+
+std::vector<std::filesystem::path> inputsOf(const Scenario& s) {
+  std::vector<std::filesystem::path> files = s.files;
+  std::set<const Game*> seen;
+  for (const Run& r : s.runs)
+    if (seen.insert(r.game.get()).second) {
+      files.push_back(r.game->file);
+      for (const SceneFile& scene : r.game->scenes) files.push_back(scene.path);
+    }
+  return files;
+}
+
+Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {
+  Outcome out;
+  MemoryConsent memoryConsent;  // outlives the runs: a restart keeps what the mediation layer stored
+  for (std::size_t i = 0; i < s.runs.size(); ++i) {
+    const Run& run = s.runs[i];
+    for (auto& [k, v] : run.store) v ? store.setInt(k, *v) : store.remove(k);
+    Registry::instance().restartClassFields();  // a fresh start of the program
+    Recorder rec;
+    rec.setOutput(options.trace);
+    auto made = std::make_unique<World>(
+        run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
+        options.consent ? options.consent : &memoryConsent);
+    World& world = *made;
+    world.setInterstitialAvailable(run.ads.value("interstitial", false));
+    if (run.ads.contains("ready"))
+      for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
+    RunInProgress play(run, i, world, store, out);
+    const std::size_t failedBefore = out.failures.size();
+    const int expectedBefore = out.expectations;
+    if (options.beginFrame) options.beginFrame();
+    world.start(run.scene);  // the creation hooks' writes belong to the first frame
+    Editor ownEditor;
+    play.editor = options.editor ? options.editor : &ownEditor;
+    play.editor->attach(world, run.game);
+    std::size_t next = 0;
+    long frames = 0;
+    // The run lasts until its last step (or "until") is due, by the rule that applies the steps.
+    const long last = dueFrame(run.until, run.fps);
+    // The frame's due steps, [first, next), applied in its first step (made once for the run).
+    std::size_t first = 0;
+    const std::function<void()> applySteps = [&] {
+      for (std::size_t k = first; k < next; ++k)
+        if (auto apply = actionRow(run.steps[k].action)->apply) apply(play, run.steps[k]);
+      if (options.liveSteps)
+        for (const Step& live : options.liveSteps(world))
+          if (auto apply = actionRow(live.action)->apply) apply(play, live);
+      play.walk();
+    };
+    for (long f = 0; f <= last; ++f) {
+      if (options.maxFrames && f >= *options.maxFrames) break;
+      first = next;
+      while (next < run.steps.size() && dueBy(run.steps[next].at, f, run.fps)) ++next;
+      if (options.beginFrame && f > 0) options.beginFrame();
+      play.frame = f;
+      world.runFrame(applySteps);
+      if (options.endFrame) options.endFrame();
+      play.seen.add(world.events());
+      // Expectations look at the frame once it has run.
+      for (std::size_t k = first; k < next; ++k) {
+        const Step& step = run.steps[k];
+        if (step.action != "expect") continue;
+        for (auto& [kind, v] : step.data["expect"].items()) {
+          ++out.expectations;
+          expectRow(kind)->compare(play, step, v);
+        }
+      }
+      ++frames;
+      if (options.afterFrame && !options.afterFrame(world)) break;
+      if (world.quitRequested()) break;
+    }
+    // An expectation the run never reached (it quit, or stopped at the frame bound, first) is not
+    // a pass: each of its kinds fails.
+    for (std::size_t k = next; k < run.steps.size(); ++k) {
+      const Step& step = run.steps[k];
+      if (step.action != "expect") continue;
+      for (auto& [kind, v] : step.data["expect"].items()) {
+        ++out.expectations;
+        const std::string expected = fmt::format("to be looked at {:.3f} s in ({})", step.at, step.pointer);
+        const std::string found = fmt::format("the run ended first, after {} frames", frames);
+        world.recorder().record(ExpectFailed{kind, expected, found, step.pointer});
+        out.failures.push_back({i, frames, static_cast<double>(frames) / run.fps, kind, expected, found});
+      }
+    }
+    if (options.runEnded) options.runEnded(world, run);
+    for (const LoggedLine& l : world.notableLog())
+      out.logged.push_back({i, l.frame, l.scene, l.object, std::string(kLogLevelNames[l.level]), l.line});
+    out.loggedCount += world.notableLogCount();
+    play.editor->detach();
+    out.frames += frames;
+    out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
+                        static_cast<int>(out.failures.size() - failedBefore)});
+    if (options.summary)
+      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source,
+                                      run.scene, world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,
+                                      out.failures.size() - failedBefore);
+    if (options.leaveLastWorld && i + 1 == s.runs.size()) keepToTheEnd(made.release());
+  }
+  return out;
+}
+
+void printFailures(std::ostream& o, const Scenario& s, const Outcome& out) {
+  for (const Failure& f : out.failures)
+    o << fmt::format("FAIL{} frame {} (t={:.3f} s): {}: expected {}, found {}\n",
+                     s.runs.size() > 1 ? fmt::format(" run {}", f.run + 1) : "", f.frame, f.time, f.what, f.expected, f.found);
+}
+
+}  // namespace mk

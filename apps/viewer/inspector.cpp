@@ -1,6 +1,12 @@
 // The editor's inspector: the selected object's own keys and every declared field of its components,
 // each with a widget for its type in the field codec, and the class catalogue to add components from.
 // What the author commits is a step ("setField", "addComponent", ...), never a write of its own.
+//
+// Index of this file:
+//   1. Defaults, combos, ids and class texts
+//   2. A value's widget, by its type
+//   3. The inspector: own keys, then components
+//   4. The class catalogue
 #include "viewer/editor_ui.h"
 
 #include "host/level/object_keys.h"
@@ -23,6 +29,9 @@ namespace mk::viewer {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------------------------
+// Defaults, combos, ids and class texts
 
 namespace {
 
@@ -110,6 +119,9 @@ std::string describe(const ClassInfo& info) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A value's widget, by its type
 
 // The one widget being worked on keeps the author's value until it is let go; a checkbox or a
 // choice commits at once.
@@ -316,6 +328,9 @@ bool EditorUi::value(const FieldInfo& f, json& v, const std::string& key, World&
   return changed;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The inspector: own keys, then components
+
 void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vector<json>& steps) {
   const ImVec2 size = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(size.x * 0.70f, size.y * 0.12f), ImGuiCond_FirstUseEver);
@@ -501,6 +516,9 @@ void EditorUi::inspector(World& world, Editor& editor, bool scripted, std::vecto
   ImGui::EndDisabled();
   ImGui::End();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The class catalogue
 
 void EditorUi::catalogue(const std::string& id, std::vector<json>& steps) {
   if (ImGui::Button("Add component...")) ImGui::OpenPopup("catalogue");

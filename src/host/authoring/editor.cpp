@@ -1,3 +1,13 @@
+// The level editor's commands (editor.h says what it keeps and why): the edit mode switched on and
+// off, changes made on live objects or on the scene's level data, undo, redo and save, and the
+// game's files read again with the notes `check` gives on each object.
+//
+// Index of this file:
+//   1. Level data: places, ids, references in copies, values against the live scene
+//   2. The run and the mode
+//   3. Properties of live objects
+//   4. The changes
+//   5. Files read again, and what `check` says
 #include "host/authoring/editor.h"
 
 #include "host/level/bookkeeping.h"
@@ -19,6 +29,9 @@ namespace mk {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------------------------
+// Level data: places, ids, references in copies, values against the live scene
 
 namespace {
 

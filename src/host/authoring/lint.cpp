@@ -1,3 +1,12 @@
+// The linter's rules and how a scene goes through them: each scene document flattened into its
+// objects and components, every rule run on each (unless the object's `lint.ignore` names it), and
+// the locked doors of the whole game gathered first, so a key in one scene finds its door in another.
+//
+// Index of this file:
+//   1. The scene as the rules see it
+//   2. The rules
+//   3. One scene through every rule
+//   4. Scenes, games and a warning's line
 #include "host/authoring/lint.h"
 
 #include "host/level/fields.h"
@@ -15,6 +24,9 @@
 namespace mk {
 
 using nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// The scene as the rules see it
 
 namespace {
 
@@ -128,6 +140,9 @@ std::string strays(const Scene& s) {
   for (const std::string& t : s.strayTags) names += (names.empty() ? "\"" : ", \"") + t + "\"";
   return fmt::format(" (objects of the scene carry {}, which nothing uses)", names);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The rules
 
 struct Rule {
   const char* name;                                                   // its row in lintRules(), in the same order
@@ -366,12 +381,16 @@ const std::vector<Rule>& rules() {
   return all;
 }
 
+// ---------------------------------------------------------------------------------------------
+// One scene through every rule
+
 // Objects in document order; a parent is kept before its children, and `objects` is reserved so
 // that the parents' addresses hold.
 void collect(Scene& s, const json& list, const std::string& ptr, const Obj* parent) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& o = list[i];
     const std::string p = fmt::format("{}/{}", ptr, i);
+    assert(s.objects.size() < s.objects.capacity());  // a push that moved the list would strand `parent`
     s.objects.push_back({&o, o.value("id", ""), o.value("tag", "Untagged"), p, parent, o.value("active", true)});
     const Obj* self = &s.objects.back();
     if (o.contains("children") && o["children"].is_array()) collect(s, o["children"], p + "/children", self);
@@ -461,6 +480,8 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Scenes, games and a warning's line
 
 std::vector<LintWarning> lintScene(const json& scene, const std::string& file, const std::string& sceneName) {
   Scene s;

@@ -1,3 +1,12 @@
+// The schema of level data and scenarios, built piece by piece: each class's fields by their entry
+// in the codec table, scene objects and their own keys, a scenario's steps and expectations by the
+// runner's tables, the game file's keys, and one document per kind of file.
+//
+// Index of this file:
+//   1. Scenes: fields, classes, components, objects, colliders, value types
+//   2. Scenarios: the runner's tables give the names; what each value is comes from here.
+//   3. The game file
+//   4. One schema per kind of file
 #include "host/reference/schema.h"
 
 #include "host/level/fields.h"
@@ -14,6 +23,9 @@
 namespace mk {
 
 using Json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------------------------
+// Scenes: fields, classes, components, objects, colliders, value types
 
 namespace {
 
@@ -393,6 +405,9 @@ Json scenarioSchema(bool withRuns) {
   return {{"type", "object"}, {"properties", std::move(props)}, {"additionalProperties", false}};
 }
 
+// ---------------------------------------------------------------------------------------------
+// The game file
+
 Json gameSchema() {
   Json settings;
   const Json address = {{"type", "string"}, {"pattern", "^https?://[^/\\s]+"}};
@@ -422,6 +437,9 @@ Json gameSchema() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// One schema per kind of file
 
 const std::vector<std::string>& schemaKinds() {
   static const std::vector<std::string> kinds = {"game", "scene", "scenario"};

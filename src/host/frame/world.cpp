@@ -77,11 +77,12 @@ void World::runFrame(const std::function<void()>& input) {
   } else {
     dt_ = timeScale_ / options_.fps;
     input_.beginFrame(input);  // 1
-    physicsSteps();            // 2
-    frameHooks();              // 3
-    resumeSequences();         // 4
-    guiPasses();               // 5
-    endOfFrame();              // 6
+    playerActions();
+    physicsSteps();     // 2
+    frameHooks();       // 3
+    resumeSequences();  // 4
+    guiPasses();        // 5
+    endOfFrame();       // 6
     clock_ += dt_;
     ++frame_;
   }

@@ -223,7 +223,8 @@ const std::map<std::string, Json>& actionValues() {
                  {"description", "walks the object to \"to\" at \"speed\" units a second, stopped by walls and closed doors"}};
     v["look"] = {{"type", "string"}, {"description", "turns the object's forward axis toward \"toward\""}};
     v["use"] = {{"const", true},
-                {"description", "the player framework's use action (takes a \"Usable\" item in front of the view)"}};
+                {"description",
+                 "a press of \"Use\" (older files' word for it): the use action takes a \"Usable\" item in front of the view"}};
     v["damage"] = {{"type", "string"}, {"description", "hurts the enemy with this id by \"amount\" hit points"}};
     v["click"] = {{"type", "string"}, {"description", "clicks the last drawn GUI button with this text"}};
     v["clickAt"] = numbers(2, "clicks the screen point [x, y]");
@@ -345,6 +346,9 @@ Json runKeySchema(const std::string& name) {
             {"description", "[width, height] in pixels"}};
   if (name == "guiPassesPerFrame") return {{"type", "integer"}, {"minimum", 1}};
   if (name == "editing") return {{"type", "boolean"}, {"description", "runs the scene in edit mode"}};
+  if (name == "player")
+    return {{"type", "boolean"},
+            {"description", "a player's run: every step one a person at the game could take (refused before the run otherwise)"}};
   if (name == "store")
     return {{"type", "object"},
             {"additionalProperties", {{"type", Json::array({"integer", "null"})}}},

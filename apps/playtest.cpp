@@ -77,6 +77,7 @@ int runPlaytest(const PlaytestArgs& a) {
   options.goal = a.goal;
   options.search.budget = a.budget;
   options.picture = !a.map.empty();
+  if (a.verbose) options.search.note = [](const std::string& line) { std::cout << escapedForTerminal(line) << "\n"; };
   const bool live = !a.quiet && isatty(STDOUT_FILENO);
   int won = 0, lost = 0;
   ordered_json runs = ordered_json::array();

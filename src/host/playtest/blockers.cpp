@@ -117,7 +117,7 @@ std::optional<Spot> Explaining::spotOf(const SceneObject& o, Approach approach) 
     if (!o.collider()) return std::nullopt;
     s.volume = solidOf(o);
   } else {
-    s.reach = approach == Approach::Fire ? kFireReach : kUseReach;
+    s.reach = approach == Approach::Fire ? fireReach(w_) : kUseReach;
   }
   return s;
 }
@@ -151,8 +151,8 @@ std::optional<Blocker> Explaining::shown(const SceneObject& o, int depth) {
   for (const SceneObject* p = &o; p; p = p->parent())
     if (!p->activeSelf()) hidden = p;
   auto it = points_.namedBy.find(hidden->id());
-  std::vector<Naming> namers = it == points_.namedBy.end() ? std::vector<Naming>{} : it->second;
-  std::erase_if(namers, [&](const Naming& n) { return !w_.findById(n.by); });
+  std::vector<NamedBy> namers = it == points_.namedBy.end() ? std::vector<NamedBy>{} : it->second;
+  std::erase_if(namers, [&](const NamedBy& n) { return !w_.findById(n.by); });
   if (namers.empty()) {
     Blocker b;
     b.objective = fmt::format("show {}", named(o));
@@ -165,8 +165,8 @@ std::optional<Blocker> Explaining::shown(const SceneObject& o, int depth) {
     return b;
   }
   std::stable_sort(namers.begin(), namers.end(),
-                   [&](const Naming& a, const Naming& b) { return points_.depthOf(a.by) < points_.depthOf(b.by); });
-  for (const Naming& n : namers) {
+                   [&](const NamedBy& a, const NamedBy& b) { return points_.depthOf(a.by) < points_.depthOf(b.by); });
+  for (const NamedBy& n : namers) {
     const SceneObject* by = w_.findById(n.by);
     for (const Counting& c : points_.counters)
       if (c.by == n.by)
@@ -334,7 +334,7 @@ std::optional<Blocker> Explaining::through(const SceneObject& gate, const SceneO
   // A wall that something switches off or moves: why that did not happen.
   if (auto inner = object(gate.id(), depth + 1)) return inner;
   if (auto it = points_.namedBy.find(gate.id()); it != points_.namedBy.end())
-    for (const Naming& n : it->second)
+    for (const NamedBy& n : it->second)
       if (auto inner = object(n.by, depth + 1)) return inner;
   (void)target;
   b.why = fmt::format("{} stands in the way, and nothing the player did took it away", named(gate));

@@ -9,6 +9,7 @@
 #include "host/scenarios/scenario_rows.h"
 #include "platform/declare.h"
 #include "platform/player.h"
+#include "platform/weapon.h"
 
 #include <fmt/format.h>
 
@@ -23,7 +24,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kHoldUse = 0.3;       // seconds "Use" is held at a point
-constexpr double kFireEvery = 0.25;    // a press of "Fire" this often while aiming
 constexpr double kFireLongest = 8;     // an enemy still standing after this is given up
 constexpr double kWaitShown = 15;      // the longest the player waits at a point for it to be shown
 constexpr double kShortDwell = 0.5;    // the stay at a point that leads nowhere known
@@ -82,8 +82,9 @@ struct Sight {
   }
 };
 
-Sight sightOf(World& w, const SceneObject* player, const SceneObject* target) {
+Sight sightOf(World& w, const SceneObject* player, const SceneObject* target, bool triggersStop) {
   Sight s{groundSolids(w, player), target};
+  if (triggersStop)
   forEachActiveInTrees(w.roots(), [&](SceneObject& o) {
     const Collider* c = o.collider();
     if (c && c->enabled() && c->trigger() && !under(&o, player) && w.game().flag("queriesHitTriggers", true) &&
@@ -120,6 +121,8 @@ class Pilot {
 
   std::vector<Step> input(World& w);
   bool after(World& w);
+  bool watching() const { return watch_.has_value(); }
+  FactWatch& watch() { return *watch_; }
 
  private:
   enum class Phase { Start, Walk, Retry, WaitShown, Act, Dwell, Probe, Epilogue, Over };
@@ -155,10 +158,10 @@ class Pilot {
   std::vector<float> pose_;
   bool poseMoved_ = false;
   bool holdingUse_ = false, holdingFire_ = false;
-  long lastFire_ = -1000;
   Vec3 lookedAt_{std::numeric_limits<float>::infinity()};
   std::vector<std::string> shownLately_;
   std::string playerId_, viewId_;
+  std::optional<FactWatch> watch_;
 };
 
 void Pilot::give(std::vector<Step>& steps, nlohmann::ordered_json step) {
@@ -206,8 +209,8 @@ bool Pilot::plan(World& w, std::vector<Step>& steps) {
     const Vec3 aim = aimOf(*target);
     const SceneObject* view = w.mainCamera();
     const float eyeUp = view ? view->position().y - from.y : 0.7f;
-    const float reach = action().approach == Approach::Use ? kUseReach : kFireReach;
-    const Sight sight = sightOf(w, player, target);
+    const float reach = action().approach == Approach::Use ? kUseReach : fireReach(w);
+    const Sight sight = sightOf(w, player, target, action().approach == Approach::Use);
     auto guess = [&](Vec3 p) { return std::max(0.0f, glm::length(glm::vec2{p.x - aim.x, p.z - aim.z}) - reach); };
     route = ground.route(
         from,
@@ -235,6 +238,7 @@ std::vector<Step> Pilot::input(World& w) {
   std::vector<Step> steps;
   SceneObject* player = findPlayerObject(w);
   if (frame_ == 0) {
+    watch_.emplace(w, points_, goal_);
     playerId_ = player ? player->id() : std::string();
     const SceneObject* view = w.mainCamera();
     viewId_ = view ? view->id() : std::string();
@@ -250,7 +254,7 @@ std::vector<Step> Pilot::input(World& w) {
           begin(Phase::Probe);
           break;
         }
-        factsBefore_ = factsOf(w, points_, goal_);
+        factsBefore_ = watch_->read(w);
         effectAt_ = -1;
         retries_ = 0;
         SceneObject* target = w.findById(action().target);
@@ -322,9 +326,9 @@ std::vector<Step> Pilot::input(World& w) {
             give(steps, {{"look", viewId_}, {"toward", vec(aim)}});
             lookedAt_ = aim;
           }
-          if (frame_ - lastFire_ >= framesOf(kFireEvery, fps_)) {
-            give(steps, {{"press", "Fire"}});
-            lastFire_ = frame_;
+          if (!holdingFire_) {
+            give(steps, {{"hold", "Fire"}});
+            holdingFire_ = true;
           }
           break;
         }
@@ -376,7 +380,8 @@ bool Pilot::after(World& w) {
   for (const FrameEvent& e : events)
     if (const auto* a = std::get_if<Activated>(&e)) shown.push_back(a->id);
   if (w.timeScale() == 0) {
-    out_.dead = true;
+    // Frozen while it stood still after its last action: standing longer fails, another action may not.
+    out_.dead = phase_ != Phase::Probe;
     out_.endFrame = frame_;
     out_.deadShown = shownLately_;
     out_.deadShown.insert(out_.deadShown.end(), shown.begin(), shown.end());
@@ -384,7 +389,10 @@ bool Pilot::after(World& w) {
   }
   if (!shown.empty()) shownLately_ = shown;
   const SceneObject* player = findPlayerObject(w);
-  if (player && frame_ % kTrailEvery == 0) out_.trail.push_back(player->position());
+  if (frame_ % kTrailEvery == 0) {
+    if (player) out_.trail.push_back(player->position());
+    watch_->note(watch_->read(w));
+  }
   switch (phase_) {
     case Phase::Walk: {
       if (!player || corner_ >= corners_.size()) break;
@@ -413,7 +421,7 @@ bool Pilot::after(World& w) {
     }
     case Phase::Act:
     case Phase::Dwell: {
-      if (effectAt_ < 0 && factsOf(w, points_, goal_) != factsBefore_) effectAt_ = frame_;
+      if (effectAt_ < 0 && watch_->read(w) != factsBefore_) effectAt_ = frame_;
       const std::vector<float> pose = poseOf(w.findById(action().target));
       poseMoved_ = pose != pose_;
       pose_ = pose;
@@ -437,30 +445,61 @@ bool Pilot::after(World& w) {
 
 }  // namespace
 
+const Weapon* heldWeapon(World& w) {
+  for (Component* c : w.scene().ordered())
+    if (auto* weapon = dynamic_cast<Weapon*>(c); weapon && c->object().active() && weapon->holder() && weapon->holder()->active())
+      return weapon;
+  return nullptr;
+}
+
+float fireReach(World& w) {
+  const Weapon* weapon = heldWeapon(w);
+  return weapon ? std::clamp(weapon->range - 0.5f, 0.5f, kFireReach) : kFireReach;
+}
+
 std::string Action::words() const { return fmt::format("{} '{}'", approachName(approach), target); }
 
 bool usePressTakes() { return rowNamed(runKeyRows(), "player") != nullptr; }
 bool playerRuns() { return rowNamed(runKeyRows(), "player") != nullptr; }
 
-std::vector<int> factsOf(World& w, const LevelPoints& points, const Goal& goal) {
-  std::vector<int> facts;
-  facts.reserve(points.depth.size() * 2 + 4);
+FactWatch::FactWatch(World& w, const LevelPoints& points, const Goal& goal) {
   for (const auto& [id, depth] : points.depth) {
+    Entry e;
     const SceneObject* o = w.findById(id);
-    facts.push_back(o ? (o->active() ? 2 : 1) : 0);
-    if (!o) {
-      facts.insert(facts.end(), points.switches.at(id), -1);  // the same places whatever is gone
-      continue;
-    }
+    e.object = ObjectRef(o);
     for (const auto& c : o->components())
       for (const FieldInfo& f : c->classInfo().fields)
-        if (f.type == &fieldtypes::boolean && f.visibility == Visibility::Public)
-          facts.push_back(*static_cast<const bool*>(f.address(*c)) ? 1 : 0);
+        if (f.type == &fieldtypes::boolean && f.visibility == Visibility::Public) e.switches.push_back(static_cast<const bool*>(f.address(*c)));
+    entries_.push_back(std::move(e));
   }
-  const Player* p = findPlayer(w);
-  facts.push_back(p ? static_cast<int>(p->keys().size()) : 0);
-  for (const std::string& k : goal.keys) facts.push_back(w.store().getInt(k, std::numeric_limits<int>::min()));
+  player_ = ObjectRef(findPlayerObject(w));
+  keys_.assign(goal.keys.begin(), goal.keys.end());
+}
+
+std::vector<int> FactWatch::read(World& w) const {
+  std::vector<int> facts;
+  facts.reserve(entries_.size() * 2 + 1 + keys_.size());
+  for (const Entry& e : entries_) {
+    const SceneObject* o = e.object.get();
+    facts.push_back(o ? (o->active() ? 2 : 1) : 0);
+    // A removed object's switches keep their places, read as none.
+    for (const bool* b : e.switches) facts.push_back(o ? (*b ? 1 : 0) : -1);
+  }
+  const SceneObject* p = player_.get();
+  const Player* player = p ? p->get<Player>() : nullptr;
+  facts.push_back(player ? static_cast<int>(player->keys().size()) : 0);
+  for (const std::string& k : keys_) facts.push_back(w.store().getInt(k, std::numeric_limits<int>::min()));
   return facts;
+}
+
+void FactWatch::note(const std::vector<int>& facts) {
+  if (seen_.size() < facts.size()) seen_.resize(facts.size());
+  for (std::size_t i = 0; i < facts.size(); ++i) {
+    std::vector<int>& s = seen_[i];
+    if (std::find(s.begin(), s.end(), facts[i]) != s.end()) continue;
+    if (!s.empty()) ++changes_;
+    s.push_back(facts[i]);
+  }
 }
 
 Played play(const std::shared_ptr<const Game>& game, const Goal& goal, const LevelPoints& points, const std::vector<Action>& plan,
@@ -480,6 +519,11 @@ Played play(const std::shared_ptr<const Game>& game, const Goal& goal, const Lev
   ro.liveSteps = [&](World& w) { return pilot.input(w); };
   ro.afterFrame = [&](World& w) { return pilot.after(w); };
   ro.runEnded = [&](World& w, const Run&) {
+    if (pilot.watching() && w.activeSceneName() == goal.level) {
+      out.facts = pilot.watch().read(w);
+      pilot.watch().note(out.facts);
+    }
+    if (pilot.watching()) out.progress = pilot.watch().changes();
     if (looks.atEnd) looks.atEnd(w, out);
   };
   runScenario(scenario, store, ro);

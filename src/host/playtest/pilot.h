@@ -5,6 +5,7 @@
 // happens. The inputs are kept as scenario steps at their frames, so that the play is a scenario.
 #include "host/playtest/goal.h"
 #include "host/playtest/points.h"
+#include "platform/object.h"
 
 #include <nlohmann/json.hpp>
 
@@ -61,12 +62,32 @@ struct Played {
   std::vector<Vec3> trail;           // where the player went, a place every few frames
   std::vector<long> actionEnds;      // the frame each action done was over in
   long frames = 0;
+  std::vector<int> facts;  // as the play ended (FactWatch)
+  int progress = 0;        // the changes of the facts seen along the play
 };
 
-// The state of the level's objects that counts as progress: for every object on the way to the goal,
-// whether it exists and is shown and its components' public switches; the player's keys; the stored
-// goal keys.
-std::vector<int> factsOf(World& world, const LevelPoints& points, const Goal& goal);
+// The state of the level that counts as progress: for every object on the way to the goal, whether
+// it exists and is shown and its components' public switches; the player's keys; the stored goal
+// keys. Read every few frames of a play, so it is kept as handles and addresses, found once.
+class FactWatch {
+ public:
+  FactWatch(World& world, const LevelPoints& points, const Goal& goal);
+  std::vector<int> read(World& world) const;
+  // The facts read, for the count of changes: each value a fact took that it had not taken before.
+  void note(const std::vector<int>& facts);
+  int changes() const { return changes_; }
+
+ private:
+  struct Entry {
+    ObjectRef object;
+    std::vector<const bool*> switches;
+  };
+  std::vector<Entry> entries_;
+  ObjectRef player_;
+  std::vector<std::string> keys_;
+  std::vector<std::vector<int>> seen_;
+  int changes_ = 0;
+};
 
 // Looks at the world during a play: as it ends (the probe's end, the freeze, the win or the epilogue
 // after it), as it is won, and as its last action is done.
@@ -84,8 +105,13 @@ bool usePressTakes();
 // Whether the runner has a player's run ("player": true), which a written play then is.
 bool playerRuns();
 
-// Where the player stands and looks to act on an object, for a ray of `reach` units from the view.
+// How near the player stands to what it uses (the rays reach 3 units) and, at the most, to what it
+// shoots (nearer when the weapon's range is shorter).
 inline constexpr float kUseReach = 2.2f;
-inline constexpr float kFireReach = 8.0f;
+inline constexpr float kFireReach = 20.0f;
+class Weapon;
+// The weapon the player holds (its model shown), or null; how near it is worth standing to shoot.
+const Weapon* heldWeapon(World& world);
+float fireReach(World& world);
 
 }  // namespace mk

@@ -30,22 +30,6 @@ constexpr KeyRow kKeyRows[] = {{"itemName"}};
 // The longest a countdown a class names may run: a stay longer than this is not waited out.
 constexpr float kLongestDwell = 150;
 
-// Fields whose values name objects of the scene.
-bool namesObjects(const FieldInfo& f) {
-  const FieldType* t = f.type;
-  if (t == &fieldtypes::list && f.element) t = f.element->type;
-  return t == &fieldtypes::object || t == &fieldtypes::component || t == &fieldtypes::eventHook || t == &fieldtypes::record ||
-         std::string_view(t->name) == "animator events";
-}
-
-void gatherIds(const json& v, World& world, std::vector<std::string>& out) {
-  if (v.is_string()) {
-    if (!v.get_ref<const std::string&>().empty() && world.findById(v.get_ref<const std::string&>())) out.push_back(v);
-  } else if (v.is_array() || v.is_object()) {
-    for (const json& x : v) gatherIds(x, world, out);
-  }
-}
-
 json valueOf(const Component& c, const char* field) {
   const FieldInfo* f = c.classInfo().field(field);
   return f ? fieldValue(*f, f->address(c)) : json();
@@ -118,12 +102,12 @@ LevelPoints readPoints(World& world, const Goal& goal) {
     tagged[o->tag()].push_back(o->id());
     for (const auto& c : o->components()) {
       const ClassInfo& info = c->classInfo();
+      // What it acts on or calls leads on; what it only uses (a text, a sound source) does not.
       for (const FieldInfo& f : info.fields) {
-        if (f.visibility != Visibility::Public || !namesObjects(f)) continue;
-        std::vector<std::string> ids;
-        gatherIds(fieldValue(f, f.address(*c)), world, ids);
-        for (const std::string& id : ids)
-          if (id != o->id()) lp.namedBy[id].push_back({o->id(), info.name, f.name});
+        if (f.visibility != Visibility::Public) continue;
+        namedObjects(f, fieldValue(f, f.address(*c)), "", [&](const std::string&, const std::string& id, Naming how) {
+          if (how != Naming::Component && id != o->id() && world.findById(id)) lp.namedBy[id].push_back({o->id(), info.name, f.name});
+        });
       }
       for (const TagUse& t : info.tags) {
         if (t.role == TagRole::Counts) lp.counters.push_back({o->id(), info.name, t.tag});
@@ -173,7 +157,7 @@ LevelPoints readPoints(World& world, const Goal& goal) {
       // Shown only when what holds it is shown too.
       for (const SceneObject* p = o->parent(); p; p = p->parent())
         if (!p->activeSelf()) reach(p->id(), d);
-      for (const Naming& n : lp.namedBy[id]) reach(n.by, d + 1);
+      for (const NamedBy& n : lp.namedBy[id]) reach(n.by, d + 1);
       for (const Counting& c : lp.counters)
         if (c.by == id)
           for (const std::string& t : tagged[c.tag]) reach(t, d + 1);

@@ -32,7 +32,7 @@ struct Point {
 };
 
 // One object naming another in a field of a component (a switch target, a reference, a listener).
-struct Naming {
+struct NamedBy {
   std::string by;         // the naming object
   std::string className;  // its component's class
   std::string field;
@@ -57,7 +57,7 @@ struct LevelPoints {
   // ... Objects in no such chain are absent; ways that open (doors, switched walls) and what opens
   // them come after every chain.
   std::map<std::string, int> depth;
-  std::map<std::string, std::vector<Naming>> namedBy;
+  std::map<std::string, std::vector<NamedBy>> namedBy;
   std::vector<Counting> counters;
   std::vector<Lock> locks;
   std::vector<KeyItem> keys;

@@ -1,6 +1,8 @@
 #include "host/playtest/search.h"
 
 #include "host/frame/world.h"
+
+#include <fmt/format.h>
 #include "platform/player.h"
 #include "platform/ui.h"
 
@@ -26,6 +28,7 @@ bool enabledCollider(const SceneObject& o) {
 std::vector<Action> available(World& w, const LevelPoints& points) {
   const SceneObject* player = findPlayerObject(w);
   const Vec3 at = player ? player->position() : Vec3{0};
+  const bool armed = heldWeapon(w) != nullptr;
   struct Ranked {
     int depth;
     float distance;
@@ -46,7 +49,7 @@ std::vector<Action> available(World& w, const LevelPoints& points) {
         break;
       case Approach::Fire: {
         const Enemy* e = o->get<Enemy>();
-        if (!e || e->hitPoints <= 0) continue;
+        if (!e || e->hitPoints <= 0 || !armed) continue;
         break;
       }
       case Approach::Click: {
@@ -66,12 +69,6 @@ std::vector<Action> available(World& w, const LevelPoints& points) {
   std::vector<Action> out;
   for (const Ranked& r : ranked) out.push_back(r.action);
   return out;
-}
-
-int progressOf(const std::vector<int>& facts, const std::vector<int>& start) {
-  int n = 0;
-  for (std::size_t i = 0; i < facts.size() && i < start.size(); ++i) n += facts[i] != start[i];
-  return n;
 }
 
 struct Node {
@@ -99,21 +96,25 @@ SearchResult search(const std::shared_ptr<const Game>& game, const Goal& goal, c
   const long budget = static_cast<long>(options.budget * kFramesPerBudgetSecond);
   SearchResult result;
   std::vector<std::unique_ptr<Node>> nodes;
-  std::vector<int> start;
   auto evaluate = [&](std::vector<Action> plan) {
     auto n = std::make_unique<Node>();
     n->plan = std::move(plan);
     n->id = static_cast<long>(nodes.size());
     PlayLooks looks;
-    looks.atEnd = [&](World& w, const Played&) {
-      n->facts = factsOf(w, points, goal);
-      n->next = available(w, points);
-    };
+    looks.atEnd = [&](World& w, const Played&) { n->next = available(w, points); };
     n->played = play(game, goal, points, n->plan, options.play, looks);
     ++result.plays;
     result.frames += n->played.frames;
-    if (start.empty()) start = n->facts;
-    n->progress = progressOf(n->facts, start);
+    n->facts = n->played.facts;
+    n->progress = n->played.progress;
+    if (options.note) {
+      std::string plan;
+      for (const Action& a : n->plan) plan += (plan.empty() ? "" : ", ") + a.words();
+      const Played& p = n->played;
+      std::string how = p.won ? "won" : p.dead ? "froze" : p.failure ? fmt::format("action {} failed ({})", p.failure->action + 1, static_cast<int>(p.failure->why)) : "ended";
+      options.note(fmt::format("  [{}] {} -> {} at {:.2f} s, progress {}", n->id, plan.empty() ? "(nothing)" : plan, how,
+                               p.endFrame / 60.0, n->progress));
+    }
     nodes.push_back(std::move(n));
     return nodes.back().get();
   };

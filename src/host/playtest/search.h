@@ -8,6 +8,7 @@
 #include "host/playtest/pilot.h"
 #include "host/playtest/points.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ struct SearchOptions {
   double budget = 10;  // seconds, as simulated frames (kFramesPerBudgetSecond)
   PlayOptions play;
   std::size_t longestPlan = 40;
+  // Told of every plan tried and how it ended (the -v of the command line).
+  std::function<void(const std::string&)> note;
 };
 
 // A plan tried, as it ended.

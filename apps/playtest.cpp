@@ -4,6 +4,7 @@
 #include "host/io/terminal.h"
 #include "host/level/game.h"
 #include "host/playtest/playtest.h"
+#include "host/playtest/written_play.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -80,7 +81,7 @@ int runPlaytest(const PlaytestArgs& a) {
   if (a.verbose) options.search.note = [](const std::string& line) { std::cout << escapedForTerminal(line) << "\n"; };
   const bool live = !a.quiet && isatty(STDOUT_FILENO);
   int won = 0, lost = 0;
-  ordered_json runs = ordered_json::array();
+  std::vector<ordered_json> runs;
   const auto began = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     if (live) std::cout << fmt::format("\r\033[K[{}/{}] {}: searching...", i + 1, scenes.size(), scenes[i]) << std::flush;
@@ -104,15 +105,8 @@ int runPlaytest(const PlaytestArgs& a) {
   std::cout << fmt::format("{} level{}: {} won, {} not won ({:.2f} s)\n", scenes.size(), scenes.size() == 1 ? "" : "s", won, lost,
                            seconds);
   if (written && !runs.empty()) {
-    ordered_json doc = ordered_json::object();
-    const std::filesystem::path folder = std::filesystem::absolute(written->target()).parent_path();
-    doc["game"] = std::filesystem::relative(std::filesystem::absolute(game->file), folder).string();
-    if (runs.size() == 1) {
-      for (auto& [k, v] : runs[0].items()) doc[k] = v;
-    } else {
-      doc["runs"] = runs;
-    }
-    written->write(doc.dump(2) + "\n");
+    const std::filesystem::path folder = std::filesystem::absolute(written->file()).parent_path();
+    written->write(writtenPlays(runs, std::filesystem::relative(std::filesystem::absolute(game->file), folder).string()));
     written->commit();
   }
   return lost > 0 ? 1 : 0;

@@ -128,6 +128,7 @@ Blocker Explaining::goal() {
   Blocker b;
   b.objective = goal_.words();
   b.why = "every object on the way to it can be reached, and no play that wins was found";
+  b.found = false;
   return b;
 }
 
@@ -187,7 +188,8 @@ std::optional<Blocker> Explaining::counted(const Counting& c, const SceneObject&
   b.objective = fmt::format("take every object tagged \"{}\", which the counter '{}' ({}) counts before it shows {}", c.tag, c.by,
                             c.className, quoted(target.id()));
   if (!untakeable.empty()) {
-    const std::size_t all = left.size();
+    auto it = points_.taggedAtStart.find(c.tag);
+    const std::size_t all = std::max(left.size(), it == points_.taggedAtStart.end() ? 0 : it->second.size());
     b.why = fmt::format(
         "the counter '{}' ({}) needs {} (every active object tagged \"{}\" taken), and the level holds {} the player can take: "
         "nothing takes {} (no pickup on {}, and no ray of the player's view or use action acts on \"{}\")",

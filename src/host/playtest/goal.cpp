@@ -87,9 +87,13 @@ bool reached(const Goal& g, World& world, const FrameEvents& events) {
   const bool left = world.activeSceneName() != g.level;
   switch (g.kind) {
     case Goal::Kind::LevelEnd: {
+      // A scene loaded (the next one, or this one again: the machine player presses no menu's
+      // button that replays it), progress stored, or a panel shown.
       if (left) return true;
-      for (const FrameEvent& e : events)
+      for (const FrameEvent& e : events) {
+        if (std::holds_alternative<SceneLoaded>(e) && world.frame() > 1) return true;  // the first frame's is the start
         if (const auto* w = std::get_if<StoreWritten>(&e); w && g.keys.count(w->key)) return true;
+      }
       // A level-complete panel shown.
       for (const std::string& id : g.panels)
         if (const SceneObject* o = world.findById(id); o && o->active()) return true;

@@ -152,6 +152,32 @@ float footprintGap(const GroundSolid& a, const GroundSolid& b) {
   return d;
 }
 
+namespace {
+
+// Edges along one axis: every `cell` from `lo` to `hi`, and the extra edges given, closer ones merged.
+std::vector<float> edges(float lo, float hi, float cell, std::vector<float> extra) {
+  std::vector<float> out;
+  for (float x = lo; x < hi + cell * 0.5f; x += cell) out.push_back(x);
+  const float end = out.back();
+  for (float e : extra)
+    if (e > lo && e < end) out.push_back(e);
+  std::sort(out.begin(), out.end());
+  std::vector<float> merged;
+  for (float x : out)
+    if (merged.empty() || x - merged.back() > 1e-3f) merged.push_back(x);
+  return merged;
+}
+
+bool axisAligned(const GroundSolid& s) {
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 a = glm::abs(s.axes[i]);
+    if (std::max({a.x, a.y, a.z}) < 0.9999f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, const std::vector<Vec3>& around,
                const GroundOptions& options)
     : cell_(options.cell), walker_(walker) {
@@ -173,21 +199,38 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
   lo -= glm::vec2(kMargin), hi += glm::vec2(kMargin);
   const glm::vec2 size = hi - lo;
   while (static_cast<double>(size.x / cell_ + 1) * (size.y / cell_ + 1) > kMostCells) cell_ *= 1.25f;
-  nx_ = static_cast<int>(std::ceil(size.x / cell_));
-  nz_ = static_cast<int>(std::ceil(size.y / cell_));
-  origin_ = {lo.x, walker_.centreY, lo.y};
+  const Vec3 grown = walker_.half + Vec3{options.clearance, 0, options.clearance};
+  // Edges where a box's side (its bounds, when it is turned) stops the walker's centre, and where a
+  // floor ends.
+  std::vector<float> ex, ez;
+  for (const GroundSolid& s : solids_) {
+    const float rx = reachAlong(s.axes, s.half, {1, 0, 0}), rz = reachAlong(s.axes, s.half, {0, 0, 1});
+    ex.insert(ex.end(), {s.centre.x - rx - grown.x, s.centre.x + rx + grown.x});
+    ez.insert(ez.end(), {s.centre.z - rz - grown.z, s.centre.z + rz + grown.z});
+  }
+  for (const GroundSolid& f : floors)
+    if (axisAligned(f)) {
+      const float rx = reachAlong(f.axes, f.half, {1, 0, 0}), rz = reachAlong(f.axes, f.half, {0, 0, 1});
+      ex.insert(ex.end(), {f.centre.x - rx, f.centre.x + rx});
+      ez.insert(ez.end(), {f.centre.z - rz, f.centre.z + rz});
+    }
+  xs_ = edges(lo.x, hi.x, cell_, ex);
+  zs_ = edges(lo.y, hi.y, cell_, ez);
+  nx_ = static_cast<int>(xs_.size()) - 1;
+  nz_ = static_cast<int>(zs_.size()) - 1;
   blockedBy_.assign(static_cast<std::size_t>(nx_) * nz_, nullptr);
   // A level with no floor under the walker walks on the plane it stands on, as walking does.
-  const Vec3 standing = around.empty() ? origin_ : around.front();
+  const Vec3 standing = around.empty() ? Vec3{0} : around.front();
   const bool floored = std::any_of(floors.begin(), floors.end(), [&](const GroundSolid& f) { return footprintDistance(standing, f) == 0; });
   floor_.assign(blockedBy_.size(), floored ? 0 : 1);
+  auto index = [](const std::vector<float>& v, float x) {
+    return static_cast<int>(std::upper_bound(v.begin(), v.end(), x) - v.begin()) - 1;
+  };
   auto cellsOf = [&](const GroundSolid& s, float grow, auto&& visit) {
     glm::vec2 a{std::numeric_limits<float>::infinity()}, b{-std::numeric_limits<float>::infinity()};
     for (const glm::vec2 v : footprint(s)) a = glm::min(a, v), b = glm::max(b, v);
-    const int x0 = std::max(0, static_cast<int>(std::floor((a.x - grow - origin_.x) / cell_)));
-    const int x1 = std::min(nx_ - 1, static_cast<int>(std::floor((b.x + grow - origin_.x) / cell_)));
-    const int z0 = std::max(0, static_cast<int>(std::floor((a.y - grow - origin_.z) / cell_)));
-    const int z1 = std::min(nz_ - 1, static_cast<int>(std::floor((b.y + grow - origin_.z) / cell_)));
+    const int x0 = std::max(0, index(xs_, a.x - grow)), x1 = std::min(nx_ - 1, index(xs_, b.x + grow));
+    const int z0 = std::max(0, index(zs_, a.y - grow)), z1 = std::min(nz_ - 1, index(zs_, b.y + grow));
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x) visit(z * nx_ + x);
   };
@@ -199,7 +242,6 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
         if (insidePolygon({c.x, c.z}, fp)) floor_[i] = 1;
       });
     }
-  const Vec3 grown = walker_.half + Vec3{options.clearance, 0, options.clearance};
   for (const GroundSolid& s : solids_)
     cellsOf(s, std::max(grown.x, grown.z), [&](int i) {
       if (blockedBy_[i]) return;
@@ -208,15 +250,20 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
 }
 
 int Ground::cellAt(Vec3 p) const {
-  const int x = static_cast<int>(std::floor((p.x - origin_.x) / cell_));
-  const int z = static_cast<int>(std::floor((p.z - origin_.z) / cell_));
+  const int x = static_cast<int>(std::upper_bound(xs_.begin(), xs_.end(), p.x) - xs_.begin()) - 1;
+  const int z = static_cast<int>(std::upper_bound(zs_.begin(), zs_.end(), p.z) - zs_.begin()) - 1;
   if (x < 0 || z < 0 || x >= nx_ || z >= nz_) return -1;
   return z * nx_ + x;
 }
 
 Vec3 Ground::centreOf(int cell) const {
   const int x = cell % nx_, z = cell / nx_;
-  return {origin_.x + (static_cast<float>(x) + 0.5f) * cell_, walker_.centreY, origin_.z + (static_cast<float>(z) + 0.5f) * cell_};
+  return {(xs_[x] + xs_[x + 1]) * 0.5f, walker_.centreY, (zs_[z] + zs_[z + 1]) * 0.5f};
+}
+
+std::pair<glm::vec2, glm::vec2> Ground::bounds(int cell) const {
+  const int x = cell % nx_, z = cell / nx_;
+  return {{xs_[x], zs_[z]}, {xs_[x + 1], zs_[z + 1]}};
 }
 
 bool Ground::touches(Vec3 p, const GroundSolid& box) const {
@@ -224,8 +271,9 @@ bool Ground::touches(Vec3 p, const GroundSolid& box) const {
 }
 
 int Ground::nearestFree(Vec3 p, int radius) const {
-  const int x0 = static_cast<int>(std::floor((p.x - origin_.x) / cell_));
-  const int z0 = static_cast<int>(std::floor((p.z - origin_.z) / cell_));
+  const int at = cellAt(p);
+  if (at < 0) return -1;
+  const int x0 = at % nx_, z0 = at / nx_;
   int best = -1;
   float bestD = std::numeric_limits<float>::infinity();
   for (int dz = -radius; dz <= radius; ++dz)
@@ -242,26 +290,21 @@ int Ground::nearestFree(Vec3 p, int radius) const {
 }
 
 bool Ground::straight(int a, int b) const {
-  // Every cell the segment between the two centres passes through (corners too) is free.
+  // Every cell the segment between the two centres passes through is free: looked at in steps
+  // shorter than the narrowest cell, and at the corners it passes close by.
   const Vec3 pa = centreOf(a), pb = centreOf(b);
-  int x = a % nx_, z = a / nx_;
-  const int xe = b % nx_, ze = b / nx_;
-  const float dx = pb.x - pa.x, dz = pb.z - pa.z;
-  const int sx = dx > 0 ? 1 : dx < 0 ? -1 : 0, sz = dz > 0 ? 1 : dz < 0 ? -1 : 0;
-  const float inf = std::numeric_limits<float>::infinity();
-  const float stepX = sx ? cell_ / std::abs(dx) : inf, stepZ = sz ? cell_ / std::abs(dz) : inf;
-  float nextX = sx ? 0.5f * stepX : inf, nextZ = sz ? 0.5f * stepZ : inf;
-  while (x != xe || z != ze) {
-    if (std::abs(nextX - nextZ) < 1e-6f) {
-      // Through a corner: both cells beside it must be free too.
-      if (!freeAt(x + sx, z) || !freeAt(x, z + sz)) return false;
-      x += sx, z += sz, nextX += stepX, nextZ += stepZ;
-    } else if (nextX < nextZ) {
-      x += sx, nextX += stepX;
-    } else {
-      z += sz, nextZ += stepZ;
-    }
-    if (!freeAt(x, z)) return false;
+  const float len = glm::length(glm::vec2{pb.x - pa.x, pb.z - pa.z});
+  const int n = std::max(1, static_cast<int>(std::ceil(len / 0.02f)));
+  int last = a;
+  for (int i = 1; i <= n; ++i) {
+    const Vec3 p = pa + (pb - pa) * (static_cast<float>(i) / static_cast<float>(n));
+    const int c = cellAt(p);
+    if (c == last) continue;
+    if (!free(c)) return false;
+    // Into a diagonal neighbour: both cells beside the corner must be free too.
+    const int lx = last % nx_, lz = last / nx_, cx = c % nx_, cz = c / nx_;
+    if (lx != cx && lz != cz && (!freeAt(cx, lz) || !freeAt(lx, cz))) return false;
+    last = c;
   }
   return true;
 }
@@ -270,6 +313,7 @@ std::optional<Route> Ground::route(Vec3 from, const std::function<bool(int)>& go
   int start = cellAt(from);
   if (!free(start)) start = nearestFree(from, 3);
   if (start < 0) return std::nullopt;
+  if (goal(start)) return Route{};  // there already
   const std::size_t n = blockedBy_.size();
   std::vector<float> cost(n, std::numeric_limits<float>::infinity());
   std::vector<int> cameFrom(n, -1);
@@ -277,7 +321,6 @@ std::optional<Route> Ground::route(Vec3 from, const std::function<bool(int)>& go
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
   cost[start] = 0;
   open.push({guess(centreOf(start)), start});
-  const float diagonal = cell_ * std::sqrt(2.0f);
   int reached = -1;
   while (!open.empty()) {
     const auto [estimate, c] = open.top();
@@ -296,7 +339,8 @@ std::optional<Route> Ground::route(Vec3 from, const std::function<bool(int)>& go
         const int next = Z * nx_ + X;
         if (!free(next)) continue;
         if (dx && dz && (!free(z * nx_ + X) || !free(Z * nx_ + x))) continue;  // no cutting a corner
-        const float g = cost[c] + (dx && dz ? diagonal : cell_);
+        const Vec3 a = centreOf(c), b = centreOf(next);
+        const float g = cost[c] + glm::length(glm::vec2{b.x - a.x, b.z - a.z});
         if (g + 1e-6f >= cost[next]) continue;
         cost[next] = g;
         cameFrom[next] = c;

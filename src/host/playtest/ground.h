@@ -1,7 +1,9 @@
 #pragma once
 // Where the player can go in a level as it stands now: a grid over the level seen from above, each
 // cell free when the player's box stands there clear of every solid collider it would meet (walls,
-// closed doors, enemies) and on a floor, and the ways across it. The machine player plans its walks
+// closed doors, enemies) and on a floor, and the ways across it. The cells are at most `cell` across
+// and their edges lie where the player's box would touch an upright box's side, so that a gap a
+// little wider than the player is found wherever it lies. The machine player plans its walks
 // on it and explains with it why a place cannot be reached (walled off, a gap too narrow, a door in
 // the way). Read from the scene only: planning never touches the world it plans for.
 #include "platform/types.h"
@@ -39,7 +41,7 @@ Walker walkerOf(const SceneObject& player);
 struct GroundOptions {
   float cell = 0.2f;
   // Kept between the walker and a solid on a planned way, so that a walk does not graze a corner.
-  float clearance = 0.05f;
+  float clearance = 0.02f;
   // Leave out the solids of these objects and of the objects beneath them (what could open).
   std::set<const SceneObject*> without;
   // The walker's half width, when not the player's own (a thinner one finds where a gap is).
@@ -60,10 +62,13 @@ class Ground {
 
   int width() const { return nx_; }
   int depth() const { return nz_; }
-  float cell() const { return cell_; }
-  Vec3 origin() const { return origin_; }  // the corner of cell 0 (lowest x and z)
-  int cellAt(Vec3 p) const;                // -1 outside the grid
+  float cell() const { return cell_; }  // the widest a cell is
+  glm::vec2 low() const { return {xs_.front(), zs_.front()}; }  // the grid's corners (x, z)
+  glm::vec2 high() const { return {xs_.back(), zs_.back()}; }
+  int cellAt(Vec3 p) const;  // -1 outside the grid
   Vec3 centreOf(int cell) const;
+  // The cell's corners (x, z), lowest first.
+  std::pair<glm::vec2, glm::vec2> bounds(int cell) const;
   bool inside(int cell) const { return cell >= 0 && cell < nx_ * nz_; }
   bool free(int cell) const { return inside(cell) && blockedBy_[cell] == nullptr && floor_[cell]; }
   bool hasFloor(int cell) const { return inside(cell) && floor_[cell]; }
@@ -74,7 +79,7 @@ class Ground {
 
   // The way from `from` to the nearest cell (by the way) that `goal` accepts, `guess` a distance
   // from a cell that never overestimates the way left (0 is always right). None when no such cell
-  // can be reached. The corners keep `from`'s height.
+  // can be reached; no corners when `from`'s own cell is one. The corners keep `from`'s height.
   std::optional<Route> route(Vec3 from, const std::function<bool(int)>& goal, const std::function<float(Vec3)>& guess) const;
   // Every cell that can be reached from `from`.
   std::vector<bool> reachable(Vec3 from) const;
@@ -90,7 +95,7 @@ class Ground {
 
   float cell_;
   Walker walker_;
-  Vec3 origin_{0};
+  std::vector<float> xs_, zs_;  // the cells' edges along x and z
   int nx_ = 0, nz_ = 0;
   std::vector<GroundSolid> solids_;
   std::vector<const SceneObject*> blockedBy_;

@@ -49,7 +49,7 @@ constexpr Rgba kText{20, 20, 20, 255};
 constexpr Rgba kLegendText{235, 235, 235, 255};
 
 constexpr int kMostPixels = 1400;  // the longer side of the level, at most
-constexpr int kLegend = 54;        // pixels below the level for the legend
+constexpr int kLegendRow = 22;     // pixels a row of the legend takes, below the level
 
 class Canvas {
  public:
@@ -170,21 +170,35 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
   const Walker walker = player ? walkerOf(*player) : Walker{};
   const Ground ground(world, walker, player, around);
   const std::vector<bool> reached = ground.reachable(now);
-  const float cell = ground.cell();
-  const float levelW = static_cast<float>(ground.width()) * cell, levelD = static_cast<float>(ground.depth()) * cell;
+  const glm::vec2 lo = ground.low(), hi = ground.high();
+  const float levelW = hi.x - lo.x, levelD = hi.y - lo.y;
   const float scale = std::clamp(kMostPixels / std::max(levelW, levelD), 4.0f, 40.0f);  // pixels a unit
   const int W = std::max(560, static_cast<int>(std::ceil(levelW * scale)));
-  const int H = static_cast<int>(std::ceil(levelD * scale)) + kLegend;
+  struct Entry {
+    Rgba colour;
+    const char* text;
+  };
+  const Entry entries[] = {{kReached, "floor reached"}, {kUnreached, "floor not reached"}, {kTooClose, "too close for the player"},
+                           {kWall, "wall"},         {kVolumeEdge, "trigger volume"},     {kGoal, "goal / start"},
+                           {kUse, "to use"},        {kEnemy, "enemy"},                   {kRoute, "route tried"},
+                           {kBlocker, "blocker"}};
+  int rows = 1;
+  for (float x = 8; const Entry& en : entries) {
+    const float w = Canvas::textWidth(en.text, 1.5f) + 34;
+    if (x + w > static_cast<float>(W) - 4) x = 8, ++rows;
+    x += w;
+  }
+  const int levelH = static_cast<int>(std::ceil(levelD * scale));
+  const int H = levelH + rows * kLegendRow + 12;
   Canvas img(W, H);
   img.rect(0, 0, W, H, kOutside);
-  const Vec3 o = ground.origin();
   // +z up the picture, +x to the right.
-  auto at = [&](Vec3 p) { return glm::vec2{(p.x - o.x) * scale, (o.z + levelD - p.z) * scale}; };
-  auto atXZ = [&](glm::vec2 p) { return glm::vec2{(p.x - o.x) * scale, (o.z + levelD - p.y) * scale}; };
+  auto atXZ = [&](glm::vec2 p) { return glm::vec2{(p.x - lo.x) * scale, (hi.y - p.y) * scale}; };
+  auto at = [&](Vec3 p) { return atXZ({p.x, p.z}); };
   for (int c = 0; c < ground.width() * ground.depth(); ++c) {
     if (!ground.hasFloor(c)) continue;
-    const Vec3 centre = ground.centreOf(c);
-    const glm::vec2 a = at(centre - Vec3{cell / 2, 0, -cell / 2}), b = at(centre + Vec3{cell / 2, 0, -cell / 2});
+    const auto [cl, ch] = ground.bounds(c);
+    const glm::vec2 a = atXZ({cl.x, ch.y}), b = atXZ({ch.x, cl.y});
     const Rgba colour = !ground.free(c) ? kTooClose : reached[c] ? kReached : kUnreached;
     img.rect(static_cast<int>(std::floor(a.x)), static_cast<int>(std::floor(a.y)), static_cast<int>(std::ceil(b.x)),
              static_cast<int>(std::ceil(b.y)), colour);
@@ -241,21 +255,13 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
   }
   for (const auto& [c, text] : labels) img.label(c.x + 9, c.y - 6, text, kText);
   // The legend, under the level.
-  const int y0 = H - kLegend + 8;
-  struct Entry {
-    Rgba colour;
-    const char* text;
-  };
-  const Entry entries[] = {{kReached, "floor reached"}, {kUnreached, "floor not reached"}, {kTooClose, "too close for the player"},
-                           {kWall, "wall"},         {kVolumeEdge, "trigger volume"},     {kGoal, "goal / start"},
-                           {kUse, "to use"},        {kEnemy, "enemy"},                   {kRoute, "route tried"},
-                           {kBlocker, "blocker"}};
+  const int y0 = levelH + 8;
   float x = 8;
   int row = 0;
   for (const Entry& en : entries) {
     const float w = Canvas::textWidth(en.text, 1.5f) + 34;
     if (x + w > static_cast<float>(W) - 4) x = 8, ++row;
-    const int y = y0 + row * 22;
+    const int y = y0 + row * kLegendRow;
     img.rect(static_cast<int>(x), y, static_cast<int>(x) + 16, y + 14, en.colour);
     img.text(x + 22, static_cast<float>(y) + 1, en.text, 1.5f, kLegendText);
     x += w;

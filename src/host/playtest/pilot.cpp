@@ -5,6 +5,7 @@
 #include "host/io/memory_store.h"
 #include "host/level/scene.h"
 #include "host/playtest/ground.h"
+#include "host/playtest/written_play.h"
 #include "host/scenarios/runner.h"
 #include "host/scenarios/scenario_rows.h"
 #include "platform/declare.h"
@@ -95,6 +96,14 @@ Sight sightOf(World& w, const SceneObject* player, const SceneObject* target, bo
   return s;
 }
 
+// Whether two poses differ by more than what easing leaves to the last frames.
+bool moved(const std::vector<float>& a, const std::vector<float>& b) {
+  if (a.size() != b.size()) return true;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - b[i]) > 1e-3f) return true;
+  return false;
+}
+
 // The pose of an object and everything beneath it, to see when what was used has come to rest.
 std::vector<float> poseOf(const SceneObject* o) {
   std::vector<float> out;
@@ -166,7 +175,7 @@ class Pilot {
 
 void Pilot::give(std::vector<Step>& steps, nlohmann::ordered_json step) {
   Step s;
-  s.at = frameStart(frame_, fps_);
+  s.at = stepTime(frame_, fps_);
   s.action = step.begin().key();
   s.data = json::parse(step.dump());
   steps.push_back(s);
@@ -221,10 +230,17 @@ bool Pilot::plan(World& w, std::vector<Step>& steps) {
         guess);
   }
   if (!route) {
+    // Something may still be moving out of the way (a door swinging open): look again shortly.
+    if (retries_++ < kRetries) {
+      begin(Phase::Retry);
+      return false;
+    }
     fail(ActionFailure::Why::NoWay, w);
     return false;
   }
+  // Short numbers for the written play: a thousandth moves no corner out of its cell.
   corners_ = route->corners;
+  for (Vec3& c : corners_) c = glm::round(c * 1000.0f) / 1000.0f;
   corner_ = 0;
   routeLength_ = route->length;
   walkGiven_ = false;
@@ -342,9 +358,9 @@ std::vector<Step> Pilot::input(World& w) {
       case Phase::Dwell: {
         const Point* p = points_.point(action().target, action().approach);
         const double longest = points_.relevant(action().target) && p ? std::max<double>(p->dwell, kShortDwell) : kShortDwell;
+        // What was used (a door, say) comes to rest before the next way is planned past it.
         const bool settled = !poseMoved_ || elapsed() >= framesOf(kSettleLongest, fps_);
-        if ((effectAt_ >= 0 && frame_ - effectAt_ >= framesOf(kAfterEffect, fps_) && settled) ||
-            elapsed() >= framesOf(longest, fps_))
+        if (settled && ((effectAt_ >= 0 && frame_ - effectAt_ >= framesOf(kAfterEffect, fps_)) || elapsed() >= framesOf(longest, fps_)))
           actionDone();
         break;
       }
@@ -376,6 +392,9 @@ bool Pilot::after(World& w) {
     }
     return false;
   }
+  for (const std::string& id : options_.watch)
+    if (!out_.firstShown.count(id))
+      if (const SceneObject* o = w.findById(id); o && o->active()) out_.firstShown[id] = frame_;
   std::vector<std::string> shown;
   for (const FrameEvent& e : events)
     if (const auto* a = std::get_if<Activated>(&e)) shown.push_back(a->id);
@@ -423,7 +442,7 @@ bool Pilot::after(World& w) {
     case Phase::Dwell: {
       if (effectAt_ < 0 && watch_->read(w) != factsBefore_) effectAt_ = frame_;
       const std::vector<float> pose = poseOf(w.findById(action().target));
-      poseMoved_ = pose != pose_;
+      poseMoved_ = moved(pose, pose_);
       pose_ = pose;
       break;
     }

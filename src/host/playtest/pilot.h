@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,7 @@ struct PlayOptions {
   double probe = 8;    // seconds stood still after the last action, to see what it led to
   double longest = 900;  // no play lasts longer (seconds of real time)
   double epilogue = 0;   // seconds played on after a win, until another scene is loaded
+  std::vector<std::string> watch;  // objects whose first showing a play notes (Played::firstShown)
 };
 
 // What one play of a plan did.
@@ -62,6 +64,7 @@ struct Played {
   std::vector<Vec3> trail;           // where the player went, a place every few frames
   std::vector<long> actionEnds;      // the frame each action done was over in
   long frames = 0;
+  std::map<std::string, long> firstShown;  // the frame each watched object was first active in
   std::vector<int> facts;  // as the play ended (FactWatch)
   int progress = 0;        // the changes of the facts seen along the play
 };

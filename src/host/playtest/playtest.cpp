@@ -5,6 +5,7 @@
 #include "host/io/memory_store.h"
 #include "host/level/game.h"
 #include "host/playtest/map_picture.h"
+#include "host/playtest/written_play.h"
 #include "host/scenarios/play_summary.h"
 #include "host/scenarios/runner.h"
 #include "platform/declare.h"
@@ -36,7 +37,104 @@ void atStart(const std::shared_ptr<const Game>& game, const std::string& scene, 
   runScenario(s, store, ro);
 }
 
-ordered_json vecJson(Vec3 v) { return ordered_json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z)}); }
+// The level data's object of that id, at any depth.
+json* objectIn(json& list, const std::string& id) {
+  for (json& o : list) {
+    if (o.value("id", "") == id) return &o;
+    if (o.contains("children"))
+      if (json* found = objectIn(o["children"], id)) return found;
+  }
+  return nullptr;
+}
+
+// The game with these fields of the scene's components left empty: what would happen without them.
+std::shared_ptr<const Game> without(const Game& game, const std::string& scene, const std::vector<NamedBy>& fields) {
+  auto changed = std::make_shared<Game>(game);
+  const int index = game.indexOf(scene);
+  SceneFile& sf = changed->scenes[static_cast<std::size_t>(index)];
+  json doc = *sf.document();
+  for (const NamedBy& n : fields)
+    if (json* o = objectIn(doc["objects"], n.by))
+      for (json& c : (*o)["components"])
+        if (c.value("type", "") == n.className) c[n.field] = nullptr;
+  sf.given = std::make_shared<const json>(std::move(doc));
+  sf.text = nullptr;
+  changed->built.assign(changed->scenes.size(), nullptr);
+  return changed;
+}
+
+// A field of a component with a time in seconds, such as a time limit's: its value and name.
+std::optional<std::pair<std::string, double>> seconds(const Component& c) {
+  for (const FieldInfo& f : c.classInfo().fields)
+    if (f.visibility == Visibility::Public && f.unit == "s") {
+      const json v = fieldValue(f, f.address(c));
+      if (v.is_number()) return std::make_pair(f.name, v.get<double>());
+    }
+  return std::nullopt;
+}
+
+// Every play froze the level (a mission failed): what showed the failure, and whether the level can
+// be won without it, and how soon.
+std::optional<Blocker> explainFreeze(const std::shared_ptr<const Game>& game, const LevelOutcome& out, const LevelPoints& points,
+                                     const PlaytestOptions& options) {
+  const Tried& death = out.result.deaths.front();
+  std::vector<NamedBy> showers;
+  std::string failure;
+  for (const std::string& id : death.played.deadShown)
+    if (auto it = points.namedBy.find(id); it != points.namedBy.end()) {
+      failure = id;
+      showers = it->second;
+      break;
+    }
+  if (showers.empty()) return std::nullopt;
+  // What each of them is, as the level starts.
+  struct Shower {
+    NamedBy field;
+    std::optional<std::pair<std::string, double>> time;
+  };
+  std::vector<Shower> found;
+  atStart(game, out.scene, [&](World& w) {
+    for (const NamedBy& n : showers)
+      if (const SceneObject* o = w.findById(n.by))
+        for (const auto& c : o->components())
+          if (c->classInfo().name == n.className) found.push_back({n, seconds(*c)});
+  });
+  if (found.empty()) return std::nullopt;
+  std::stable_sort(found.begin(), found.end(), [](const Shower& a, const Shower& b) { return a.time.has_value() > b.time.has_value(); });
+  const Shower& first = found.front();
+  const auto relaxed = without(*game, out.scene, showers);
+  LevelPoints relaxedPoints;
+  Goal goal = out.goal;
+  atStart(relaxed, out.scene, [&](World& w) { relaxedPoints = readPoints(w, goal); });
+  SearchOptions so = options.search;
+  so.note = nullptr;
+  so.play.watch = {first.field.by};
+  const SearchResult r = search(relaxed, goal, relaxedPoints, so);
+  Blocker b;
+  b.objective = goal.words();
+  b.object = first.field.by;
+  const std::string who = fmt::format("'{}' ({})", first.field.by, first.field.className);
+  if (!r.won) {
+    b.why = fmt::format("every play found shows '{}' first ({} switches it on), and without it no way to win was found either",
+                        failure, who);
+    return b;
+  }
+  const double took = frameStart(r.played.endFrame, 60);
+  auto started = r.played.firstShown.find(first.field.by);
+  const double from = started == r.played.firstShown.end() ? 0 : frameStart(started->second, 60);
+  if (first.time) {
+    const std::string limit = fmt::format("{:g} s (its {})", first.time->second, first.time->first);
+    b.why = from > 0 ? fmt::format("the quickest way found wins the level {:.1f} s after {} starts counting ({:.1f} s in), and its limit "
+                                   "is {}: it shows '{}' first",
+                                   took - from, who, from, limit, failure)
+                     : fmt::format("the quickest way found wins the level {:.1f} s in, and the time limit {} is {}: it shows '{}' first",
+                                   took, who, limit, failure);
+  } else {
+    b.why = fmt::format("every play found shows '{}' first ({} switches it on); without it the quickest way found takes {:.1f} s", failure,
+                        who, took);
+  }
+  return b;
+}
 
 }  // namespace
 
@@ -102,7 +200,11 @@ LevelOutcome playtestLevel(const std::shared_ptr<const Game>& game, const std::s
     }
   };
   const Played played = play(game, out.goal, points, out.result.plan, last, looks);
-  if (!out.result.won) return out;
+  if (!out.result.won) {
+    if (!out.blocker.found && !out.result.deaths.empty())
+      if (auto b = explainFreeze(game, out, points, options)) out.blocker = *b;
+    return out;
+  }
   out.playSeconds = frameStart(played.endFrame, 60);
   ordered_json run = ordered_json::object();
   run["scene"] = scene;
@@ -113,17 +215,16 @@ LevelOutcome playtestLevel(const std::shared_ptr<const Game>& game, const std::s
   ordered_json steps = ordered_json::array();
   for (const auto& [frame, step] : played.steps) {
     ordered_json s = ordered_json::object();
-    s["at"] = frameStart(frame, 60);
+    s["at"] = stepTime(frame, 60);
     for (auto& [k, v] : step.items()) s[k] = v;
     steps.push_back(s);
   }
   ordered_json end = ordered_json::object();
-  end["at"] = frameStart(played.frames - 1, 60);
+  end["at"] = stepTime(played.frames - 1, 60);
   end["expect"] = expect;
   steps.push_back(end);
   run["steps"] = steps;
   out.run = run;
-  (void)vecJson;
   return out;
 }
 

@@ -93,6 +93,7 @@ Vec3 aimOf(const SceneObject& o) {
 
 LevelPoints readPoints(World& world, const Goal& goal) {
   LevelPoints lp;
+  lp.usableTags.insert("Usable");  // the player framework's use action takes what carries it
   const SceneObject* player = findPlayerObject(world);
   const SceneObject* view = world.mainCamera();
   std::vector<SceneObject*> all;
@@ -111,7 +112,7 @@ LevelPoints readPoints(World& world, const Goal& goal) {
       }
       for (const TagUse& t : info.tags) {
         if (t.role == TagRole::Counts) lp.counters.push_back({o->id(), info.name, t.tag});
-        if ((t.role == TagRole::ActsOn || t.role == TagRole::Carries) && t.tag != "Player") lp.usableTags.insert(t.tag);
+        if (t.role == TagRole::ActsOn) lp.usableTags.insert(t.tag);
       }
       for (const LockRow& row : kLockRows)
         if (info.field(row.locked) && info.field(row.name) && valueOf(*c, row.locked) == true)
@@ -167,6 +168,9 @@ LevelPoints readPoints(World& world, const Goal& goal) {
             if (k.name == l.keyName) reach(k.id, d + 1);
     }
   };
+  for (const Counting& c : lp.counters)
+    for (const std::string& id : tagged[c.tag])
+      if (const SceneObject* o = world.findById(id); o && o->active()) lp.taggedAtStart[c.tag].push_back(id);
   for (const std::string& id : goal.objects()) reach(id, 0);
   if (goal.kind == Goal::Kind::Stored || goal.kind == Goal::Kind::Scene)
     for (SceneObject* o : all)

@@ -63,8 +63,9 @@ struct LevelPoints {
   std::vector<KeyItem> keys;
   // Objects whose solid collider something may take away (switched, moved, removed, a door).
   std::set<std::string> opening;
-  std::set<std::string> usableTags;  // the tags a ray of the level or the use action acts on
+  std::set<std::string> usableTags;  // the tags a ray of the level acts on, and the use action's "Usable"
   std::map<std::string, int> switches;  // how many public switches (booleans) the components of an object have
+  std::map<std::string, std::vector<std::string>> taggedAtStart;  // the active objects of each counted tag
 
   bool relevant(const std::string& id) const { return depth.count(id) > 0; }
   int depthOf(const std::string& id) const {

@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
   playtest->add_option("--write", playtestArgs.write, "write the winning plays to FILE as a scenario that `missionkit run` replays");
   playtest->add_option("--map", playtestArgs.map,
                        "draw each level from above to FILE.png (FILE-LEVEL.png for several): walls, floor, route, objects, blocker");
-  playtest->add_option("-j,--jobs", playtestArgs.jobs, "levels searched at once (default 1)")->check(CLI::Range(1, 1024));
+  playtest->add_option("-j,--jobs", playtestArgs.jobs, "levels searched at once, each in a process of its own (default: the number of cores)")->check(CLI::Range(1, 1024));
   playtest->add_option("--junit", playtestArgs.junit, "write a JUnit XML report to FILE: one test case per level");
   playtest->add_option("--report", playtestArgs.report, "write the outcome as JSON to FILE");
   auto* quietPlaytest = playtest->add_flag("-q,--quiet", playtestArgs.quiet, "no progress, only the summary lines");

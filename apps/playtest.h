@@ -13,7 +13,7 @@ struct PlaytestArgs {
   std::string goal;
   double budget = 10;
   std::string write, map, junit, report;
-  int jobs = 1;
+  int jobs = 0;  // 0: the number of cores
   bool quiet = false, verbose = false;
 };
 

@@ -246,7 +246,7 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
   b.proven = true;
   if (const auto route = routeTo(thin, *spot)) {
     // The narrowest place of the thin way that the player does not fit through.
-    float narrowest = std::numeric_limits<float>::infinity();
+    float narrowest = std::numeric_limits<float>::infinity(), pinch = narrowest;
     std::pair<const SceneObject*, const SceneObject*> sides{nullptr, nullptr};
     Vec3 at{0};
     for (const Vec3& p : along(from_, *route, thin.cell() * 0.5f)) {
@@ -256,8 +256,10 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
       if (near.size() < 2) continue;
       std::partial_sort(near.begin(), near.begin() + 2, near.end(),
                         [](const auto& a, const auto& c) { return a.first < c.first; });
+      // The narrowest pair of sides, and the place on the way closest to both of them.
       const float gap = footprintGap(*near[0].second, *near[1].second);
-      if (gap < narrowest) narrowest = gap, sides = {near[0].second->object, near[1].second->object}, at = p;
+      if (gap < narrowest - 1e-4f) narrowest = gap, sides = {near[0].second->object, near[1].second->object}, pinch = near[0].first + near[1].first, at = p;
+      else if (gap < narrowest + 1e-4f && near[0].first + near[1].first < pinch) pinch = near[0].first + near[1].first, at = p;
     }
     if (sides.first) {
       b.why = fmt::format(

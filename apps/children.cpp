@@ -151,8 +151,8 @@ void writeJunit(OutputFile& out, const std::string& name, const std::vector<Juni
   std::string text;
   for (const JunitSuite& s : suites) {
     tests += s.tests, failures += s.failures, errors += s.errors;
-    text += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", xml(s.name), s.tests,
-                        s.failures, s.errors, s.seconds);
+    text += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", xml(s.name),
+                        s.tests, s.failures, s.errors, s.seconds);
     for (const JunitCase& c : s.cases) {
       text += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\"", xml(c.classname), xml(c.name), c.seconds);
       switch (c.outcome) {
@@ -170,8 +170,8 @@ void writeJunit(OutputFile& out, const std::string& name, const std::vector<Juni
   }
   std::ostream& o = out.stream();
   o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << fmt::format("<testsuites name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", xml(name), tests, failures,
-                   errors, seconds)
+    << fmt::format("<testsuites name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", xml(name), tests,
+                   failures, errors, seconds)
     << text << "</testsuites>\n";
   out.commit();
 }

@@ -37,8 +37,8 @@ std::string readAll(const std::filesystem::path& p);
 
 // One run of this program with some arguments.
 struct Child {
-  std::vector<std::string> args;   // after the program's own path
-  std::filesystem::path output;    // a new file for its standard output and error
+  std::vector<std::string> args;  // after the program's own path
+  std::filesystem::path output;   // a new file for its standard output and error
   // How it went, once it is over.
   pid_t pid = -1;
   std::chrono::steady_clock::time_point began;

@@ -314,14 +314,20 @@ int main(int argc, char** argv) {
       app.add_subcommand("playtest", "play each level of a game with a player's inputs only: win it, or name what stops it");
   playtest->add_option("GAME", playtestArgs.game, "game file")->required();
   playtest->add_option("--scene", playtestArgs.scenes, "only this level (again for more); default: every level of the game");
-  playtest->add_option("--goal", playtestArgs.goal,
-                       "what winning is instead of the level's end: removed:ID, shown:ID, stored:KEY, stored:KEY=N or scene:NAME");
+  playtest->add_option(
+      "--goal", playtestArgs.goal,
+      "what winning is instead of the level's end: removed:ID, shown:ID, stored:KEY, stored:KEY=N or scene:NAME");
   playtest->add_option("--budget", playtestArgs.budget, "the search's work for each level, in seconds (default 10)")
       ->check(CLI::Range(0.01, 86400.0));
-  playtest->add_option("--write", playtestArgs.write, "write the winning plays to FILE as a scenario that `missionkit run` replays");
-  playtest->add_option("--map", playtestArgs.map,
-                       "draw each level from above to FILE.png (FILE-LEVEL.png for several): walls, floor, route, objects, blocker");
-  playtest->add_option("-j,--jobs", playtestArgs.jobs, "levels searched at once, each in a process of its own (default: the number of cores)")->check(CLI::Range(1, 1024));
+  playtest->add_option("--write", playtestArgs.write,
+                       "write the winning plays to FILE as a scenario that `missionkit run` replays");
+  playtest->add_option(
+      "--map", playtestArgs.map,
+      "draw each level from above to FILE.png (FILE-LEVEL.png for several): walls, floor, route, objects, blocker");
+  playtest
+      ->add_option("-j,--jobs", playtestArgs.jobs,
+                   "levels searched at once, each in a process of its own (default: the number of cores)")
+      ->check(CLI::Range(1, 1024));
   playtest->add_option("--junit", playtestArgs.junit, "write a JUnit XML report to FILE: one test case per level");
   playtest->add_option("--report", playtestArgs.report, "write the outcome as JSON to FILE");
   auto* quietPlaytest = playtest->add_flag("-q,--quiet", playtestArgs.quiet, "no progress, only the summary lines");

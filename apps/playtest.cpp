@@ -54,14 +54,16 @@ ordered_json levelReport(const LevelOutcome& o) {
   l["scene"] = o.scene;
   l["goal"] = o.goal.words();
   l["won"] = r.won;
-  const std::string found = fmt::format("{} plays, {:.0f}k frames, {:.2f} s", r.plays, static_cast<double>(r.frames) / 1000, r.seconds);
+  const std::string found =
+      fmt::format("{} plays, {:.0f}k frames, {:.2f} s", r.plays, static_cast<double>(r.frames) / 1000, r.seconds);
   if (r.won) {
     l["seconds"] = o.playSeconds;
     l["actions"] = r.plan.size();
     l["summary"] = fmt::format("WON      {}: {} in {:.1f} s of play, {} action{} ({})", o.scene, o.goal.words(), o.playSeconds,
                                r.plan.size(), r.plan.size() == 1 ? "" : "s", found);
   } else {
-    l["blocker"] = {{"objective", o.blocker.objective}, {"why", o.blocker.why}, {"proven", o.blocker.proven}, {"object", o.blocker.object}};
+    l["blocker"] = {
+        {"objective", o.blocker.objective}, {"why", o.blocker.why}, {"proven", o.blocker.proven}, {"object", o.blocker.object}};
     l["summary"] = fmt::format("NOT WON  {}: {} ({})", o.scene, o.blocker.words(), found);
   }
   ordered_json plan = ordered_json::array();
@@ -83,8 +85,13 @@ ordered_json levelError(const std::string& scene, const std::string& why) {
 void junit(OutputFile& out, const std::string& game, const std::vector<ordered_json>& levels, double seconds) {
   JunitSuite suite{game, 0, 0, 0, seconds, {}};
   for (const ordered_json& l : levels) {
-    JunitCase c{"playtest." + fs::path(game).parent_path().filename().string(), l["scene"], l.value("searchSeconds", 0.0),
-                JunitCase::Outcome::Passed, "", "", ""};
+    JunitCase c{"playtest." + fs::path(game).parent_path().filename().string(),
+                l["scene"],
+                l.value("searchSeconds", 0.0),
+                JunitCase::Outcome::Passed,
+                "",
+                "",
+                ""};
     ++suite.tests;
     if (l.contains("error")) {
       c.outcome = JunitCase::Outcome::Error;
@@ -112,9 +119,11 @@ int runPlaytest(const PlaytestArgs& a) {
   for (const std::string& s : scenes)
     if (game->indexOf(s) < 0) throw InputError(a.game, "", fmt::format("the game has no scene '{}'", s));
   if (scenes.empty())
-    throw InputError(a.game, "", "the game has no level (a scene with a player and a level end): name one with --scene and --goal");
+    throw InputError(a.game, "",
+                     "the game has no level (a scene with a player and a level end): name one with --scene and --goal");
 #ifndef MK_PNG
-  if (!a.map.empty()) throw InputError("--map", "", "this missionkit was built without stb (libstb-dev), which writes the map's PNG");
+  if (!a.map.empty())
+    throw InputError("--map", "", "this missionkit was built without stb (libstb-dev), which writes the map's PNG");
 #endif
   // Every output checked before any level is played, never one of the game's files nor another output.
   std::vector<fs::path> taken{game->file};
@@ -148,10 +157,12 @@ int runPlaytest(const PlaytestArgs& a) {
     for (; shown < levels.size() && levels[shown]; ++shown) {
       std::cout << escapedForTerminal((*levels[shown])["summary"].get<std::string>()) << "\n";
       if (a.verbose)
-        for (const auto& step : (*levels[shown])["plan"]) std::cout << "  " << escapedForTerminal(step.get<std::string>()) << "\n";
+        for (const auto& step : (*levels[shown])["plan"])
+          std::cout << "  " << escapedForTerminal(step.get<std::string>()) << "\n";
     }
     if (live && done < scenes.size())
-      std::cout << fmt::format("[{}/{} levels] {} won, {} not won, {} errors", done, scenes.size(), won, notWon, errors) << std::flush;
+      std::cout << fmt::format("[{}/{} levels] {} won, {} not won, {} errors", done, scenes.size(), won, notWon, errors)
+                << std::flush;
   };
   const auto began = Clock::now();
   if (jobs <= 1) {
@@ -161,7 +172,8 @@ int runPlaytest(const PlaytestArgs& a) {
     options.picture = !a.map.empty();
     if (a.verbose) options.search.note = [](const std::string& line) { std::cout << escapedForTerminal(line) << "\n"; };
     for (std::size_t i = 0; i < scenes.size(); ++i) {
-      if (live) std::cout << fmt::format("\r\033[K[{}/{} levels] {}: searching...", i + 1, scenes.size(), scenes[i]) << std::flush;
+      if (live)
+        std::cout << fmt::format("\r\033[K[{}/{} levels] {}: searching...", i + 1, scenes.size(), scenes[i]) << std::flush;
       const LevelOutcome o = playtestLevel(game, scenes[i], options);
 #ifdef MK_PNG
       if (maps[i]) {
@@ -179,8 +191,9 @@ int runPlaytest(const PlaytestArgs& a) {
     for (std::size_t i = 0; i < scenes.size(); ++i) {
       reports[i] = scratch / fmt::format("{}.json", i);
       Child& c = children[i];
-      c.args = {"playtest", a.game, "--scene", scenes[i], "-j", "1", "-q", "--budget", fmt::format("{}", a.budget), "--report",
-                reports[i].string()};
+      c.args = {
+          "playtest",         a.game, "--scene", scenes[i], "-j", "1", "-q", "--budget", fmt::format("{}", a.budget), "--report",
+          reports[i].string()};
       if (!a.goal.empty()) c.args.insert(c.args.end(), {"--goal", a.goal});
       if (maps[i]) {
         c.args.insert(c.args.end(), {"--map", maps[i]->target().string()});
@@ -194,8 +207,7 @@ int runPlaytest(const PlaytestArgs& a) {
       const int code = c.exitCode();
       if ((code == 0 || code == 1) && r.is_object() && r.contains("levels") && r["levels"].size() == 1)
         over(i, ordered_json::parse(r["levels"][0].dump()));
-      else
-        over(i, levelError(scenes[i], c.errorLines()));
+      else over(i, levelError(scenes[i], c.errorLines()));
     });
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();

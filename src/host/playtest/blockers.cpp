@@ -34,8 +34,7 @@ std::string named(const SceneObject& o) {
 
 std::string list(const std::vector<std::string>& ids) {
   std::string out;
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    out += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + quoted(ids[i]);
+  for (std::size_t i = 0; i < ids.size(); ++i) out += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + quoted(ids[i]);
   return out;
 }
 
@@ -92,7 +91,10 @@ class Explaining {
   std::optional<Blocker> way(const SceneObject& o, Approach approach, int depth);
   std::optional<Blocker> through(const SceneObject& gate, const SceneObject& target, int depth);
   std::optional<Spot> spotOf(const SceneObject& o, Approach approach) const;
-  std::optional<Route> routeTo(const Ground& g, const Spot& s) const { return g.route(from_, [&](int c) { return s.accepts(g, c); }, [&](Vec3 p) { return s.guess(p); }); }
+  std::optional<Route> routeTo(const Ground& g, const Spot& s) const {
+    return g.route(
+        from_, [&](int c) { return s.accepts(g, c); }, [&](Vec3 p) { return s.guess(p); });
+  }
   Ground ground(const GroundOptions& o, const Spot& s) const { return Ground(w_, walker_, player_, {from_, s.aim}, o); }
   bool pointed(const std::string& id) const {
     return std::any_of(points_.points.begin(), points_.points.end(), [&](const Point& p) { return p.id == id; });
@@ -158,8 +160,8 @@ std::optional<Blocker> Explaining::shown(const SceneObject& o, int depth) {
     Blocker b;
     b.objective = fmt::format("show {}", named(o));
     b.why = hidden == &o ? fmt::format("{} starts hidden and nothing in the level names it, so nothing shows it", quoted(o.id()))
-                         : fmt::format("{} lies under {}, which starts hidden and which nothing in the level names", quoted(o.id()),
-                                       quoted(hidden->id()));
+                         : fmt::format("{} lies under {}, which starts hidden and which nothing in the level names",
+                                       quoted(o.id()), quoted(hidden->id()));
     b.proven = true;
     b.object = o.id();
     b.marks.push_back(aimOf(o));
@@ -254,11 +256,11 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
       std::vector<std::pair<float, const GroundSolid*>> near;
       for (const GroundSolid& s : opened.solids()) near.push_back({footprintDistance(p, s), &s});
       if (near.size() < 2) continue;
-      std::partial_sort(near.begin(), near.begin() + 2, near.end(),
-                        [](const auto& a, const auto& c) { return a.first < c.first; });
+      std::partial_sort(near.begin(), near.begin() + 2, near.end(), [](const auto& a, const auto& c) { return a.first < c.first; });
       // The narrowest pair of sides, and the place on the way closest to both of them.
       const float gap = footprintGap(*near[0].second, *near[1].second);
-      if (gap < narrowest - 1e-4f) narrowest = gap, sides = {near[0].second->object, near[1].second->object}, pinch = near[0].first + near[1].first, at = p;
+      if (gap < narrowest - 1e-4f)
+        narrowest = gap, sides = {near[0].second->object, near[1].second->object}, pinch = near[0].first + near[1].first, at = p;
       else if (gap < narrowest + 1e-4f && near[0].first + near[1].first < pinch) pinch = near[0].first + near[1].first, at = p;
     }
     if (sides.first) {
@@ -285,10 +287,12 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
       }
     }
   }
-  b.why = walls.empty() ? fmt::format("{} lies where the player cannot get from the start: there is no floor to walk there on", quoted(o.id()))
-                        : fmt::format("{} lies where the player cannot get from the start: {} close it off, and nothing in the level "
-                                      "opens a way",
-                                      quoted(o.id()), list(walls));
+  b.why = walls.empty() ? fmt::format("{} lies where the player cannot get from the start: there is no floor to walk there on",
+                                      quoted(o.id()))
+                        : fmt::format(
+                              "{} lies where the player cannot get from the start: {} close it off, and nothing in the level "
+                              "opens a way",
+                              quoted(o.id()), list(walls));
   return b;
 }
 
@@ -305,13 +309,15 @@ std::optional<Blocker> Explaining::through(const SceneObject& gate, const SceneO
       if (k.name == l.keyName)
         if (const SceneObject* o = w_.findById(k.id)) keys.push_back(o);
     if (p && p->hasKey(l.keyName)) {
-      b.why = fmt::format("the door {} stands in the way, and the player carries its key '{}': it was not opened", named(gate), l.keyName);
+      b.why = fmt::format("the door {} stands in the way, and the player carries its key '{}': it was not opened", named(gate),
+                          l.keyName);
       return b;
     }
     if (keys.empty()) {
-      b.why = fmt::format("the door {} is locked until the player carries a key named '{}', and the level holds no such key "
-                          "(a KeyPickup's itemName must be exactly '{}')",
-                          named(gate), l.keyName, l.keyName);
+      b.why = fmt::format(
+          "the door {} is locked until the player carries a key named '{}', and the level holds no such key "
+          "(a KeyPickup's itemName must be exactly '{}')",
+          named(gate), l.keyName, l.keyName);
       b.proven = true;
       return b;
     }

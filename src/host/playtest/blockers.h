@@ -17,11 +17,11 @@ namespace mk {
 class World;
 
 struct Blocker {
-  std::string objective;  // "reach 'exit' (EndLevel)"
-  std::string why;        // what stops it
-  bool proven = false;    // the ground shows there is no way, whatever else is tried
-  bool found = true;      // a reason was found (false: every object on the way can be reached)
-  std::string object;     // the object at fault, marked on the map
+  std::string objective;    // "reach 'exit' (EndLevel)"
+  std::string why;          // what stops it
+  bool proven = false;      // the ground shows there is no way, whatever else is tried
+  bool found = true;        // a reason was found (false: every object on the way can be reached)
+  std::string object;       // the object at fault, marked on the map
   std::vector<Vec3> marks;  // places to mark on the map (a narrow gap, an unreachable key)
 
   // The sentence for the summary line: "not found within the budget: ..." or "cannot be won: ...".

@@ -16,13 +16,13 @@ std::string Goal::words() const {
   switch (kind) {
     case Kind::LevelEnd: {
       std::string list;
-      for (std::size_t i = 0; i < ends.size(); ++i)
-        list += fmt::format("{}'{}' ({})", i ? ", " : "", ends[i], endClasses[i]);
+      for (std::size_t i = 0; i < ends.size(); ++i) list += fmt::format("{}'{}' ({})", i ? ", " : "", ends[i], endClasses[i]);
       return "the level's end: " + list;
     }
     case Kind::Removed: return fmt::format("'{}' removed", name);
     case Kind::Shown: return fmt::format("'{}' shown", name);
-    case Kind::Stored: return value ? fmt::format("the stored \"{}\" at {}", name, *value) : fmt::format("the stored \"{}\" written", name);
+    case Kind::Stored:
+      return value ? fmt::format("the stored \"{}\" at {}", name, *value) : fmt::format("the stored \"{}\" written", name);
     case Kind::Scene: return fmt::format("the scene '{}' loaded", name);
   }
   return {};
@@ -50,9 +50,10 @@ Goal readGoal(World& world, const std::string& spec, const std::string& where) {
         }
     });
     if (g.ends.empty())
-      fail(fmt::format("scene '{}' has no level end (no level end trigger, unlock trigger or level-complete panel): name "
-                       "what winning it is with --goal",
-                       g.level));
+      fail(
+          fmt::format("scene '{}' has no level end (no level end trigger, unlock trigger or level-complete panel): name "
+                      "what winning it is with --goal",
+                      g.level));
     return g;
   }
   const auto colon = spec.find(':');
@@ -106,7 +107,8 @@ bool reached(const Goal& g, World& world, const FrameEvents& events) {
     }
     case Goal::Kind::Stored:
       for (const FrameEvent& e : events)
-        if (const auto* w = std::get_if<StoreWritten>(&e); w && w->key == g.name && (!g.value || w->value == *g.value)) return true;
+        if (const auto* w = std::get_if<StoreWritten>(&e); w && w->key == g.name && (!g.value || w->value == *g.value))
+          return true;
       return false;
     case Goal::Kind::Scene: return world.activeSceneName() == g.name;
   }

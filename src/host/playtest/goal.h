@@ -18,11 +18,11 @@ class World;
 struct Goal {
   enum class Kind { LevelEnd, Removed, Shown, Stored, Scene };
   Kind kind = Kind::LevelEnd;
-  std::string level;              // the scene played
-  std::string name;               // Removed and Shown: the object; Stored: the key; Scene: the scene
-  std::optional<int> value;       // Stored: the value to reach; none: any write
-  std::vector<std::string> ends;  // LevelEnd: the objects that carry an end component, in scene order
-  std::set<std::string> keys;     // LevelEnd: the stored keys those components write
+  std::string level;                    // the scene played
+  std::string name;                     // Removed and Shown: the object; Stored: the key; Scene: the scene
+  std::optional<int> value;             // Stored: the value to reach; none: any write
+  std::vector<std::string> ends;        // LevelEnd: the objects that carry an end component, in scene order
+  std::set<std::string> keys;           // LevelEnd: the stored keys those components write
   std::vector<std::string> endClasses;  // LevelEnd: the end components' classes, beside `ends`
   std::vector<std::string> panels;      // LevelEnd: the ends without a volume, hidden at the start (shown at the end)
 

@@ -105,7 +105,8 @@ float GroundSolid::top() const { return centre.y + reachAlong(axes, half, Vec3{0
 
 GroundSolid solidOf(const SceneObject& o) {
   const Collider& c = *o.collider();
-  if (c.shape() == Shape::Box) return {o.position() + o.rotation() * c.center(), glm::mat3_cast(o.rotation()), c.size() * 0.5f, &o};
+  if (c.shape() == Shape::Box)
+    return {o.position() + o.rotation() * c.center(), glm::mat3_cast(o.rotation()), c.size() * 0.5f, &o};
   const Bounds b = worldBounds(c);
   return {b.center, glm::mat3(1.0f), b.size * 0.5f, &o};
 }
@@ -221,7 +222,8 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
   blockedBy_.assign(static_cast<std::size_t>(nx_) * nz_, nullptr);
   // A level with no floor under the walker walks on the plane it stands on, as walking does.
   const Vec3 standing = around.empty() ? Vec3{0} : around.front();
-  const bool floored = std::any_of(floors.begin(), floors.end(), [&](const GroundSolid& f) { return footprintDistance(standing, f) == 0; });
+  const bool floored =
+      std::any_of(floors.begin(), floors.end(), [&](const GroundSolid& f) { return footprintDistance(standing, f) == 0; });
   floor_.assign(blockedBy_.size(), floored ? 0 : 1);
   auto index = [](const std::vector<float>& v, float x) {
     return static_cast<int>(std::upper_bound(v.begin(), v.end(), x) - v.begin()) - 1;

@@ -62,7 +62,7 @@ class Ground {
 
   int width() const { return nx_; }
   int depth() const { return nz_; }
-  float cell() const { return cell_; }  // the widest a cell is
+  float cell() const { return cell_; }                          // the widest a cell is
   glm::vec2 low() const { return {xs_.front(), zs_.front()}; }  // the grid's corners (x, z)
   glm::vec2 high() const { return {xs_.back(), zs_.back()}; }
   int cellAt(Vec3 p) const;  // -1 outside the grid

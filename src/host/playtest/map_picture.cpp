@@ -136,7 +136,8 @@ class Canvas {
   // Text on a pale box, for a label over the level.
   void label(float x, float y, const std::string& s, Rgba c) {
     const float w = textWidth(s, 1.5f);
-    rect(static_cast<int>(x - 2), static_cast<int>(y - 2), static_cast<int>(x + w + 2), static_cast<int>(y + 12), Rgba{255, 255, 255, 190});
+    rect(static_cast<int>(x - 2), static_cast<int>(y - 2), static_cast<int>(x + w + 2), static_cast<int>(y + 12),
+         Rgba{255, 255, 255, 190});
     text(x, y, s, 1.5f, c);
   }
 
@@ -178,9 +179,15 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
     Rgba colour;
     const char* text;
   };
-  const Entry entries[] = {{kReached, "floor reached"}, {kUnreached, "floor not reached"}, {kTooClose, "too close for the player"},
-                           {kWall, "wall"},         {kVolumeEdge, "trigger volume"},     {kGoal, "goal / start"},
-                           {kUse, "to use"},        {kEnemy, "enemy"},                   {kRoute, "route tried"},
+  const Entry entries[] = {{kReached, "floor reached"},
+                           {kUnreached, "floor not reached"},
+                           {kTooClose, "too close for the player"},
+                           {kWall, "wall"},
+                           {kVolumeEdge, "trigger volume"},
+                           {kGoal, "goal / start"},
+                           {kUse, "to use"},
+                           {kEnemy, "enemy"},
+                           {kRoute, "route tried"},
                            {kBlocker, "blocker"}};
   int rows = 1;
   for (float x = 8; const Entry& en : entries) {

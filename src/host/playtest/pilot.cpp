@@ -24,13 +24,13 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kHoldUse = 0.3;       // seconds "Use" is held at a point
-constexpr double kFireLongest = 8;     // an enemy still standing after this is given up
-constexpr double kWaitShown = 15;      // the longest the player waits at a point for it to be shown
-constexpr double kShortDwell = 0.5;    // the stay at a point that leads nowhere known
-constexpr double kAfterEffect = 0.2;   // the stay after a point did something
-constexpr double kSettleLongest = 3;   // the longest wait for what was used to come to rest
-constexpr double kRetryAfter = 0.4;    // a walk held by a collider is planned again after this
+constexpr double kHoldUse = 0.3;      // seconds "Use" is held at a point
+constexpr double kFireLongest = 8;    // an enemy still standing after this is given up
+constexpr double kWaitShown = 15;     // the longest the player waits at a point for it to be shown
+constexpr double kShortDwell = 0.5;   // the stay at a point that leads nowhere known
+constexpr double kAfterEffect = 0.2;  // the stay after a point did something
+constexpr double kSettleLongest = 3;  // the longest wait for what was used to come to rest
+constexpr double kRetryAfter = 0.4;   // a walk held by a collider is planned again after this
 constexpr int kRetries = 3;
 constexpr int kTrailEvery = 6;  // frames between the places of the trail
 constexpr float kArrived = 1e-3f;
@@ -67,9 +67,7 @@ bool insideBox(Vec3 p, const GroundSolid& s) {
   return true;
 }
 
-nlohmann::ordered_json vec(Vec3 v) {
-  return nlohmann::ordered_json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z)});
-}
+nlohmann::ordered_json vec(Vec3 v) { return nlohmann::ordered_json::array({floatJson(v.x), floatJson(v.y), floatJson(v.z)}); }
 
 // What a ray from the view meets before the target: every solid and trigger of the scene but the
 // target's own, the player's and the triggers the eye stands in.
@@ -86,12 +84,12 @@ struct Sight {
 Sight sightOf(World& w, const SceneObject* player, const SceneObject* target, bool triggersStop) {
   Sight s{groundSolids(w, player), target};
   if (triggersStop)
-  forEachActiveInTrees(w.roots(), [&](SceneObject& o) {
-    const Collider* c = o.collider();
-    if (c && c->enabled() && c->trigger() && !under(&o, player) && w.game().flag("queriesHitTriggers", true) &&
-        o.layer() != Layer::IgnoreRaycast)
-      s.boxes.push_back(solidOf(o));
-  });
+    forEachActiveInTrees(w.roots(), [&](SceneObject& o) {
+      const Collider* c = o.collider();
+      if (c && c->enabled() && c->trigger() && !under(&o, player) && w.game().flag("queriesHitTriggers", true) &&
+          o.layer() != Layer::IgnoreRaycast)
+        s.boxes.push_back(solidOf(o));
+    });
   std::erase_if(s.boxes, [](const GroundSolid& b) { return b.object->layer() == Layer::IgnoreRaycast; });
   return s;
 }
@@ -212,8 +210,11 @@ bool Pilot::plan(World& w, std::vector<Step>& steps) {
       return false;
     }
     auto guess = [&](Vec3 p) { return footprintDistance(p, volume); };
-    route = ground.route(from, [&](int c) { return footprintDistance(ground.centreOf(c), volume) == 0; }, guess);
-    if (!route) route = ground.route(from, [&](int c) { return ground.touches(ground.centreOf(c), volume); }, guess);
+    route = ground.route(
+        from, [&](int c) { return footprintDistance(ground.centreOf(c), volume) == 0; }, guess);
+    if (!route)
+      route = ground.route(
+          from, [&](int c) { return ground.touches(ground.centreOf(c), volume); }, guess);
   } else if (action().approach == Approach::Use || action().approach == Approach::Fire) {
     const Vec3 aim = aimOf(*target);
     const SceneObject* view = w.mainCamera();
@@ -360,7 +361,8 @@ std::vector<Step> Pilot::input(World& w) {
         const double longest = points_.relevant(action().target) && p ? std::max<double>(p->dwell, kShortDwell) : kShortDwell;
         // What was used (a door, say) comes to rest before the next way is planned past it.
         const bool settled = !poseMoved_ || elapsed() >= framesOf(kSettleLongest, fps_);
-        if (settled && ((effectAt_ >= 0 && frame_ - effectAt_ >= framesOf(kAfterEffect, fps_)) || elapsed() >= framesOf(longest, fps_)))
+        if (settled &&
+            ((effectAt_ >= 0 && frame_ - effectAt_ >= framesOf(kAfterEffect, fps_)) || elapsed() >= framesOf(longest, fps_)))
           actionDone();
         break;
       }
@@ -488,7 +490,8 @@ FactWatch::FactWatch(World& w, const LevelPoints& points, const Goal& goal) {
     e.object = ObjectRef(o);
     for (const auto& c : o->components())
       for (const FieldInfo& f : c->classInfo().fields)
-        if (f.type == &fieldtypes::boolean && f.visibility == Visibility::Public) e.switches.push_back(static_cast<const bool*>(f.address(*c)));
+        if (f.type == &fieldtypes::boolean && f.visibility == Visibility::Public)
+          e.switches.push_back(static_cast<const bool*>(f.address(*c)));
     entries_.push_back(std::move(e));
   }
   player_ = ObjectRef(findPlayerObject(w));

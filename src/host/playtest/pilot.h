@@ -44,29 +44,29 @@ struct ActionFailure {
 };
 
 struct PlayOptions {
-  float speed = 5;     // the player's walk, units per second
-  double probe = 8;    // seconds stood still after the last action, to see what it led to
-  double longest = 900;  // no play lasts longer (seconds of real time)
-  double epilogue = 0;   // seconds played on after a win, until another scene is loaded
+  float speed = 5;                 // the player's walk, units per second
+  double probe = 8;                // seconds stood still after the last action, to see what it led to
+  double longest = 900;            // no play lasts longer (seconds of real time)
+  double epilogue = 0;             // seconds played on after a win, until another scene is loaded
   std::vector<std::string> watch;  // objects whose first showing a play notes (Played::firstShown)
 };
 
 // What one play of a plan did.
 struct Played {
   bool won = false;
-  bool dead = false;                 // the level froze without being won (a mission-failed panel)
+  bool dead = false;                   // the level froze without being won (a mission-failed panel)
   std::vector<std::string> deadShown;  // what was shown as it froze
-  long endFrame = 0;                 // the frame it was won, froze or the play ended in
-  long planEndFrame = 0;             // the frame its last action was done in
-  std::size_t done = 0;              // actions done
+  long endFrame = 0;                   // the frame it was won, froze or the play ended in
+  long planEndFrame = 0;               // the frame its last action was done in
+  std::size_t done = 0;                // actions done
   std::optional<ActionFailure> failure;
   std::vector<std::pair<long, nlohmann::ordered_json>> steps;  // the player's inputs, at their frames
-  std::vector<Vec3> trail;           // where the player went, a place every few frames
-  std::vector<long> actionEnds;      // the frame each action done was over in
+  std::vector<Vec3> trail;                                     // where the player went, a place every few frames
+  std::vector<long> actionEnds;                                // the frame each action done was over in
   long frames = 0;
   std::map<std::string, long> firstShown;  // the frame each watched object was first active in
-  std::vector<int> facts;  // as the play ended (FactWatch)
-  int progress = 0;        // the changes of the facts seen along the play
+  std::vector<int> facts;                  // as the play ended (FactWatch)
+  int progress = 0;                        // the changes of the facts seen along the play
 };
 
 // The state of the level that counts as progress: for every object on the way to the goal, whether

@@ -100,7 +100,8 @@ std::optional<Blocker> explainFreeze(const std::shared_ptr<const Game>& game, co
           if (c->classInfo().name == n.className) found.push_back({n, seconds(*c)});
   });
   if (found.empty()) return std::nullopt;
-  std::stable_sort(found.begin(), found.end(), [](const Shower& a, const Shower& b) { return a.time.has_value() > b.time.has_value(); });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Shower& a, const Shower& b) { return a.time.has_value() > b.time.has_value(); });
   const Shower& first = found.front();
   const auto relaxed = without(*game, out.scene, showers);
   LevelPoints relaxedPoints;
@@ -124,14 +125,16 @@ std::optional<Blocker> explainFreeze(const std::shared_ptr<const Game>& game, co
   const double from = started == r.played.firstShown.end() ? 0 : frameStart(started->second, 60);
   if (first.time) {
     const std::string limit = fmt::format("{:g} s (its {})", first.time->second, first.time->first);
-    b.why = from > 0 ? fmt::format("the quickest way found wins the level {:.1f} s after {} starts counting ({:.1f} s in), and its limit "
-                                   "is {}: it shows '{}' first",
-                                   took - from, who, from, limit, failure)
-                     : fmt::format("the quickest way found wins the level {:.1f} s in, and the time limit {} is {}: it shows '{}' first",
-                                   took, who, limit, failure);
+    b.why = from > 0 ? fmt::format(
+                           "the quickest way found wins the level {:.1f} s after {} starts counting ({:.1f} s in), and its limit "
+                           "is {}: it shows '{}' first",
+                           took - from, who, from, limit, failure)
+                     : fmt::format(
+                           "the quickest way found wins the level {:.1f} s in, and the time limit {} is {}: it shows '{}' first",
+                           took, who, limit, failure);
   } else {
-    b.why = fmt::format("every play found shows '{}' first ({} switches it on); without it the quickest way found takes {:.1f} s", failure,
-                        who, took);
+    b.why = fmt::format("every play found shows '{}' first ({} switches it on); without it the quickest way found takes {:.1f} s",
+                        failure, who, took);
   }
   return b;
 }

@@ -27,10 +27,10 @@ struct LevelOutcome {
   std::string scene;
   Goal goal;
   SearchResult result;
-  Blocker blocker;            // when not won
+  Blocker blocker;             // when not won
   nlohmann::ordered_json run;  // when won: the play as a scenario's run (no "game": the writer adds it)
-  double playSeconds = 0;     // when won: the time a player needs, from the start to the win
-  MapPicture map;  // when asked for
+  double playSeconds = 0;      // when won: the time a player needs, from the start to the win
+  MapPicture map;              // when asked for
 };
 
 // The scenes of a game that are levels: a player, and an end (a level end, unlock or complete panel).

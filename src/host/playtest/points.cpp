@@ -107,7 +107,8 @@ LevelPoints readPoints(World& world, const Goal& goal) {
       for (const FieldInfo& f : info.fields) {
         if (f.visibility != Visibility::Public) continue;
         namedObjects(f, fieldValue(f, f.address(*c)), "", [&](const std::string&, const std::string& id, Naming how) {
-          if (how != Naming::Component && id != o->id() && world.findById(id)) lp.namedBy[id].push_back({o->id(), info.name, f.name});
+          if (how != Naming::Component && id != o->id() && world.findById(id))
+            lp.namedBy[id].push_back({o->id(), info.name, f.name});
         });
       }
       for (const TagUse& t : info.tags) {
@@ -175,15 +176,17 @@ LevelPoints readPoints(World& world, const Goal& goal) {
   if (goal.kind == Goal::Kind::Stored || goal.kind == Goal::Kind::Scene)
     for (SceneObject* o : all)
       for (const auto& c : o->components())
-        if (goal.kind == Goal::Kind::Stored ? std::count(c->classInfo().storedKeys.begin(), c->classInfo().storedKeys.end(), goal.name) > 0
-                                            : endsLevel(c->classInfo()))
+        if (goal.kind == Goal::Kind::Stored
+                ? std::count(c->classInfo().storedKeys.begin(), c->classInfo().storedKeys.end(), goal.name) > 0
+                : endsLevel(c->classInfo()))
           reach(o->id(), 0);
   spread();
   for (SceneObject* o : all) {
     const Collider* col = o->collider();
     if (!col || col->trigger() || o == player) continue;
     bool opens = !o->components().empty() || lp.namedBy.count(o->id());
-    for (const SceneObject* p = o->parent(); p && !opens; p = p->parent()) opens = !p->components().empty() || lp.namedBy.count(p->id());
+    for (const SceneObject* p = o->parent(); p && !opens; p = p->parent())
+      opens = !p->components().empty() || lp.namedBy.count(p->id());
     if (opens) lp.opening.insert(o->id());
   }
   for (const std::string& id : lp.opening) reach(id, 100);
@@ -193,7 +196,8 @@ LevelPoints readPoints(World& world, const Goal& goal) {
     int n = 0;
     if (const SceneObject* o = world.findById(id))
       for (const auto& c : o->components())
-        for (const FieldInfo& f : c->classInfo().fields) n += f.type == &fieldtypes::boolean && f.visibility == Visibility::Public;
+        for (const FieldInfo& f : c->classInfo().fields)
+          n += f.type == &fieldtypes::boolean && f.visibility == Visibility::Public;
     lp.switches[id] = n;
   }
   return lp;

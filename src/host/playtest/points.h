@@ -63,7 +63,7 @@ struct LevelPoints {
   std::vector<KeyItem> keys;
   // Objects whose solid collider something may take away (switched, moved, removed, a door).
   std::set<std::string> opening;
-  std::set<std::string> usableTags;  // the tags a ray of the level acts on, and the use action's "Usable"
+  std::set<std::string> usableTags;     // the tags a ray of the level acts on, and the use action's "Usable"
   std::map<std::string, int> switches;  // how many public switches (booleans) the components of an object have
   std::map<std::string, std::vector<std::string>> taggedAtStart;  // the active objects of each counted tag
 

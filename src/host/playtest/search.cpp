@@ -111,7 +111,10 @@ SearchResult search(const std::shared_ptr<const Game>& game, const Goal& goal, c
       std::string plan;
       for (const Action& a : n->plan) plan += (plan.empty() ? "" : ", ") + a.words();
       const Played& p = n->played;
-      std::string how = p.won ? "won" : p.dead ? "froze" : p.failure ? fmt::format("action {} failed ({})", p.failure->action + 1, static_cast<int>(p.failure->why)) : "ended";
+      std::string how = p.won       ? "won"
+                        : p.dead    ? "froze"
+                        : p.failure ? fmt::format("action {} failed ({})", p.failure->action + 1, static_cast<int>(p.failure->why))
+                                    : "ended";
       options.note(fmt::format("  [{}] {} -> {} at {:.2f} s, progress {}", n->id, plan.empty() ? "(nothing)" : plan, how,
                                p.endFrame / 60.0, n->progress));
     }

@@ -44,9 +44,9 @@ struct SearchResult {
   std::vector<Action> plan;  // the winning plan, or the one that came nearest
   Played played;             // its play
   int progress = 0;
-  bool exhausted = false;    // every plan worth trying was tried before the budget ran out
+  bool exhausted = false;  // every plan worth trying was tried before the budget ran out
   long plays = 0, frames = 0;
-  double seconds = 0;        // wall time
+  double seconds = 0;           // wall time
   std::vector<Tried> failures;  // plans whose last action could not be done, the first of each kind and target
   std::vector<Tried> deaths;    // plans that froze the level (a mission failed), the first few
 };

@@ -68,7 +68,8 @@ std::string writtenPlays(const std::vector<ordered_json>& runs, const std::strin
     return out + "  " + run.substr(2) + "\n";
   }
   out += "  \"runs\": [\n";
-  for (std::size_t i = 0; i < runs.size(); ++i) out += "    " + runText(runs[i], "    ") + (i + 1 < runs.size() ? ",\n" : " ] }\n");
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    out += "    " + runText(runs[i], "    ") + (i + 1 < runs.size() ? ",\n" : " ] }\n");
   return out;
 }
 

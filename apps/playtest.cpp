@@ -27,7 +27,6 @@ namespace mk {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
@@ -203,10 +202,10 @@ int runPlaytest(const PlaytestArgs& a) {
     }
     runChildren(children, jobs, [&](std::size_t i) {
       const Child& c = children[i];
-      const json r = json::parse(readAll(reports[i]), nullptr, false);
+      // Read keeping the order of keys, so that a play written from it is the one a level alone writes.
+      const ordered_json r = ordered_json::parse(readAll(reports[i]), nullptr, false);
       const int code = c.exitCode();
-      if ((code == 0 || code == 1) && r.is_object() && r.contains("levels") && r["levels"].size() == 1)
-        over(i, ordered_json::parse(r["levels"][0].dump()));
+      if ((code == 0 || code == 1) && r.is_object() && r.contains("levels") && r["levels"].size() == 1) over(i, r["levels"][0]);
       else over(i, levelError(scenes[i], c.errorLines()));
     });
   }

@@ -139,7 +139,7 @@ TEST(Playtest, GroundFindsGapsJustWideEnough) {
       mk::World w(game, store, rec);
       w.start("gap");
       w.runFrame();
-      const mk::SceneObject* p = mk::findPlayerObject(w);
+      const mk::SceneObject* p = w.findById("player");
       ASSERT_NE(p, nullptr);
       const mk::Ground g(w, mk::walkerOf(*p), p, {p->position(), {0, 1, 10}});
       const bool found = g.route(
@@ -173,7 +173,8 @@ TEST(Playtest, CommandLine) {
   const auto one = mk::test::missionkit(fmt::format("playtest {} --scene walled_exit -j 1", game));
   EXPECT_NE(notWon.output.find(one.output.substr(0, one.output.find(" (2 plays"))), std::string::npos) << one.output;
 
-  for (const std::string bad : {"playtest nothing.json", "playtest " + game + " --scene nowhere",
+  for (const std::string& bad :
+       std::vector<std::string>{"playtest nothing.json", "playtest " + game + " --scene nowhere",
                                 "playtest " + game + " --goal removed:x", "playtest " + game + " --budget 0"})
     EXPECT_EQ(mk::test::missionkit(bad).code, 2) << bad;
 }

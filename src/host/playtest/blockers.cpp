@@ -5,6 +5,7 @@
 #include "host/playtest/ground.h"
 #include "platform/declare.h"
 #include "platform/player.h"
+#include "platform/weapon.h"
 
 #include <fmt/format.h>
 
@@ -73,7 +74,8 @@ std::vector<Vec3> along(Vec3 from, const Route& r, float stepLength) {
 
 class Explaining {
  public:
-  Explaining(World& w, const Goal& goal, const LevelPoints& points) : w_(w), goal_(goal), points_(points) {
+  Explaining(World& w, const Goal& goal, const LevelPoints& points, const SearchResult& result)
+      : w_(w), goal_(goal), points_(points), result_(result) {
     player_ = findPlayerObject(w);
     from_ = player_ ? player_->position() : Vec3{0};
     walker_ = player_ ? walkerOf(*player_) : Walker{};
@@ -96,18 +98,27 @@ class Explaining {
         from_, [&](int c) { return s.accepts(g, c); }, [&](Vec3 p) { return s.guess(p); });
   }
   Ground ground(const GroundOptions& o, const Spot& s) const { return Ground(w_, walker_, player_, {from_, s.aim}, o); }
+  std::vector<Vec3> wayOf(const Route& r) const {
+    std::vector<Vec3> out{from_};
+    out.insert(out.end(), r.corners.begin(), r.corners.end());
+    return out;
+  }
   bool pointed(const std::string& id) const {
     return std::any_of(points_.points.begin(), points_.points.end(), [&](const Point& p) { return p.id == id; });
   }
 
+  std::optional<Blocker> tried(const SceneObject& o, Approach approach);
+
   World& w_;
   const Goal& goal_;
   const LevelPoints& points_;
+  const SearchResult& result_;
   const SceneObject* player_ = nullptr;
   Vec3 from_{0};
   Walker walker_;
   std::set<const SceneObject*> opening_;
   std::set<std::string> asked_;  // objects explained already on this chain (a loop of namings ends)
+  std::vector<Vec3> way_;        // the last way found past what can open
 };
 
 std::optional<Spot> Explaining::spotOf(const SceneObject& o, Approach approach) const {
@@ -140,8 +151,10 @@ std::optional<Blocker> Explaining::object(const std::string& id, int depth) {
   if (!o) return std::nullopt;  // taken or removed: done
   if (!o->active()) return shown(*o, depth);
   for (const Approach a : {Approach::Enter, Approach::Use, Approach::Fire})
-    if (points_.point(id, a))
+    if (points_.point(id, a)) {
       if (auto b = way(*o, a, depth)) return b;
+      if (auto b = tried(*o, a)) return b;
+    }
   // An object without a point of its own that is counted, switched or named: what it waits for.
   for (const Counting& c : points_.counters)
     if (c.by == id)
@@ -187,13 +200,13 @@ std::optional<Blocker> Explaining::counted(const Counting& c, const SceneObject&
   for (const SceneObject* o : left)
     if (!pointed(o->id())) untakeable.push_back(o->id());
   Blocker b;
-  b.objective = fmt::format("take every object tagged \"{}\", which the counter '{}' ({}) counts before it shows {}", c.tag, c.by,
-                            c.className, quoted(target.id()));
+  b.objective = fmt::format("take every object tagged \"{}\" (once none is left, the counter '{}' shows {})", c.tag, c.by,
+                            quoted(target.id()));
   if (!untakeable.empty()) {
     auto it = points_.taggedAtStart.find(c.tag);
     const std::size_t all = std::max(left.size(), it == points_.taggedAtStart.end() ? 0 : it->second.size());
     b.why = fmt::format(
-        "the counter '{}' ({}) needs {} (every active object tagged \"{}\" taken), and the level holds {} the player can take: "
+        "the counter '{}' ({}) needs {} taken (every active object tagged \"{}\"), the level holds {} the player can take: "
         "nothing takes {} (no pickup on {}, and no ray of the player's view or use action acts on \"{}\")",
         c.by, c.className, all, c.tag, all - untakeable.size(), list(untakeable), untakeable.size() == 1 ? "it" : "them", c.tag);
     b.proven = true;
@@ -231,12 +244,14 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
   open.without = opening_;
   const Ground opened = ground(open, *spot);
   if (const auto route = routeTo(opened, *spot)) {
+    way_ = wayOf(*route);
     for (const Vec3& p : along(from_, *route, now.cell() * 0.5f))
       if (const SceneObject* gate = now.blocker(now.cellAt(p)); gate && opening_.count(gate))
         for (const SceneObject* g = gate; g; g = g->parent())
           if (points_.opening.count(g->id()) && (!g->parent() || !points_.opening.count(g->parent()->id()))) {
             if (auto inner = through(*g, o, depth)) {
               inner->objective = b.objective;
+              if (inner->way.empty()) inner->way = way_;
               return inner;
             }
             break;
@@ -247,6 +262,7 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
   const Ground thin = ground(open, *spot);
   b.proven = true;
   if (const auto route = routeTo(thin, *spot)) {
+    b.way = wayOf(*route);
     // The narrowest place of the thin way that the player does not fit through.
     float narrowest = std::numeric_limits<float>::infinity(), pinch = narrowest;
     std::pair<const SceneObject*, const SceneObject*> sides{nullptr, nullptr};
@@ -351,6 +367,43 @@ std::optional<Blocker> Explaining::through(const SceneObject& gate, const SceneO
   return b;
 }
 
+// The way to it is clear: what became of the plays that went for it.
+std::optional<Blocker> Explaining::tried(const SceneObject& o, Approach approach) {
+  Blocker b;
+  b.objective = fmt::format("{} {}", approachName(approach), named(o));
+  b.object = o.id();
+  b.marks.push_back(aimOf(o));
+  if (approach == Approach::Fire && !std::any_of(w_.scene().ordered().begin(), w_.scene().ordered().end(),
+                                                 [](const Component* c) { return dynamic_cast<const Weapon*>(c); })) {
+    b.why = fmt::format(
+        "the player has nothing to shoot it with: the level holds no Weapon (the player framework's weapon, which "
+        "fires while \"Fire\" is held)");
+    b.proven = true;
+    return b;
+  }
+  for (const Tried& t : result_.failures) {
+    const ActionFailure& f = *t.played.failure;
+    if (f.action >= t.plan.size() || t.plan[f.action].target != o.id() || t.plan[f.action].approach != approach) continue;
+    switch (f.why) {
+      case ActionFailure::Why::Stopped:
+        b.why = fmt::format("walking there, the player was held by {} at {}, and the way round it was held too",
+                            f.by.empty() ? std::string("a collider") : quoted(f.by), place(f.at));
+        b.marks.push_back(f.at);
+        return b;
+      case ActionFailure::Why::Standing:
+        b.why = fmt::format(
+            "it still stood after {} s of fire from where the player could see it: the shots do not reach it or "
+            "do not hurt it enough",
+            8);
+        return b;
+      case ActionFailure::Why::Gone: b.why = "it was gone, or not yet shown, each time the player came for it"; return b;
+      case ActionFailure::Why::NoWay:
+      case ActionFailure::Why::OutOfReach: break;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string Blocker::words() const {
@@ -358,8 +411,8 @@ std::string Blocker::words() const {
                      objective, why);
 }
 
-Blocker explain(World& world, const Goal& goal, const LevelPoints& points, const SearchResult&) {
-  return Explaining(world, goal, points).goal();
+Blocker explain(World& world, const Goal& goal, const LevelPoints& points, const SearchResult& result) {
+  return Explaining(world, goal, points, result).goal();
 }
 
 }  // namespace mk

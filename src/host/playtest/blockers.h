@@ -23,6 +23,7 @@ struct Blocker {
   bool found = true;        // a reason was found (false: every object on the way can be reached)
   std::string object;       // the object at fault, marked on the map
   std::vector<Vec3> marks;  // places to mark on the map (a narrow gap, an unreachable key)
+  std::vector<Vec3> way;    // the way the player would take if what stands in it were not there
 
   // The sentence for the summary line: "not found within the budget: ..." or "cannot be won: ...".
   std::string words() const;

@@ -181,9 +181,11 @@ bool axisAligned(const GroundSolid& s) {
 
 Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, const std::vector<Vec3>& around,
                const GroundOptions& options)
+    : Ground(groundSolids(world, ignore, options.without), walker, around, options) {}
+
+Ground::Ground(std::vector<GroundSolid> all, const Walker& walker, const std::vector<Vec3>& around, const GroundOptions& options)
     : cell_(options.cell), walker_(walker) {
   if (options.halfWidth) walker_.half.x = walker_.half.z = *options.halfWidth;
-  std::vector<GroundSolid> all = groundSolids(world, ignore, options.without);
   const float low = walker_.centreY - walker_.half.y, high = walker_.centreY + walker_.half.y;
   std::vector<GroundSolid> floors;
   for (GroundSolid& s : all) {
@@ -219,7 +221,7 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
   zs_ = edges(lo.y, hi.y, cell_, ez);
   nx_ = static_cast<int>(xs_.size()) - 1;
   nz_ = static_cast<int>(zs_.size()) - 1;
-  blockedBy_.assign(static_cast<std::size_t>(nx_) * nz_, nullptr);
+  blockedBy_.assign(static_cast<std::size_t>(nx_) * nz_, -1);
   // A level with no floor under the walker walks on the plane it stands on, as walking does.
   const Vec3 standing = around.empty() ? Vec3{0} : around.front();
   const bool floored =
@@ -234,21 +236,60 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
     const int x0 = std::max(0, index(xs_, a.x - grow)), x1 = std::min(nx_ - 1, index(xs_, b.x + grow));
     const int z0 = std::max(0, index(zs_, a.y - grow)), z1 = std::min(nz_ - 1, index(zs_, b.y + grow));
     for (int z = z0; z <= z1; ++z)
-      for (int x = x0; x <= x1; ++x) visit(z * nx_ + x);
+      for (int x = x0; x <= x1; ++x) visit(z * nx_ + x, x, z);
   };
+  // The centres of the columns and rows, for boxes that stand square to the axes: those hold the
+  // cells whose centres lie within their bounds, grown by the walker's half (open at the sides, as a
+  // walker touching a side is not held by it), with no test of their own.
+  std::vector<float> cx(nx_), cz(nz_);
+  for (int x = 0; x < nx_; ++x) cx[x] = (xs_[x] + xs_[x + 1]) * 0.5f;
+  for (int z = 0; z < nz_; ++z) cz[z] = (zs_[z] + zs_[z + 1]) * 0.5f;
   if (floored)
     for (const GroundSolid& f : floors) {
       const auto fp = footprint(f);
-      cellsOf(f, 0, [&](int i) {
-        const Vec3 c = centreOf(i);
-        if (insidePolygon({c.x, c.z}, fp)) floor_[i] = 1;
+      const bool square = axisAligned(f);
+      const float rx = reachAlong(f.axes, f.half, {1, 0, 0}), rz = reachAlong(f.axes, f.half, {0, 0, 1});
+      cellsOf(f, 0, [&](int i, int x, int z) {
+        if (square ? std::abs(cx[x] - f.centre.x) <= rx && std::abs(cz[z] - f.centre.z) <= rz : insidePolygon({cx[x], cz[z]}, fp))
+          floor_[i] = 1;
       });
     }
-  for (const GroundSolid& s : solids_)
-    cellsOf(s, std::max(grown.x, grown.z), [&](int i) {
-      if (blockedBy_[i]) return;
-      if (boxesOverlap(centreOf(i), glm::mat3(1.0f), grown, s.centre, s.axes, s.half)) blockedBy_[i] = s.object;
+  for (std::size_t k = 0; k < solids_.size(); ++k) {
+    const GroundSolid& s = solids_[k];
+    const bool square = axisAligned(s);
+    const float rx = reachAlong(s.axes, s.half, {1, 0, 0}) + grown.x, rz = reachAlong(s.axes, s.half, {0, 0, 1}) + grown.z;
+    cellsOf(s, std::max(grown.x, grown.z), [&](int i, int x, int z) {
+      if (blockedBy_[i] >= 0) return;
+      const bool held = square ? std::abs(cx[x] - s.centre.x) < rx && std::abs(cz[z] - s.centre.z) < rz
+                               : boxesOverlap(centreOf(i), glm::mat3(1.0f), grown, s.centre, s.axes, s.half);
+      if (held) blockedBy_[i] = static_cast<int>(k);
     });
+  }
+}
+
+GroundCache::Entry& GroundCache::get(World& world, const Walker& walker, const SceneObject* ignore,
+                                     const std::vector<Vec3>& around, const GroundOptions& options) {
+  std::vector<GroundSolid> all = groundSolids(world, ignore, options.without);
+  // The key: every number the ground is made of, as its bytes.
+  std::string key;
+  auto put = [&](const void* p, std::size_t n) { key.append(static_cast<const char*>(p), n); };
+  for (const GroundSolid& s : all) {
+    put(&s.centre, sizeof s.centre), put(&s.axes, sizeof s.axes), put(&s.half, sizeof s.half);
+    key += s.object->id(), key += '\0';
+  }
+  put(&walker.half, sizeof walker.half), put(&walker.centreY, sizeof walker.centreY);
+  for (const Vec3& p : around) put(&p, sizeof p);
+  put(&options.cell, sizeof options.cell), put(&options.clearance, sizeof options.clearance);
+  const float width = options.halfWidth.value_or(-1);
+  put(&width, sizeof width);
+  for (const SceneObject* o : options.without) key += o->id(), key += '\0';
+  if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+  if (entries_.size() >= kMostKept) entries_.clear();
+  Entry& e = entries_[key];
+  auto g = std::make_shared<Ground>(std::move(all), walker, around, options);
+  g->forgetObjects();
+  e.ground = std::move(g);
+  return e;
 }
 
 int Ground::cellAt(Vec3 p) const {

@@ -9,6 +9,8 @@
 #include "platform/types.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,6 +61,8 @@ class Ground {
   // first where it stands: a level without a floor there walks on its plane), for `walker`. `ignore` is left out (the player's own object and what is beneath it).
   Ground(World& world, const Walker& walker, const SceneObject* ignore, const std::vector<Vec3>& around,
          const GroundOptions& options = {});
+  // The same over solids already gathered (groundSolids).
+  Ground(std::vector<GroundSolid> all, const Walker& walker, const std::vector<Vec3>& around, const GroundOptions& options = {});
 
   int width() const { return nx_; }
   int depth() const { return nz_; }
@@ -70,10 +74,17 @@ class Ground {
   // The cell's corners (x, z), lowest first.
   std::pair<glm::vec2, glm::vec2> bounds(int cell) const;
   bool inside(int cell) const { return cell >= 0 && cell < nx_ * nz_; }
-  bool free(int cell) const { return inside(cell) && blockedBy_[cell] == nullptr && floor_[cell]; }
+  bool free(int cell) const { return inside(cell) && blockedBy_[cell] < 0 && floor_[cell]; }
   bool hasFloor(int cell) const { return inside(cell) && floor_[cell]; }
-  // The first solid that keeps the walker out of the cell, if any.
-  const SceneObject* blocker(int cell) const { return inside(cell) ? blockedBy_[cell] : nullptr; }
+  // The first solid that keeps the walker out of the cell, if any (null for a ground kept past its
+  // world: GroundCache's).
+  const SceneObject* blocker(int cell) const {
+    return inside(cell) && blockedBy_[cell] >= 0 ? solids_[blockedBy_[cell]].object : nullptr;
+  }
+  // Forgets the objects its solids belong to, so that it may outlive their world.
+  void forgetObjects() {
+    for (GroundSolid& s : solids_) s.object = nullptr;
+  }
   const std::vector<GroundSolid>& solids() const { return solids_; }
   const Walker& walker() const { return walker_; }
 
@@ -98,8 +109,25 @@ class Ground {
   std::vector<float> xs_, zs_;  // the cells' edges along x and z
   int nx_ = 0, nz_ = 0;
   std::vector<GroundSolid> solids_;
-  std::vector<const SceneObject*> blockedBy_;
+  std::vector<int> blockedBy_;  // the solid that holds the walker out of each cell, -1 for none
   std::vector<char> floor_;
+};
+
+// The grounds a search plans on, kept: a plan's plays from the level's start meet the same level
+// again and again, and a ground is the same while its solids and walker are. Each is kept with the
+// ways found on it.
+class GroundCache {
+ public:
+  struct Entry {
+    std::shared_ptr<const Ground> ground;                // its objects forgotten
+    std::map<std::string, std::optional<Route>> routes;  // by what asked for them
+  };
+  Entry& get(World& world, const Walker& walker, const SceneObject* ignore, const std::vector<Vec3>& around,
+             const GroundOptions& options = {});
+
+ private:
+  static constexpr std::size_t kMostKept = 48;  // a few hundred kB each
+  std::map<std::string, Entry> entries_;
 };
 
 // Every solid collider of the scene as it stands (active, enabled, not a trigger, not of a dynamic

@@ -188,7 +188,7 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
                            {kUse, "to use"},
                            {kEnemy, "enemy"},
                            {kRoute, "route tried"},
-                           {kBlocker, "blocker"}};
+                           {kBlocker, "blocker, and the way it stops"}};
   int rows = 1;
   for (float x = 8; const Entry& en : entries) {
     const float w = Canvas::textWidth(en.text, 1.5f) + 34;
@@ -225,7 +225,13 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
   std::vector<std::pair<glm::vec2, std::string>> labels;
   for (const Point& p : points.points) {
     const SceneObject* obj = world.findById(p.id);
-    if (!obj) continue;
+    if (!obj) {
+      // Taken (or killed) during the play: a ring where it was at the start.
+      const glm::vec2 c = at(p.at);
+      const Rgba colour = p.approach == Approach::Fire ? kEnemy : p.approach == Approach::Use ? kUse : kVolumeEdge;
+      if (p.approach != Approach::Click) img.ring(c.x, c.y, 5, 2, colour);
+      continue;
+    }
     const glm::vec2 c = at(aimOf(*obj));
     const bool shown = obj->active();
     switch (p.approach) {
@@ -239,7 +245,7 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
       case Approach::Fire: img.disc(c.x, c.y, 6, shown ? kEnemy : Rgba{kEnemy.r, kEnemy.g, kEnemy.b, 90}); break;
       case Approach::Click: break;
     }
-    if (p.approach != Approach::Click && (isGoal(p.id) || points.depthOf(p.id) < 100)) labels.push_back({c, p.id});
+    if (p.approach != Approach::Click && (isGoal(p.id) || points.relevant(p.id))) labels.push_back({c, p.id});
   }
   for (std::size_t i = 1; i < played.trail.size(); ++i) img.line(at(played.trail[i - 1]), at(played.trail[i]), 3, kRoute);
   if (!played.trail.empty()) {
@@ -248,9 +254,17 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
     img.ring(s.x, s.y, 7, 2, Rgba{255, 255, 255, 255});
     labels.push_back({s, "start"});
   }
+  // Where the play left the player.
   const glm::vec2 e = at(now);
-  img.disc(e.x, e.y, 5, Rgba{0, 0, 0, 255});
+  img.ring(e.x, e.y, 4, 3, Rgba{0, 0, 0, 255});
   if (blocker) {
+    // The way it would take, dashed, were the blocker not there.
+    for (std::size_t i = 1; i < blocker->way.size(); ++i) {
+      const glm::vec2 a = at(blocker->way[i - 1]), b = at(blocker->way[i]);
+      const float len = glm::length(b - a);
+      for (float d = 0; d < len; d += 14)
+        img.line(a + (b - a) * (d / len), a + (b - a) * (std::min(len, d + 8) / len), 2.5f, kBlocker);
+    }
     if (const SceneObject* b = blocker->object.empty() ? nullptr : world.findById(blocker->object); b && b->collider())
       img.outline(mapped(solidOf(*b)), 4, kBlocker);
     for (const Vec3& m : blocker->marks) {

@@ -94,6 +94,13 @@ Sight sightOf(World& w, const SceneObject* player, const SceneObject* target, bo
   return s;
 }
 
+// Whether `p` lies within the box around the places (x and z), with room to spare.
+bool inside(const std::vector<Vec3>& places, Vec3 p) {
+  glm::vec2 lo{places.front().x, places.front().z}, hi = lo;
+  for (const Vec3& q : places) lo = glm::min(lo, glm::vec2{q.x, q.z}), hi = glm::max(hi, glm::vec2{q.x, q.z});
+  return p.x > lo.x && p.x < hi.x && p.z > lo.y && p.z < hi.y;
+}
+
 // Whether two poses differ by more than what easing leaves to the last frames.
 bool moved(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return true;
@@ -169,6 +176,7 @@ class Pilot {
   std::vector<std::string> shownLately_;
   std::string playerId_, viewId_;
   std::optional<FactWatch> watch_;
+  std::vector<Vec3> around_;  // what the ground holds: the player's start and the points'
 };
 
 void Pilot::give(std::vector<Step>& steps, nlohmann::ordered_json step) {
@@ -200,7 +208,23 @@ bool Pilot::plan(World& w, std::vector<Step>& steps) {
   if (!player || !target) return false;
   const Walker walker = walkerOf(*player);
   const Vec3 from = player->position();
-  const Ground ground(w, walker, player, {from, aimOf(*target)});
+  // The ground holds every point of the level, so that it is the same ground whatever the action,
+  // and a search's plays find it kept.
+  if (around_.empty()) {
+    around_.push_back(from);
+    for (const Point& p : points_.points) around_.push_back(p.at);
+  }
+  if (std::find(around_.begin(), around_.end(), from) == around_.end() && !inside(around_, from)) around_.push_back(from);
+  GroundCache::Entry* kept = options_.grounds ? &options_.grounds->get(w, walker, player, around_) : nullptr;
+  std::optional<Ground> own;
+  if (!kept) own.emplace(w, walker, player, around_);
+  const Ground& ground = kept ? *kept->ground : *own;
+  // What the way depends on besides the ground, as bytes: where from, to what, and what the view
+  // must see past.
+  std::string key;
+  auto put = [&](const void* p, std::size_t n) { key.append(static_cast<const char*>(p), n); };
+  put(&from, sizeof from);
+  key += approachName(action().approach), key += action().target, key += '\0';
   std::optional<Route> route;
   if (action().approach == Approach::Enter) {
     const GroundSolid volume = solidOf(*target);
@@ -209,26 +233,40 @@ bool Pilot::plan(World& w, std::vector<Step>& steps) {
       fail(ActionFailure::Why::OutOfReach, w);
       return false;
     }
-    auto guess = [&](Vec3 p) { return footprintDistance(p, volume); };
-    route = ground.route(
-        from, [&](int c) { return footprintDistance(ground.centreOf(c), volume) == 0; }, guess);
-    if (!route)
+    put(&volume.centre, sizeof volume.centre), put(&volume.axes, sizeof volume.axes), put(&volume.half, sizeof volume.half);
+    if (auto it = kept ? kept->routes.find(key) : decltype(kept->routes.end()){}; kept && it != kept->routes.end()) {
+      route = it->second;
+    } else {
+      auto guess = [&](Vec3 p) { return footprintDistance(p, volume); };
       route = ground.route(
-          from, [&](int c) { return ground.touches(ground.centreOf(c), volume); }, guess);
+          from, [&](int c) { return footprintDistance(ground.centreOf(c), volume) == 0; }, guess);
+      if (!route)
+        route = ground.route(
+            from, [&](int c) { return ground.touches(ground.centreOf(c), volume); }, guess);
+      if (kept) kept->routes[key] = route;
+    }
   } else if (action().approach == Approach::Use || action().approach == Approach::Fire) {
     const Vec3 aim = aimOf(*target);
     const SceneObject* view = w.mainCamera();
     const float eyeUp = view ? view->position().y - from.y : 0.7f;
     const float reach = action().approach == Approach::Use ? kUseReach : fireReach(w);
     const Sight sight = sightOf(w, player, target, action().approach == Approach::Use);
-    auto guess = [&](Vec3 p) { return std::max(0.0f, glm::length(glm::vec2{p.x - aim.x, p.z - aim.z}) - reach); };
-    route = ground.route(
-        from,
-        [&](int c) {
-          const Vec3 eye = ground.centreOf(c) + Vec3{0, from.y - walker.centreY + eyeUp, 0};
-          return glm::length(eye - aim) <= reach && sight.clear(eye, aim);
-        },
-        guess);
+    put(&aim, sizeof aim), put(&eyeUp, sizeof eyeUp), put(&reach, sizeof reach);
+    for (const GroundSolid& b : sight.boxes)
+      put(&b.centre, sizeof b.centre), put(&b.axes, sizeof b.axes), put(&b.half, sizeof b.half);
+    if (auto it = kept ? kept->routes.find(key) : decltype(kept->routes.end()){}; kept && it != kept->routes.end()) {
+      route = it->second;
+    } else {
+      auto guess = [&](Vec3 p) { return std::max(0.0f, glm::length(glm::vec2{p.x - aim.x, p.z - aim.z}) - reach); };
+      route = ground.route(
+          from,
+          [&](int c) {
+            const Vec3 eye = ground.centreOf(c) + Vec3{0, from.y - walker.centreY + eyeUp, 0};
+            return glm::length(eye - aim) <= reach && sight.clear(eye, aim);
+          },
+          guess);
+      if (kept) kept->routes[key] = route;
+    }
   }
   if (!route) {
     // Something may still be moving out of the way (a door swinging open): look again shortly.

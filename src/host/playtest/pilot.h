@@ -4,6 +4,7 @@
 // to the point, look at it, hold "Use" or fire, click a button, then stay while what it started
 // happens. The inputs are kept as scenario steps at their frames, so that the play is a scenario.
 #include "host/playtest/goal.h"
+#include "host/playtest/ground.h"
 #include "host/playtest/points.h"
 #include "platform/object.h"
 
@@ -44,11 +45,12 @@ struct ActionFailure {
 };
 
 struct PlayOptions {
-  float speed = 5;                 // the player's walk, units per second
-  double probe = 8;                // seconds stood still after the last action, to see what it led to
-  double longest = 900;            // no play lasts longer (seconds of real time)
-  double epilogue = 0;             // seconds played on after a win, until another scene is loaded
-  std::vector<std::string> watch;  // objects whose first showing a play notes (Played::firstShown)
+  float speed = 5;                       // the player's walk, units per second
+  double probe = 8;                      // seconds stood still after the last action, to see what it led to
+  double longest = 900;                  // no play lasts longer (seconds of real time)
+  double epilogue = 0;                   // seconds played on after a win, until another scene is loaded
+  std::vector<std::string> watch;        // objects whose first showing a play notes (Played::firstShown)
+  std::shared_ptr<GroundCache> grounds;  // the grounds and ways planned so far, kept (none: each planned anew)
 };
 
 // What one play of a plan did.

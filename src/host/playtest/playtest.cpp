@@ -109,6 +109,8 @@ std::optional<Blocker> explainFreeze(const std::shared_ptr<const Game>& game, co
   atStart(relaxed, out.scene, [&](World& w) { relaxedPoints = readPoints(w, goal); });
   SearchOptions so = options.search;
   so.note = nullptr;
+  so.play.grounds = nullptr;  // another level: its grounds are its own
+  so.budget /= 2;             // half again for the level without it
   so.play.watch = {first.field.by};
   const SearchResult r = search(relaxed, goal, relaxedPoints, so);
   Blocker b;
@@ -167,9 +169,11 @@ LevelOutcome playtestLevel(const std::shared_ptr<const Game>& game, const std::s
     out.goal = readGoal(w, options.goal, "--goal");
     points = readPoints(w, out.goal);
   });
-  out.result = search(game, out.goal, points, options.search);
+  SearchOptions so = options.search;
+  if (!so.play.grounds) so.play.grounds = std::make_shared<GroundCache>();
+  out.result = search(game, out.goal, points, so);
   // The play found, once more, to write it down, explain it and draw it.
-  PlayOptions last = options.search.play;
+  PlayOptions last = so.play;
   if (out.result.won) last.epilogue = kEpilogue;
   const std::vector<std::string> keys = storedKeysOf(*game);
   ordered_json expect = ordered_json::object();

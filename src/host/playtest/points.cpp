@@ -192,6 +192,8 @@ LevelPoints readPoints(World& world, const Goal& goal) {
   for (const std::string& id : lp.opening) reach(id, 100);
   for (const Lock& l : lp.locks) reach(l.door, 100);
   spread();
+  for (Point& p : lp.points)
+    if (const SceneObject* o = world.findById(p.id)) p.at = aimOf(*o);
   for (const auto& [id, d] : lp.depth) {
     int n = 0;
     if (const SceneObject* o = world.findById(id))

@@ -29,6 +29,7 @@ struct Point {
   std::string id;         // the object
   std::string className;  // the component that makes it one
   float dwell = 1;        // the longest a stay is worth there, in seconds: a countdown the class names
+  Vec3 at{0};             // where it was at the level's start (the map shows what was taken there)
 };
 
 // One object naming another in a field of a component (a switch target, a reference, a listener).

@@ -95,6 +95,8 @@ SearchResult search(const std::shared_ptr<const Game>& game, const Goal& goal, c
   const auto began = std::chrono::steady_clock::now();
   const long budget = static_cast<long>(options.budget * kFramesPerBudgetSecond);
   SearchResult result;
+  SearchOptions own = options;
+  if (!own.play.grounds) own.play.grounds = std::make_shared<GroundCache>();
   std::vector<std::unique_ptr<Node>> nodes;
   auto evaluate = [&](std::vector<Action> plan) {
     auto n = std::make_unique<Node>();
@@ -102,7 +104,7 @@ SearchResult search(const std::shared_ptr<const Game>& game, const Goal& goal, c
     n->id = static_cast<long>(nodes.size());
     PlayLooks looks;
     looks.atEnd = [&](World& w, const Played&) { n->next = available(w, points); };
-    n->played = play(game, goal, points, n->plan, options.play, looks);
+    n->played = play(game, goal, points, n->plan, own.play, looks);
     ++result.plays;
     result.frames += n->played.frames;
     n->facts = n->played.facts;

@@ -20,9 +20,10 @@ namespace mk {
 struct Game;
 
 // What the budget buys: simulated frames for each second of it. A release build on one core of our
-// machines plays well over this many a second (docs/performance.md), so a search ends within its
-// budget there; a slower build takes longer to do the same work, and gives the same answer.
-inline constexpr long kFramesPerBudgetSecond = 400'000;
+// machines searches about twice this many a second (docs/performance.md), so a search ends within
+// its budget there, with the time to explain what it found; a slower build takes longer to do the
+// same work, and gives the same answer.
+inline constexpr long kFramesPerBudgetSecond = 250'000;
 
 struct SearchOptions {
   double budget = 10;  // seconds, as simulated frames (kFramesPerBudgetSecond)

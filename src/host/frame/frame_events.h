@@ -117,10 +117,10 @@ struct ExpectFailed {
   std::string what, expected, found, step;
 };
 
-using FrameEvent =
-    std::variant<SceneLoaded, Activated, Deactivated, Destroyed, Spawned, TextChanged, SoundPlayed, AnimTriggered, AnimBoolSet,
-                 AnimCrossFaded, StoreWritten, Logged, TimeScaleSet, VolumeSet, GuiDrawn, ButtonChanged, ImageChanged, CursorSet,
-                 AdRequested, ConsentRequested, AddressOpened, QuitAsked, UseActed, GizmosDrawn, Walked, ClickIgnored, ExpectFailed>;
+using FrameEvent = std::variant<SceneLoaded, Activated, Deactivated, Destroyed, Spawned, TextChanged, SoundPlayed, AnimTriggered,
+                                AnimBoolSet, AnimCrossFaded, StoreWritten, Logged, TimeScaleSet, VolumeSet, GuiDrawn,
+                                ButtonChanged, ImageChanged, CursorSet, AdRequested, ConsentRequested, AddressOpened, QuitAsked,
+                                UseActed, GizmosDrawn, Walked, ClickIgnored, ExpectFailed, PlayerHurt, PlayerDied>;
 using FrameEvents = std::vector<FrameEvent>;
 
 // What runs have done so far, folded from their frames' events: what expectations and tests count.

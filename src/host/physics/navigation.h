@@ -27,7 +27,7 @@ SolidBox solidBox(const Collider& c);
 struct NavAgent {
   float radius = 0.25f;
   float height = 1.8f;
-  float climb = 0.3f;
+  float climb = 0.25f;
 };
 
 class Navigation {

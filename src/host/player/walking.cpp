@@ -306,10 +306,10 @@ void settle(World& world, SceneObject& walker, float& fallSpeed, float dt) {
     fallSpeed = 0;  // nothing below at all: it walks on the plane it stands on
     return;
   }
+  // Sunk into it (placed there, or what it stands on came up): it stands as it is, and walks up out.
   const float gap = feet - *ground;
   float drop = 0;
-  if (gap < 0) {
-    drop = gap;  // sunk into what rose under it: stood on it
+  if (gap <= 0) {
     fallSpeed = 0;
   } else if (gap > kStandingGap || fallSpeed > 0) {
     fallSpeed = std::min(fallSpeed + kGravity * dt, kMostFallSpeed);
@@ -340,7 +340,9 @@ void keepOut(World& world, SceneObject& walker, std::vector<ClearSolid>& clear) 
     }
     const ObjectRef ref(s.object);
     const auto was = std::find_if(clear.begin(), clear.end(), [&](const ClearSolid& c) { return c.object == ref; });
-    if (was != clear.end()) {
+    // One it stood in already, or was put in, it walks out of, as walking lets it.
+    if (was == clear.end()) continue;
+    {
       // It moved into the walker: held where it was clear of it.
       for (const ClearSolid::Pose& p : was->chain)
         if (SceneObject* o = p.object.get(); o && (o->localPosition() != p.position || o->localRotation() != p.rotation)) {
@@ -357,6 +359,8 @@ void keepOut(World& world, SceneObject& walker, std::vector<ClearSolid>& clear) 
         continue;
       }
     }
+    // Set back, it still stands in the walker (it moved with what the walker stands on, or the walker
+    // was put against it): out the shortest way across the ground.
     const Vec3 out = in->out * (in->depth + kTouch);
     walker.setPosition(walker.position() + out);
     me.centre += out;

@@ -18,7 +18,7 @@ class World;
 class SceneObject;
 
 // How high a ledge a walker steps onto, and how far above the ground its feet may be and still stand.
-inline constexpr float kStepHeight = 0.3f;
+inline constexpr float kStepHeight = 0.25f;
 inline constexpr float kStandingGap = 0.12f;
 inline constexpr float kGravity = 9.81f;
 
@@ -32,15 +32,15 @@ struct WalkStep {
 WalkStep walkStep(World& world, SceneObject& walker, Vec3 step);
 
 // One physics step of gravity: a walker whose feet are more than kStandingGap above the ground falls
-// (`fallSpeed` is its speed down, kept from step to step) and lands on it; one sunk into the ground
-// by less than a step stands on it. Where nothing at all lies below, it keeps its height: a level
-// without a floor walks on the plane it stands on.
+// (`fallSpeed` is its speed down, kept from step to step) and lands on it; one sunk into what is under
+// it stands as it is. Where nothing at all lies below, it keeps its height: a level without a floor
+// walks on the plane it stands on.
 void settle(World& world, SceneObject& walker, float& fallSpeed, float dt);
 
 // A solid that moved into the walker since the last physics step is held where it was (set back to
-// its place then, and its ancestors to theirs); one it stands in that did not move there (switched
-// on around it) pushes it out the shortest way across the ground. `clear` is what was near and clear
-// of the walker at the last step, as this step leaves it for the next.
+// its place then, and its ancestors to theirs; pushed out the shortest way across the ground if that
+// is not enough). One it stood in already, or was put in, it walks out of. `clear` is what was near
+// and clear of the walker at the last step, as this step leaves it for the next.
 struct ClearSolid {
   struct Pose {
     ObjectRef object;

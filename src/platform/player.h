@@ -51,12 +51,12 @@ class Player final : public Component {
         .doc(
             "Activated when the player dies: the level's consequence of failing (its mission-failed panel), as a "
             "time limit activates its ObjTrigger.")
-        .skipsIfEmpty("a death changes nothing but what onDie does")
+        .emptyMeans("a death changes nothing but what onDie does")
         .field("onDie", &Player::onDie)
         .doc("The death hook, invoked once when the player dies, after failObject is activated.")
         .field("healthText", &Player::healthText)
         .doc("The UI text that shows healthLabel and the health (whole, rounded up) at the start and after every hit.")
-        .skipsIfEmpty("the health is shown nowhere")
+        .emptyMeans("the health is shown nowhere")
         .field("healthLabel", &Player::healthLabel)
         .doc("What healthText shows before the number.");
   }

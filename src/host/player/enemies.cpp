@@ -34,12 +34,13 @@ void face(SceneObject& o, Vec3 toward) {
 }
 
 // Walks `o` toward `aim` (across the ground) by at most `most`; returns how far it went.
-float walkToward(World& world, SceneObject& o, Vec3 aim, float most) {
+float walkToward(World& world, SceneObject& o, Vec3 aim, float most, bool& standing) {
   const Vec3 d = across(aim - o.position());
   const float length = glm::length(d);
   if (length < 1e-6f || most <= 0) return 0;
   const Vec3 step = length <= most ? d : d * (most / length);
   const WalkStep to = walkStep(world, o, step);
+  standing = to.standing;
   const float went = glm::length(across(to.to - o.position()));
   if (to.to != o.position()) o.setPosition(to.to);
   return went;
@@ -55,9 +56,13 @@ void chaseStep(World& world, PlayerFramework& f, SceneObject* player, float dt) 
     SceneObject& o = e->object();
     if (!o.active() || e->sightRange <= 0 || e->hitPoints <= 0) continue;
     PlayerFramework::Chase& c = f.chases[e];
-    if (c.enemy != ObjectRef(&o)) c = {ObjectRef(&o), false, {}, 0, static_cast<int>(index % kReplanSteps), 0, 0};
+    if (c.enemy != ObjectRef(&o)) c = {ObjectRef(&o), false, {}, 0, static_cast<int>(index % kReplanSteps), 0, 0, false};
     ++index;
-    settle(world, o, c.fallSpeed, dt);
+    // Gravity only for one that its last walk left off the ground (or that never walked).
+    if (!c.standing || c.fallSpeed > 0) {
+      settle(world, o, c.fallSpeed, dt);
+      c.standing = c.fallSpeed == 0;
+    }
     if (!alive) continue;
     const Vec3 me = o.position(), them = player->position();
     if (!c.noticed) {
@@ -92,7 +97,7 @@ void chaseStep(World& world, PlayerFramework& f, SceneObject* player, float dt) 
         continue;
       }
       heading = towardAim;
-      const float went = walkToward(world, o, aim, std::min(left, glm::length(towardAim)));
+      const float went = walkToward(world, o, aim, std::min(left, glm::length(towardAim)), c.standing);
       if (went < 1e-6f) break;  // held
       left -= went;
       if (c.next >= c.way.size()) break;

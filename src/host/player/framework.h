@@ -33,6 +33,7 @@ struct PlayerFramework {
     int replanIn = 0;      // physics steps until the way is looked for again
     double inReach = 0;
     float fallSpeed = 0;
+    bool standing = false;  // on the ground after its last step: gravity has nothing to do
   };
   std::unordered_map<const Enemy*, Chase> chases;
   // The enemies that may come for the player and the main cameras, in scene order, as of `order`.

@@ -18,6 +18,7 @@ namespace {
 // A box in the world (centre, axes, half sizes) and the object whose collider it is.
 struct Solid : SolidBox {
   const SceneObject* object = nullptr;
+  const Collider* collider = nullptr;
 };
 
 // A walker stopped at a face may stand a rounding's width into it: that is touching, not inside.
@@ -73,16 +74,33 @@ float topOf(const SolidBox& s) {
   return s.centre.y + up;
 }
 
-// An obstacle of the walker, judged from its object as it stands now; false for what never holds the
-// walker (inactive, disabled, a trigger, its own, a dynamic body's, one set to ignore the walker's).
-bool solidOf(const World& w, const Collider& c, const SceneObject& walker, Solid& out) {
+// Whether a solid's upright bounds meet the box from `lo` to `hi`.
+bool meets(const SolidBox& s, Vec3 lo, Vec3 hi) {
+  const Vec3 r = glm::abs(s.axes[0] * s.half.x) + glm::abs(s.axes[1] * s.half.y) + glm::abs(s.axes[2] * s.half.z);
+  return glm::all(glm::lessThanEqual(s.centre - r, hi)) && glm::all(glm::greaterThanEqual(s.centre + r, lo));
+}
+
+// An obstacle of the walker within the box from `lo` to `hi`, judged from its object as it stands
+// now; false for what never holds the walker (inactive, disabled, a trigger, its own, a dynamic
+// body's, one set to ignore the walker's).
+bool solidOf(const World& w, const Collider& c, const SceneObject& walker, Vec3 lo, Vec3 hi, Solid& out) {
   SceneObject* o = &c.object();
-  if (!o->active() || !c.enabled() || c.trigger() || within(o, walker)) return false;
+  if (!o->active() || !c.enabled() || c.trigger()) return false;
+  if (c.shape() == Shape::Box) {
+    static_cast<SolidBox&>(out) = solidBox(c);
+  } else {
+    // A capsule or a sphere as walkers are: upright, as wide as it is whichever way it faces.
+    const float r = c.radius(), up = c.shape() == Shape::Capsule ? std::max(c.height() / 2, r) : r;
+    out.centre = c.center() == Vec3(0) ? o->position() : o->position() + o->rotation() * c.center();
+    out.axes = glm::mat3(1.0f);
+    out.half = {r, up, r};
+  }
+  if (!meets(out, lo, hi) || within(o, walker)) return false;
   const SceneObject* owner = o->bodyOwner();
   if (owner == &walker || (owner && owner->body() && !owner->body()->kinematic())) return false;
   if (const Collider* mine = walker.collider(); mine && const_cast<World&>(w).physics().ignored(*mine, c)) return false;
-  static_cast<SolidBox&>(out) = solidBox(c);
   out.object = o;
+  out.collider = &c;
   return true;
 }
 
@@ -118,12 +136,17 @@ struct WalkScratch {
 const std::vector<Solid>& solids(World& w, const SceneObject& walker, Vec3 lo, Vec3 hi, WalkScratch& k) {
   k.near.clear();
   w.physics().solidsNear(lo, hi, k.near);
-  std::sort(k.near.begin(), k.near.end());
-  k.near.erase(std::unique(k.near.begin(), k.near.end()), k.near.end());
   k.solids.clear();
   Solid s;
+  // What moved since the last physics step comes whether near or not: only what meets the box
+  // counts, each once.
   for (const Collider* c : k.near)
-    if (solidOf(w, *c, walker, s)) k.solids.push_back(s);
+    if (solidOf(w, *c, walker, lo, hi, s)) k.solids.push_back(s);
+  const auto byCollider = [](const Solid& a, const Solid& b) { return a.collider < b.collider; };
+  std::sort(k.solids.begin(), k.solids.end(), byCollider);
+  k.solids.erase(
+      std::unique(k.solids.begin(), k.solids.end(), [](const Solid& a, const Solid& b) { return a.collider == b.collider; }),
+      k.solids.end());
   const std::size_t n = k.solids.size();
   if (n < 2) return k.solids;
   if (k.paths.size() < n) k.paths.resize(n);
@@ -290,8 +313,9 @@ WalkStep walkStep(World& world, SceneObject& walker, Vec3 step) {
   // Up onto a ledge no higher than a step; down is gravity's.
   Solid there = whole;
   there.centre += out.to - walker.position();
-  if (const std::optional<float> ground = groundUnder(there, solid, feet + kStepHeight); ground && *ground > feet)
-    out.to.y += *ground - feet;
+  const std::optional<float> ground = groundUnder(there, solid, feet + kStepHeight);
+  if (ground && *ground > feet) out.to.y += *ground - feet;
+  out.standing = ground && *ground >= feet - kStandingGap;
   return out;
 }
 

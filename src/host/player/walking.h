@@ -25,6 +25,7 @@ inline constexpr float kGravity = 9.81f;
 struct WalkStep {
   Vec3 to{0};
   const SceneObject* stoppedBy = nullptr;  // the nearest collider that cut the step short, if any
+  bool standing = false;                   // on the ground where it ends (else gravity has work to do)
 };
 
 // Where `walker` ends when it tries to move by `step` across the ground (its y is not used: a walker

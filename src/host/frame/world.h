@@ -26,6 +26,7 @@ namespace mk {
 
 class Component;
 struct PlayerFramework;  // src/host/player/framework.h
+class Weapon;
 
 // A warning or error line of the log, with where it was written: the frame, the scene and the
 // object whose component was running (empty when none was: the runner's steps, a scene load).
@@ -103,6 +104,10 @@ class World final : public Host, private SceneKeeper {
   // The player framework's state in this scene: its navigation and its enemies' chases (null in
   // edit mode and before a scene is loaded).
   PlayerFramework* playerFramework() { return framework_.get(); }
+  // The player framework's share of a frame's step 1, once the input is in: what the player's own
+  // buttons do (src/host/player/): the use action the moment "Use" goes down, the weapons' shots
+  // while "Fire" is held.
+  void playerActions();
   bool cursorVisible() const override { return cursorVisible_; }
   CursorLock cursorLock() const { return cursorLock_; }
 
@@ -188,6 +193,9 @@ class World final : public Host, private SceneKeeper {
   // (src/host/player/framework.cpp).
   void startPlayerFramework();
   void playerFrameworkStep();
+  // The player framework's weapons (src/host/player/weapon.cpp).
+  void fireWeapons();
+  void shoot(Weapon& w);
 
   // The steps of one frame.
   void beginEvents();

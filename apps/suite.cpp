@@ -67,6 +67,17 @@ std::vector<fs::path> findScenarios(const SuiteOptions& o) {
   return out;
 }
 
+// Where a file's saves go under --save-to: a folder named after the file's path (its own name when
+// that path is absolute or climbs out of the current folder), so that no two files share one.
+std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, std::size_t index) {
+  if (o.saveInPlace) return {"--save-in-place"};
+  if (o.saveTo.empty()) return {};
+  fs::path under = file.parent_path() / file.stem();
+  if (file.is_absolute() || (!file.empty() && *file.begin() == ".."))
+    under = fmt::format("{}-{}", file.stem().string(), index + 1);
+  return {"--save-to", (fs::path(o.saveTo) / under).string()};
+}
+
 // What a run of `run --report` said of its file.
 void finish(Job& j, const Child& c) {
   j.seconds = c.seconds;
@@ -167,6 +178,7 @@ int runSuite(const SuiteOptions& o) {
     all[i].file = files[i];
     all[i].report = scratch / fmt::format("{}.json", i);
     children[i].args = {"run", files[i].string(), "--report", all[i].report.string()};
+    for (std::string& a : saveArgs(o, files[i], i)) children[i].args.push_back(std::move(a));
     children[i].output = scratch / fmt::format("{}.out", i);
   }
   const bool live = !o.quiet && isatty(STDOUT_FILENO);

@@ -11,6 +11,7 @@
 #include "host/authoring/editor.h"
 
 #include "host/level/bookkeeping.h"
+#include "host/io/output_file.h"
 #include "host/level/json_file.h"
 #include "host/authoring/lint.h"
 #include "host/level/loader.h"
@@ -107,6 +108,42 @@ void remapTree(ordered_json& o, const std::map<std::string, std::string>& ids) {
 }
 
 ordered_json scaled(const ordered_json& v, float f) { return floatJson(v.get<float>() * f); }
+
+// A new object as a level author writes one: its own keys in the object key table's order (the id
+// first), each component's type before its fields in their declared order, its children so too.
+ordered_json authorsOrder(const json& object) {
+  if (!object.is_object()) return ordered_json::parse(object.dump());
+  ordered_json out = ordered_json::object();
+  for (const ObjectKey& k : objectKeys()) {
+    const auto it = object.find(k.name);
+    if (it == object.end()) continue;
+    if (k.name == "children" && it->is_array()) {
+      out[std::string(k.name)] = ordered_json::array();
+      for (const json& child : *it) out[std::string(k.name)].push_back(authorsOrder(child));
+    } else if (k.name == "components" && it->is_array()) {
+      out[std::string(k.name)] = ordered_json::array();
+      for (const json& c : *it) {
+        const ClassInfo* info = c.is_object() && c.contains("type") && c["type"].is_string()
+                                    ? Registry::instance().find(c["type"].get<std::string>())
+                                    : nullptr;
+        ordered_json x = ordered_json::object();
+        if (info) {
+          x["type"] = c["type"];
+          for (const FieldInfo& f : info->fields)
+            if (c.contains(f.name)) x[f.name] = ordered_json::parse(c[f.name].dump());
+        }
+        for (auto& [key, v] : c.items())
+          if (!x.contains(key)) x[key] = ordered_json::parse(v.dump());  // what the loader will refuse, kept for its message
+        out[std::string(k.name)].push_back(std::move(x));
+      }
+    } else {
+      out[std::string(k.name)] = ordered_json::parse(it->dump());
+    }
+  }
+  for (auto& [key, v] : object.items())
+    if (!out.contains(key)) out[key] = ordered_json::parse(v.dump());
+  return out;
+}
 
 // A field read from a value the author gave, against the live scene: references by id, operations
 // against the declarations and what the target carries.
@@ -239,7 +276,7 @@ ordered_json Editor::levelData() const {
 bool Editor::unsaved() const {
   if (!editing() || index_ < 0) return false;
   try {
-    return levelData() != readOrderedJsonFile(file_);
+    return levelData() != readOrderedJsonFile(saveTarget());
   } catch (const InputError&) {
     return true;
   }
@@ -357,7 +394,7 @@ void Editor::add(const json& object, const std::string& parent) {
   const std::string id = object["id"];
   if (world_->findById(id)) throw EditRefused(fmt::format("an object '{}' is in the scene already", id));
   ordered_json doc = levelData();
-  ordered_json made = ordered_json::parse(object.dump());
+  ordered_json made = authorsOrder(object);
   if (parent.empty()) {
     doc["objects"].push_back(std::move(made));
   } else {
@@ -473,6 +510,13 @@ bool Editor::redo() {
   return true;
 }
 
+std::filesystem::path Editor::saveTarget() const {
+  if (saveFolder_.empty() || !game_) return file_;
+  std::error_code ec;
+  const auto gameDir = std::filesystem::weakly_canonical(std::filesystem::absolute(game_->file).parent_path(), ec);
+  return saveFolder_ / std::filesystem::weakly_canonical(file_, ec).lexically_relative(gameDir);
+}
+
 bool Editor::save() {
   needEditing();
   const ordered_json written = levelData();
@@ -481,13 +525,19 @@ bool Editor::save() {
   } catch (const InputError& e) {
     throw EditRefused(e.what());
   }
+  const std::filesystem::path target = saveTarget();
   try {
-    if (readOrderedJsonFile(file_) == written) return false;
+    if (std::filesystem::exists(target) && readOrderedJsonFile(target) == written) return false;
   } catch (const InputError&) {
     // The file cannot be read as level data any more: what is written replaces it.
   }
   try {
-    replaceSceneFile(file_, written);
+    // The scene's own file is the layout kept, wherever it is written.
+    std::string text = sceneText(file_, written);
+    std::filesystem::create_directories(target.parent_path());
+    OutputFile out(target, "the scene");
+    out.write(text);
+    out.commit();
   } catch (const std::exception& e) {
     throw EditRefused(e.what());
   }

@@ -65,7 +65,7 @@ class RunInProgress {
   long frame = 0;            // the frame being played: its steps are applied in it, its expectations after it
   struct Walk {
     Vec3 to;
-    float speed;           // units per real second
+    float speed;           // units per second of game time
     bool stopped = false;  // held where it stands by a collider since the last frame
   };
   std::map<std::string, Walk> walks;  // by object id
@@ -80,6 +80,8 @@ struct ActionRow {
   // A step a player could take (a key, a button, the mouse, walking, looking) or the outside world's
   // answer (the ad network's, the consent dialog's); a player's run ("player": true) takes only these.
   bool players = false;
+  bool namesObject = false;  // its value is the id of an object of the game's scenes (the scenario linter looks)
+  bool writesFiles = false;  // it writes level files (a run must be told where: --save-to or --save-in-place)
 };
 const std::vector<ActionRow>& actionRows();
 const std::vector<ActionRow>& editorActionRows();  // scenario_editing.cpp; part of actionRows()

@@ -44,8 +44,9 @@ void RunInProgress::compare(const Step& s, const std::string& what, const json& 
   if (expected != found) failure(s, what, expected.dump(), found.dump());
 }
 
-// Real-time motion, so a paused game does not stop the player's feet; the feet are the player
-// framework's, stopped by walls and closed doors. The frame's events tell where a walk ended or was held.
+// The player framework's feet, on the game clock (a paused game stands still; `speed` is per second
+// of game time) and on the ground: toward the target across it, stopped by walls and closed doors,
+// never lifted to a target above. The frame's events tell where a walk ended or was held.
 void RunInProgress::walk() {
   auto listed = [this](const SceneObject& o, std::string stoppedBy) {
     world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)});
@@ -58,12 +59,16 @@ void RunInProgress::walk() {
     }
     Walk& w = it->second;
     const Vec3 from = o->position();
-    const Vec3 delta = w.to - from;
-    const float stepLen = w.speed / static_cast<float>(run.fps);
+    const Vec3 delta{w.to.x - from.x, 0, w.to.z - from.z};
+    const float stepLen = w.speed * static_cast<float>(world.deltaTime());
     const bool arriving = glm::length(delta) <= stepLen;
+    if (!arriving && stepLen <= 0) {
+      ++it;  // paused
+      continue;
+    }
     const WalkStep step = walkStep(world, *o, arriving ? delta : glm::normalize(delta) * stepLen);
     if (arriving && !step.stoppedBy) {
-      o->setPosition(w.to);
+      o->setPosition({w.to.x, step.to.y, w.to.z});
       listed(*o, {});
       it = walks.erase(it);
       continue;
@@ -180,6 +185,7 @@ using V = json::value_t;
 // The steps a person at the game takes (keys, buttons, the mouse, walking, looking) and the outside
 // world's answers: all that a player's run takes.
 constexpr bool kPlayers = true;
+constexpr bool kNamesObject = true;  // the step's value is an object's id
 
 // clang-format off
 const std::vector<ActionRow> kActions = {
@@ -198,7 +204,7 @@ const std::vector<ActionRow> kActions = {
          editRefused(p, s, e);
        }
      }
-   }},
+   }, false, kNamesObject},
   {"walk", V::string, {"to", "speed"},
    [](const json& s, const Where& w) {
      needsVec(s, "to", w);
@@ -207,7 +213,7 @@ const std::vector<ActionRow> kActions = {
    },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["walk"])) p.walks[o->id()] = {vec(s.data["to"]), s.data["speed"].get<float>()};
-   }, kPlayers},
+   }, kPlayers, kNamesObject},
   // The player's view: the use action and the interaction ray look through the main camera.
   {"look", V::string, {"toward"},
    [](const json& s, const Where& w) {
@@ -216,7 +222,7 @@ const std::vector<ActionRow> kActions = {
    },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["look"])) lookAt(*o, vec(s.data["toward"]));
-   }, kPlayers},
+   }, kPlayers, kNamesObject},
   // Older files' way of saying a press of "Use" (which runs the use action as a person's press does).
   {"use", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
@@ -232,7 +238,7 @@ const std::vector<ActionRow> kActions = {
        if (auto* e = o->get<Enemy>()) e->damage(s.data["amount"].get<float>());
        else p.failure(s, "damage", "an object with an Enemy component", fmt::format("'{}' has none", o->id()));
      }
-   }},
+   }, false, kNamesObject},
   // A button of the last GUI pass, by its text: clicked at its centre.
   {"click", V::string, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
@@ -252,7 +258,7 @@ const std::vector<ActionRow> kActions = {
        if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
        else if (!b->click()) p.world.emit(ClickIgnored{o->id()});
      }
-   }, kPlayers},
+   }, kPlayers, kNamesObject},
   {"call", V::string, {"operation", "arg"},
    [](const json& s, const Where& w) {
      if (!s.contains("operation") || !s["operation"].is_string() || s["operation"].get<std::string>().find('.') == std::string::npos)
@@ -269,9 +275,9 @@ const std::vector<ActionRow> kActions = {
        if (!callOperation(*o, cls, op.substr(op.find('.') + 1), argOf(s.data), true))
          p.failure(s, "call", fmt::format("'{}' to carry {}", o->id(), cls), "it does not");
      }
-   }},
-  {"activate", V::string, {}, nullptr, activation},
-  {"deactivate", V::string, {}, nullptr, activation},
+   }, false, kNamesObject},
+  {"activate", V::string, {}, nullptr, activation, false, kNamesObject},
+  {"deactivate", V::string, {}, nullptr, activation, false, kNamesObject},
   {"acceptConsent", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
      if (s.data["acceptConsent"].get<bool>() && !p.world.scriptedConsent().acceptConsent())

@@ -227,7 +227,7 @@ std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, 
   b.object = o.id();
   b.marks.push_back(spot->aim);
   if (approach == Approach::Enter) {
-    const float low = walker_.centreY - walker_.half.y / 0.9f, high = walker_.centreY + walker_.half.y / 0.9f;
+    const float low = walker_.feet, high = walker_.head;
     if (spot->volume.top() <= low || spot->volume.bottom() >= high) {
       b.why = fmt::format(
           "its trigger volume spans the heights {:.1f} to {:.1f}, and the player's capsule {:.1f} to {:.1f}: the player never "

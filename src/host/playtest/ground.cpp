@@ -2,6 +2,7 @@
 
 #include "host/frame/world.h"
 #include "host/level/scene.h"
+#include "host/player/walking.h"
 #include "platform/physics.h"
 
 #include <algorithm>
@@ -120,6 +121,7 @@ Walker walkerOf(const SceneObject& player) {
     w.centreY = b.center.y;
     w.half = b.size * 0.5f;
   }
+  w.feet = w.centreY - w.half.y, w.head = w.centreY + w.half.y;
   w.half.y *= 0.9f;  // as walking takes it: the floor it stands on does not hold it
   return w;
 }
@@ -186,11 +188,12 @@ Ground::Ground(World& world, const Walker& walker, const SceneObject* ignore, co
 Ground::Ground(std::vector<GroundSolid> all, const Walker& walker, const std::vector<Vec3>& around, const GroundOptions& options)
     : cell_(options.cell), walker_(walker) {
   if (options.halfWidth) walker_.half.x = walker_.half.z = *options.halfWidth;
-  const float low = walker_.centreY - walker_.half.y, high = walker_.centreY + walker_.half.y;
+  // What the walker steps onto is floor; what rises higher at its height, a wall.
+  const float low = walker_.feet + kStepHeight, high = walker_.head;
   std::vector<GroundSolid> floors;
   for (GroundSolid& s : all) {
     if (s.top() > low + 1e-4f && s.bottom() < high - 1e-4f) solids_.push_back(s);
-    else if (s.top() <= low + 1e-4f && s.top() >= low - kFloorBelow) floors.push_back(s);
+    else if (s.top() <= low + 1e-4f && s.top() >= walker_.feet - kFloorBelow) floors.push_back(s);
   }
   // The grid covers the places asked about and every wall, with room around them.
   glm::vec2 lo{std::numeric_limits<float>::infinity()}, hi{-std::numeric_limits<float>::infinity()};

@@ -35,7 +35,8 @@ struct GroundSolid {
 // The walker the ground is made for: its upright box (the player's collider), as walking uses it.
 struct Walker {
   Vec3 half{0.4f, 0.9f, 0.4f};
-  float centreY = 1;  // the height of the box's centre while it walks
+  float centreY = 1;               // the height of the box's centre while it walks
+  float feet = 0.1f, head = 1.9f;  // the bottom and top of its collider
 };
 // The player's walker: its collider's box, as walking takes it (a little short at the feet).
 Walker walkerOf(const SceneObject& player);

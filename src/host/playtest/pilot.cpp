@@ -228,7 +228,7 @@ bool Pilot::plan(World& w, std::vector<Step>& steps) {
   std::optional<Route> route;
   if (action().approach == Approach::Enter) {
     const GroundSolid volume = solidOf(*target);
-    const float low = walker.centreY - walker.half.y / 0.9f, high = walker.centreY + walker.half.y / 0.9f;
+    const float low = walker.feet, high = walker.head;
     if (volume.top() <= low || volume.bottom() >= high) {
       fail(ActionFailure::Why::OutOfReach, w);
       return false;
@@ -548,6 +548,7 @@ std::vector<int> FactWatch::read(World& w) const {
   const SceneObject* p = player_.get();
   const Player* player = p ? p->get<Player>() : nullptr;
   facts.push_back(player ? static_cast<int>(player->keys().size()) : 0);
+  facts.push_back(heldWeapon(w) ? 1 : 0);
   for (const std::string& k : keys_) facts.push_back(w.store().getInt(k, std::numeric_limits<int>::min()));
   return facts;
 }

@@ -5,6 +5,7 @@
 #include "platform/declare.h"
 #include "platform/player.h"
 #include "platform/ui.h"
+#include "platform/weapon.h"
 
 #include <algorithm>
 #include <deque>
@@ -189,6 +190,16 @@ LevelPoints readPoints(World& world, const Goal& goal) {
       opens = !p->components().empty() || lp.namedBy.count(p->id());
     if (opens) lp.opening.insert(o->id());
   }
+  // An enemy on the way to the goal is shot with the player's weapon: what hands it over leads on too.
+  int nearestEnemy = -1;
+  for (const Point& p : lp.points)
+    if (p.approach == Approach::Fire && lp.depth.count(p.id) && (nearestEnemy < 0 || lp.depth[p.id] < nearestEnemy))
+      nearestEnemy = lp.depth[p.id];
+  if (nearestEnemy >= 0)
+    for (SceneObject* o : all)
+      if (Weapon* weapon = o->get<Weapon>())
+        if (SceneObject* holder = weapon->holder()) reach(holder->id(), nearestEnemy + 1);
+  spread();
   for (const std::string& id : lp.opening) reach(id, 100);
   for (const Lock& l : lp.locks) reach(l.door, 100);
   spread();

@@ -106,6 +106,13 @@ std::vector<std::filesystem::path> inputsOf(const Scenario& s) {
   return files;
 }
 
+const Step* firstFileWrite(const Scenario& s) {
+  for (const Run& run : s.runs)
+    for (const Step& st : run.steps)
+      if (const ActionRow* row = actionRow(st.action); row && row->writesFiles) return &st;
+  return nullptr;
+}
+
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {
   Outcome out;
   MemoryConsent memoryConsent;  // outlives the runs: a restart keeps what the mediation layer stored
@@ -130,6 +137,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     Editor ownEditor;
     play.editor = options.editor ? options.editor : &ownEditor;
     play.editor->attach(world, run.game);
+    if (!options.saveTo.empty()) play.editor->saveInto(options.saveTo);
     std::size_t next = 0;
     long frames = 0;
     // The run lasts until its last step (or "until") is due, by the rule that applies the steps.

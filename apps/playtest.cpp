@@ -211,8 +211,8 @@ int runPlaytest(const PlaytestArgs& a) {
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   if (live) std::cout << "\r\033[K";
-  std::cout << fmt::format("{} level{} in {:.2f} s ({} at once): {} won, {} not won, {} errors\n", scenes.size(),
-                           scenes.size() == 1 ? "" : "s", seconds, std::max(1, jobs), won, notWon, errors);
+  std::cout << fmt::format("{} level{} in {:.2f} s, {} at once: {} won, {} not won, {} error{}\n", scenes.size(),
+                           scenes.size() == 1 ? "" : "s", seconds, std::max(1, jobs), won, notWon, errors, errors == 1 ? "" : "s");
   std::vector<ordered_json> all;
   for (auto& l : levels) all.push_back(*l);
   if (written) {

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"too_slow", false, false, {"the quickest way found wins the level 12.7 s in", "the time limit 'limit'", "8 s"}},
         Case{"short_count", false, true, {"the counter 'counter' (AmmoMission) needs 4", "the level holds 3", "'crate'"}},
         Case{"narrow_gap", false, true, {"between 'wallLeft' and 'wallRight'", "0.60 units apart", "0.80 wide"}},
-        Case{"high_trigger", false, true, {"'switch' (NewTrigger)", "spans the heights 5.0 to 7.0"}}),
+        Case{"high_trigger", false, true, {"'switch' (NewTrigger)", "spans the heights 5.0 to 7.0"}},
+        Case{"key_of_another_name", false, true, {"locked until the player carries a key named 'vault'", "no such key"}},
+        Case{"no_weapon", false, true, {"fire 'zombie'", "the level holds no Weapon"}},
+        Case{"hidden_exit", false, true, {"'exit' starts hidden and nothing in the level names it"}}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 std::string readAll(const std::string& file) {

@@ -372,6 +372,7 @@ void collect(Scene& s, const json& list, const std::string& ptr, const Obj* pare
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& o = list[i];
     const std::string p = fmt::format("{}/{}", ptr, i);
+    assert(s.objects.size() < s.objects.capacity());  // a push that moved the list would strand `parent`
     s.objects.push_back({&o, o.value("id", ""), o.value("tag", "Untagged"), p, parent, o.value("active", true)});
     const Obj* self = &s.objects.back();
     if (o.contains("children") && o["children"].is_array()) collect(s, o["children"], p + "/children", self);

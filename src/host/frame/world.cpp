@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace mk {
@@ -29,8 +30,9 @@ struct World::RunningSequence {
   std::string name;
   Sequence::Handle handle;
   std::uint64_t number = 0;  // its place in the order sequences were begun
-  bool running = false;
-  bool dead = false;
+  // Waiting for its wait to end; Running inside resume; Stopping when ended while it runs (it is
+  // destroyed when it next suspends); Ended once destroyed, to be swept from the list.
+  enum class State { Waiting, Running, Stopping, Ended } state = State::Waiting;
 };
 
 World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options, ConsentKeeper* consent)
@@ -45,7 +47,7 @@ World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder,
 
 World::~World() {
   for (auto& r : sequences_)
-    if (!r->dead) r->handle.destroy();
+    if (r->state != RunningSequence::State::Ended) r->handle.destroy();
   sequences_.clear();
   scene_.clear();
 }
@@ -111,13 +113,13 @@ void World::resumeSequences() {
         std::lower_bound(sequences_.begin(), sequences_.end(), n, [](const auto& r, std::uint64_t x) { return r->number < x; });
     if (it == sequences_.end() || (*it)->number != n) continue;  // ended and swept
     RunningSequence& r = **it;
-    if (r.dead || r.running) continue;
+    if (r.state != RunningSequence::State::Waiting) continue;
     auto& p = r.handle.promise();
     if (frame_ > p.afterFrame && (p.wait == WaitKind::Frame || (p.wait == WaitKind::Seconds && reached(clock_, p.until))))
       resume(r);
     else waitFor(r);  // begun in this frame: due in a later one
   }
-  if (sequencesEnded_) std::erase_if(sequences_, [](const auto& r) { return r->dead; });
+  if (sequencesEnded_) std::erase_if(sequences_, [](const auto& r) { return r->state == RunningSequence::State::Ended; });
   sequencesEnded_ = false;
 }
 
@@ -304,19 +306,21 @@ void World::beginSequence(Component& owner, Sequence s, std::string name) {
 }
 
 void World::resume(RunningSequence& r) {
-  r.running = true;
+  using State = RunningSequence::State;
+  assert(r.state == State::Waiting);
+  r.state = State::Running;
   r.handle.promise().wait = WaitKind::None;
   {
     const Acting acting(actingNow_, r.owner);
     r.handle.resume();
   }
-  r.running = false;
-  if (r.dead || r.handle.done()) {
+  if (r.state == State::Stopping || r.handle.done()) {
     r.handle.destroy();
-    r.dead = true;
+    r.state = State::Ended;
     sequencesEnded_ = true;
     return;
   }
+  r.state = State::Waiting;
   waitFor(r);
 }
 
@@ -331,14 +335,15 @@ void World::waitFor(RunningSequence& r) {
 }
 
 void World::endSequence(RunningSequence& r) {
-  if (r.dead) return;
+  using State = RunningSequence::State;
+  if (r.state == State::Ended || r.state == State::Stopping) return;
   sequencesEnded_ = true;  // its wait is dropped when it comes up
-  if (r.running) {
-    r.dead = true;  // destroyed when it next suspends
+  if (r.state == State::Running) {
+    r.state = State::Stopping;
     return;
   }
   r.handle.destroy();
-  r.dead = true;
+  r.state = State::Ended;
 }
 
 void World::stopSequences(Component& owner, std::string_view name) {
@@ -511,7 +516,9 @@ void World::loadScene(int buildIndex) {
 void World::clearScene() {
   while (!scene_.roots().empty()) removeNow(*scene_.roots().back());
   for (auto& r : sequences_) endSequence(*r);
-  std::erase_if(sequences_, [](const auto& r) { return r->dead; });
+  // A scene is cleared between frames, never from inside a sequence: every one has ended now.
+  assert(std::all_of(sequences_.begin(), sequences_.end(), [](const auto& r) { return r->state == RunningSequence::State::Ended; }));
+  std::erase_if(sequences_, [](const auto& r) { return r->state == RunningSequence::State::Ended; });
   sequencesEnded_ = false;
   secondsWaits_.clear();
   frameWaits_.clear();

@@ -46,6 +46,7 @@ void PhysicsWorld::Impl::remove(Collider& c) {
   std::erase(dynamicMembers, &e);
   std::erase(riders, &e);
   entries.erase(it);
+  assert(listsAgree());
 }
 
 void PhysicsWorld::Impl::clear() {
@@ -69,6 +70,7 @@ void PhysicsWorld::Impl::clear() {
     if (SceneObject* o = r.get()) Bookkeeping::settled(*o);
   movedObjects.clear();
   fixedLeavesAtOptimize = 0;
+  assert(listsAgree() && entries.empty() && bodies.empty() && pairs.empty() && candidateAt.empty());
 }
 
 void PhysicsWorld::Impl::takeOut(Entry& e) {

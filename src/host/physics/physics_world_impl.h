@@ -272,6 +272,14 @@ struct PhysicsWorld::Impl {
 
   void clear();
 
+  // The lists of entries agree: every collider in the world once in the order of adding, and the
+  // lists of some of them no longer than that (a removal takes an entry out of every list).
+  bool listsAgree() const {
+    const std::size_t n = entries.size();
+    return inOrder.size() == n && fresh.size() <= n && due.size() <= n && dynamicMembers.size() <= n && riders.size() <= n &&
+           candidates.size() == candidateAt.size();
+  }
+
   // An object's transform, collider, body or activation changed: its collider is synced next time.
   void moved(SceneObject& o) { movedObjects.push_back(o.ref()); }
 

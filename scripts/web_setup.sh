@@ -206,7 +206,7 @@ fi
 # stb as Debian installs it (headers only in /usr/include/stb), its implementations compiled here one
 # to an object, so that a program that compiles one of them itself (the viewer's PNG reader) takes
 # only the others.
-if ! built stb libstb-dev 1; then
+if ! built stb libstb-dev 2; then
   say "building stb $(native_version libstb-dev)"
   out=$deps/obj/stb
   rm -rf "$out" "$prefix/include/stb"
@@ -214,7 +214,10 @@ if ! built stb libstb-dev 1; then
   cp /usr/include/stb/*.h "$prefix/include/stb/"
   for part in image image_write truetype rect_pack; do
     upper=$(echo "$part" | tr a-z A-Z)
-    printf '#define STB_%s_IMPLEMENTATION\n#include <stb_%s.h>\n' "$upper" "$part" > "$out/stb_$part.c"
+    # The font packer packs with stb's rectangle packer (as Dear ImGui, which shares its rectangles,
+    # expects), not with the small one of its own it falls back to.
+    [ "$part" = truetype ] && echo '#include <stb_rect_pack.h>' > "$out/stb_$part.c" || : > "$out/stb_$part.c"
+    printf '#define STB_%s_IMPLEMENTATION\n#include <stb_%s.h>\n' "$upper" "$part" >> "$out/stb_$part.c"
     quietly emcc $cflags -I"$prefix/include/stb" -c "$out/stb_$part.c" -o "$out/stb_$part.o"
   done
   rm -f "$out/libstb.a"
@@ -222,7 +225,7 @@ if ! built stb libstb-dev 1; then
   install -m 0644 "$out/libstb.a" "$prefix/lib/"
   sed -e "s|^prefix=.*|prefix=$prefix|" -e 's|^libdir=.*|libdir=${prefix}/lib|' \
     "$(pkg-config --variable=pcfiledir stb)/stb.pc" > "$prefix/lib/pkgconfig/stb.pc"
-  mark stb libstb-dev 1
+  mark stb libstb-dev 2
 fi
 
 # Dear ImGui as Debian builds it (stb's font and packing code from stb), with the SDL2 and OpenGL 3

@@ -27,11 +27,30 @@ class PlayerInput {
   // Once a frame, after the events: the mouse's look and the keys held for walking.
   void frame(World& w, const Uint8* keys, int fps, std::vector<nlohmann::json>& out);
 
+  // A touch screen's controls: a stick held ahead and to the side (each -1 to 1, walking as far as
+  // it is pushed) until it is moved again, a drag that looks as the mouse does, and a tap that
+  // clicks a button under it (never "Fire": that has a button of its own).
+  void walkStick(float ahead, float side) {
+    stickAhead_ = ahead;
+    stickSide_ = side;
+  }
+  void look(float dx, float dy) {
+    lookX_ += dx;
+    lookY_ += dy;
+  }
+  void tap(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+           std::vector<nlohmann::json>& out) {
+    clickButton(w, x, y, uiButtons, gui, out);
+  }
+
  private:
   void click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
              std::vector<nlohmann::json>& out);
+  bool clickButton(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+                   std::vector<nlohmann::json>& out);
   bool fireHeld_ = false;
   float lookX_ = 0, lookY_ = 0;
+  float stickAhead_ = 0, stickSide_ = 0;
 };
 
 }  // namespace mk::viewer

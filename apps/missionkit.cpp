@@ -35,6 +35,7 @@ struct RunArgs {
   std::string scenario, store, trace, report;
   bool storeGiven = false, traceGiven = false;  // even as ""
   bool userStore = false;
+  bool player = false;  // every run read as a player's run
   std::optional<long> frames;
   int verbosity = 1;  // 0 with -q, 2 with -v
 };
@@ -101,7 +102,7 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
 // them a file the run reads, nor one another. Once all of them are written and closed the program
 // leaves without tearing down the scenario, its games and the last run's world.
 [[noreturn]] void runCommand(RunArgs a) {
-  const mk::Scenario scenario = mk::loadScenario(a.scenario);
+  const mk::Scenario scenario = mk::loadScenario(a.scenario, a.player);
   std::vector<std::filesystem::path> taken = mk::inputsOf(scenario);
   mk::RunOptions options;
   // Results to standard output, unless the trace takes it; diagnostics to standard error.
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
   run->add_option("--report", runArgs.report,
                   "write the outcome as JSON to FILE (each run, its failures, the log's warnings and errors)");
+  run->add_flag("--player", runArgs.player,
+                "play every run as a player's run: refuse, before it starts, any step a player could not take");
   bool quiet = false, verbose = false;
   auto* quietFlag =
       run->add_flag("-q,--quiet", quiet, "only the failures, the totals and how many warnings and errors were logged");

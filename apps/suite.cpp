@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -83,6 +84,34 @@ std::vector<fs::path> findScenarios(const SuiteOptions& o) {
   return out;
 }
 
+// The runs' output: a folder made afresh under the temporary folder (TMPDIR, else /tmp) with a name
+// nobody can guess, that only this user may enter, and removed with what is in it at the end. A
+// folder of a name another user could foresee might be theirs, with links planted in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    const char* given = std::getenv("TMPDIR");
+    const std::string base = given && *given ? given : "/tmp";
+    std::string name = (fs::path(base) / "missionkit-test-XXXXXX").string();
+    if (!::mkdtemp(name.data()))
+      throw InputError(given && *given ? fmt::format("TMPDIR={}", base) : base, "",
+                       fmt::format("the folder for the runs' output cannot be made there ({}); set TMPDIR to a folder "
+                                   "you may write",
+                                   std::strerror(errno)));
+    path_ = name;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);  // links in it are removed, never followed
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
 fs::path self() {
   std::error_code ec;
   const fs::path p = fs::read_symlink("/proc/self/exe", ec);
@@ -96,7 +125,8 @@ void start(Job& j, const fs::path& program) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, j.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // A new file in the suite's own folder: one that is there already, or a link, is refused.
+  posix_spawn_file_actions_addopen(&actions, 1, j.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   j.began = Clock::now();
   const int rc = posix_spawn(&j.pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
@@ -243,10 +273,7 @@ int runSuite(const SuiteOptions& o) {
     return 2;
   }
   const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::error_code ec;
-  const fs::path scratch = fs::temp_directory_path() / fmt::format("missionkit-test-{}", getpid());
-  fs::remove_all(scratch, ec);
-  fs::create_directories(scratch);
+  const ScratchFolder scratch;
   std::vector<Job> all(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     all[i].file = files[i];
@@ -307,7 +334,6 @@ int runSuite(const SuiteOptions& o) {
                            sum.runs, seconds, jobs, sum.passed, sum.failed, sum.errors)
             << "slowest: " << slow << "\n";
   if (junit) writeJunit(*junit, all, seconds);
-  fs::remove_all(scratch, ec);
   return sum.errors > 0 ? 2 : sum.failed > 0 ? 1 : 0;
 }
 

@@ -1,3 +1,12 @@
+// The viewer's edit mode on screen (editor_ui.h says what it does): the editor's camera, one frame
+// of edit mode (toolbar, keys, picking with a click) and the handles that move, turn and scale the
+// selected object. The inspector and the class catalogue are inspector.cpp.
+//
+// Index of this file:
+//   1. Points on the screen, rays, hits and snapping
+//   2. The camera
+//   3. One frame of edit mode
+//   4. Handles
 #include "viewer/editor_ui.h"
 
 #include "host/level/scene.h"
@@ -17,6 +26,9 @@
 namespace mk::viewer {
 
 using nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// Points on the screen, rays, hits and snapping
 
 namespace {
 

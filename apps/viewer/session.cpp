@@ -1,3 +1,16 @@
+// A play session in the window (session.h says how it goes): the runner calls the session for the
+// player's steps before a frame and again after it, when the session shows and plays what the frame
+// did, takes screenshots, reads changed files again, handles the window's events and keeps the pace;
+// `play` checks the outputs and runs the session's scenario through it.
+//
+// Index of this file:
+//   1. The session and the runner's hooks
+//   2. A frame's steps, its end, its timing and the screenshots
+//   3. What the frame did, the files read again, the picture
+//   4. Stand-ins for the outside components, and links
+//   5. The window's events and the pace
+//   6. What the session holds
+//   7. Playing: the runs, the outputs, the session
 #include "viewer/session.h"
 
 #include "host/frame/due.h"
@@ -39,6 +52,9 @@
 namespace mk::viewer {
 
 using nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// The session and the runner's hooks
 
 namespace {
 
@@ -94,6 +110,9 @@ class Session {
   }
 
   const Run& run() const { return scenario_.runs[runIndex_]; }
+
+  // ---------------------------------------------------------------------------------------------
+  // A frame's steps, its end, its timing and the screenshots
 
   // Step 1 of a frame: what the player did since the last frame, as steps.
   std::vector<Step> liveSteps(World& w) {
@@ -198,6 +217,9 @@ class Session {
   }
 
  private:
+  // ---------------------------------------------------------------------------------------------
+  // What the frame did, the files read again, the picture
+
   // What the frame did that the window shows or plays: sounds, opened addresses, the outside
   // components' dialogs and advertisements, the stored keys written.
   void readEvents(World& w) {
@@ -291,6 +313,9 @@ class Session {
     SDL_ShowCursor(w.cursorVisible() || overlay_.shown ? SDL_ENABLE : SDL_DISABLE);
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // Stand-ins for the outside components, and links
+
   // The outside components as small stand-ins the player answers.
   void standIns() {
     const ImVec2 size = ImGui::GetIO().DisplaySize;
@@ -337,6 +362,9 @@ class Session {
     ImGui::PopID();
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // The window's events and the pace
+
   void events(World& w) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -377,6 +405,7 @@ class Session {
   void pace(World& w) {
     last_ = &w;
 #ifdef __EMSCRIPTEN__
+    time_.stepOne = false;
     return;  // the page's frame loop paces the frames (see holding() and frameSeconds())
 #endif
     using clock = std::chrono::steady_clock;
@@ -411,6 +440,9 @@ class Session {
 
  private:
 #endif
+  // ---------------------------------------------------------------------------------------------
+  // What the session holds
+
   PlayOptions options_;
   World* last_ = nullptr;  // the world of the frame last shown
   Scenario scenario_;
@@ -450,6 +482,9 @@ class Session {
   std::vector<std::string> ads_;                              // placements showing
   std::vector<std::string> opened_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Playing: the runs, the outputs, the session
 
 namespace {
 

@@ -15,6 +15,7 @@ namespace {
 // that was hidden for a while does not race to catch up, as the native viewer does not.
 constexpr int kMostFramesAtOnce = 4;
 constexpr double kFallenBehindMs = 250;
+constexpr double kUnpacedBudgetMs = 12;
 
 struct Loop {
   FrameLoop calls;
@@ -40,7 +41,9 @@ void tick() {
     if (l.nextMs < 0 || now - l.nextMs > kFallenBehindMs) l.nextMs = now;
     bool more = true;
     if (frameMs <= 0) {
-      more = l.calls.frame();
+      // As fast as they draw: frames until most of a display's frame is spent.
+      do more = l.calls.frame();
+      while (more && emscripten_get_now() - now < kUnpacedBudgetMs);
     } else {
       for (int n = 0; more && n < kMostFramesAtOnce && l.nextMs <= now; ++n) {
         more = l.calls.frame();

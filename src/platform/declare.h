@@ -1,6 +1,13 @@
 #pragma once
 // One declaration per component class: its fields (name, type, default), class-wide fields and
 // operations. The loader, event hooks, the runner's calls and expectations all read it.
+//
+// Index of this file:
+//   1. A class's declaration: class-wide fields, operations, tags, families
+//   2. Declare: what a class's declare() is given
+//   3. Records, lists and a member's entry in the codec table
+//   4. The registry
+//   5. Calling operations, registering every class
 #include "platform/component.h"
 #include "platform/event.h"
 #include "platform/field_codec.h"
@@ -19,6 +26,9 @@
 #include <vector>
 
 namespace mk {
+
+// ---------------------------------------------------------------------------------------------
+// A class's declaration: class-wide fields, operations, tags, families
 
 struct StaticFieldInfo {
   std::string name;
@@ -102,6 +112,9 @@ struct FamilyInfo {
   std::string title;  // "Missions and objectives"
   std::string about;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Declare: what a class's declare() is given
 
 namespace declare_detail {
 // A field, class-wide field or operation of a ClassInfo, for the docs written after it.
@@ -347,6 +360,9 @@ class Declare {
   Last last_;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Records, lists and a member's entry in the codec table
+
 // A plain struct with its own declaration of fields, kept in a list field of a component.
 template <class R>
 concept Record = !std::is_base_of_v<Component, R> && requires(Declare<R> & d) {
@@ -400,6 +416,9 @@ FieldInfo describeField(std::string name, Visibility v) {
   return f;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The registry
+
 // Every component class, by name. Components are made only through it, so each knows its class.
 class Registry {
  public:
@@ -451,6 +470,9 @@ class Registry {
   std::vector<FamilyInfo> families_;
   std::string family_;
 };
+
+// ---------------------------------------------------------------------------------------------
+// Calling operations, registering every class
 
 // Calls an operation on the first component of that class on the object. When none has it, the
 // host's error line goes to the log (unless `quiet`) and the result is false.

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -459,6 +460,45 @@ TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
   EXPECT_EQ(failing.code, 1);
   EXPECT_EQ(failing.out.find("PASS"), std::string::npos) << failing.out;
   EXPECT_EQ(runSplit("test " + dir.string() + " --filter 'nothing*'").code, 2);
+}
+
+// The runs' output lies in a folder no other user can have made first: folders planted under the
+// names the next process ids would give, each with a run's output linked to a file of ours, are
+// never entered; the suite's own folder is gone at the end.
+TEST_F(Suite, KeepsTheRunsOutputWhereNoOtherUserCanPlantAFolder) {
+  namespace fs = std::filesystem;
+  const std::string game = std::string(MK_SOURCE_DIR) + "/tests/fixtures/store_game/game.json";
+  mk::testing::writeAll(dir / "pass.json", R"({"game": ")" + game + R"(", "steps": [{"at": 0.1, "expect": {"scene": "select"}}]})");
+  const fs::path tmp = dir / "tmp", victim = dir / "victim.txt";
+  fs::create_directories(tmp);
+  mk::testing::writeAll(victim, "somebody's file\n");
+  const long last = std::stol(mk::testing::readAll("/proc/sys/kernel/ns_last_pid"));
+  for (long pid = last + 1; pid <= last + 300; ++pid) {
+    const fs::path planted = tmp / fmt::format("missionkit-test-{}", pid);
+    fs::create_directories(planted);
+    for (const char* name : {"0.out", "0.json"}) fs::create_symlink(victim, planted / name);
+  }
+  auto entries = [&] {
+    std::set<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(tmp))
+      out.insert(fs::relative(e.path(), tmp).string() + (e.is_symlink() ? " -> " + fs::read_symlink(e.path()).string() : ""));
+    return out;
+  };
+  const auto before = entries();
+  const std::string cmd = "TMPDIR=" + tmp.string() + " " + MK_MISSIONKIT + " test " + (dir / "pass.json").string() + " 2>&1";
+  const Result run = mk::test::capture(cmd);
+  EXPECT_EQ(run.code, 0) << run.output;
+  EXPECT_EQ(mk::testing::readAll(victim), "somebody's file\n");
+  EXPECT_EQ(entries(), before) << "the suite left something behind or went into a planted folder";
+
+  // A temporary folder that is no folder is named as the place that could not be used.
+  const Result file =
+      mk::test::capture("TMPDIR=" + victim.string() + " " + MK_MISSIONKIT + " test " + (dir / "pass.json").string() + " 2>&1");
+  EXPECT_EQ(file.code, 2) << file.output;
+  EXPECT_NE(
+      file.output.find("TMPDIR=" + victim.string() + ": the folder for the runs' output cannot be made there (Not a directory)"),
+      std::string::npos)
+      << file.output;
 }
 
 }  // namespace

@@ -1,3 +1,13 @@
+// The level editor's commands (editor.h says what it keeps and why): the edit mode switched on and
+// off, changes made on live objects or on the scene's level data, undo, redo and save, and the
+// game's files read again with the notes `check` gives on each object.
+//
+// Index of this file:
+//   1. Level data: places, ids, references in copies, values against the live scene
+//   2. The run and the mode
+//   3. Properties of live objects
+//   4. The changes
+//   5. Files read again, and what `check` says
 #include "host/authoring/editor.h"
 
 #include "host/level/bookkeeping.h"
@@ -19,6 +29,9 @@ namespace mk {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------------------------
+// Level data: places, ids, references in copies, values against the live scene
 
 namespace {
 
@@ -70,24 +83,13 @@ void collectIds(const ordered_json& o, std::vector<std::string>& out) {
     for (auto& c : o["children"]) collectIds(c, out);
 }
 
-// References into a copied tree point into the copy: object and component references, their lists,
-// event hook targets and the fields of records.
+// References into a copied tree point into the copy: every object the value names, by its field type.
 void remapValue(const FieldInfo& f, ordered_json& v, const std::map<std::string, std::string>& ids) {
-  auto swap = [&](ordered_json& s) {
-    if (!s.is_string()) return;
-    if (auto it = ids.find(s.get<std::string>()); it != ids.end()) s = it->second;
-  };
-  if (f.type == &fieldtypes::object || f.type == &fieldtypes::component) {
-    swap(v);
-  } else if (f.type == &fieldtypes::eventHook && v.is_array()) {
-    for (auto& l : v)
-      if (l.is_object() && l.contains("target")) swap(l["target"]);
-  } else if (f.list && f.element && v.is_array()) {
-    for (auto& e : v) remapValue(*f.element, e, ids);
-  } else if (f.record && v.is_object()) {
-    for (auto& rf : f.record->fields)
-      if (v.contains(rf.name)) remapValue(rf, v[rf.name], ids);
-  }
+  std::vector<std::pair<std::string, std::string>> renamed;  // pointer, new id
+  namedObjects(f, json::parse(v.dump()), "", [&](const std::string& pointer, const std::string& id, Naming) {
+    if (auto it = ids.find(id); it != ids.end()) renamed.emplace_back(pointer, it->second);
+  });
+  for (auto& [pointer, id] : renamed) v[ordered_json::json_pointer(pointer)] = id;
 }
 
 void remapTree(ordered_json& o, const std::map<std::string, std::string>& ids) {

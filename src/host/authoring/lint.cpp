@@ -1,3 +1,12 @@
+// The linter's rules and how a scene goes through them: each scene document flattened into its
+// objects and components, every rule run on each (unless the object's `lint.ignore` names it), and
+// the locked doors of the whole game gathered first, so a key in one scene finds its door in another.
+//
+// Index of this file:
+//   1. The scene as the rules see it
+//   2. The rules
+//   3. One scene through every rule
+//   4. Scenes, games and a warning's line
 #include "host/authoring/lint.h"
 
 #include "host/level/fields.h"
@@ -15,6 +24,9 @@
 namespace mk {
 
 using nlohmann::json;
+
+// ---------------------------------------------------------------------------------------------
+// The scene as the rules see it
 
 namespace {
 
@@ -73,9 +85,24 @@ std::string str(const json& v) { return v.is_string() ? v.get<std::string>() : s
 
 const char* mendOf(const FieldInfo& f) {
   if (f.namesScene) return "set it to the name of a scene of the game";
-  if (f.type == &fieldtypes::object || f.type == &fieldtypes::component) return "set it to the id of an object in the scene";
-  if (f.type == &fieldtypes::sound) return "give it a sound file";
-  if (f.type == &fieldtypes::picture) return "give it a picture file";
+  switch (f.type->kind) {
+    case FieldKind::Object:
+    case FieldKind::Component: return "set it to the id of an object in the scene";
+    case FieldKind::Sound: return "give it a sound file";
+    case FieldKind::Picture: return "give it a picture file";
+    case FieldKind::Integer:
+    case FieldKind::Number:
+    case FieldKind::Boolean:
+    case FieldKind::String:
+    case FieldKind::Colour:
+    case FieldKind::TextStyle:
+    case FieldKind::Vector:
+    case FieldKind::EventHook:
+    case FieldKind::Enumeration:
+    case FieldKind::List:
+    case FieldKind::Record:
+    case FieldKind::AnimatorEvents: break;
+  }
   return "set it";
 }
 
@@ -128,6 +155,9 @@ std::string strays(const Scene& s) {
   for (const std::string& t : s.strayTags) names += (names.empty() ? "\"" : ", \"") + t + "\"";
   return fmt::format(" (objects of the scene carry {}, which nothing uses)", names);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The rules
 
 struct Rule {
   const char* name;                                                   // its row in lintRules(), in the same order
@@ -257,7 +287,7 @@ const std::vector<Rule>& rules() {
              else if (v.is_array())
                for (std::size_t i = 0; i < v.size(); ++i) check(fmt::format("{}/{}", f.name, i), str(v[i]), "loads");
            }
-           if (f.type == &fieldtypes::eventHook && c.doc->contains(f.name) && (*c.doc)[f.name].is_array()) {
+           if (f.type->kind == FieldKind::EventHook && c.doc->contains(f.name) && (*c.doc)[f.name].is_array()) {
              const json& hooks = (*c.doc)[f.name];
              for (std::size_t i = 0; i < hooks.size(); ++i) {
                const std::string call = hooks[i].value("call", "");
@@ -366,6 +396,9 @@ const std::vector<Rule>& rules() {
   return all;
 }
 
+// ---------------------------------------------------------------------------------------------
+// One scene through every rule
+
 // Objects in document order; a parent is kept before its children, and `objects` is reserved so
 // that the parents' addresses hold.
 void collect(Scene& s, const json& list, const std::string& ptr, const Obj* parent) {
@@ -462,6 +495,8 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Scenes, games and a warning's line
 
 std::vector<LintWarning> lintScene(const json& scene, const std::string& file, const std::string& sceneName) {
   Scene s;

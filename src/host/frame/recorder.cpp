@@ -129,6 +129,16 @@ const char* fill(Line& l, const UseActed& e) {
   l["hit"] = e.hit;
   return "use";
 }
+const char* fill(Line& l, const ShotFired& e) {
+  l["id"] = e.id;
+  l["hit"] = e.hit;
+  if (!e.enemy.empty()) {
+    l["enemy"] = e.enemy;
+    l["damage"] = e.damage;
+  }
+  if (e.left >= 0) l["left"] = e.left;
+  return "shot";
+}
 const char* fill(Line& l, const GizmosDrawn& e) {
   l["draws"] = gizmoDrawsJson(e.draws);
   return "gizmos";

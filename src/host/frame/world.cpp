@@ -1,3 +1,14 @@
+// The world's frame loop and what it does to the scene it holds: a frame's fixed order (and the
+// edit mode's), hooks run in scene order, sequences begun, resumed and stopped, objects placed,
+// changed and destroyed, and scenes started, loaded and opened again.
+//
+// Index of this file:
+//   1. The acting component, a running sequence, construction
+//   2. The frame
+//   3. Hooks in scene order
+//   4. Sequences
+//   5. Objects
+//   6. Scenes
 #include "host/frame/world.h"
 
 #include "host/level/bookkeeping.h"
@@ -14,6 +25,9 @@
 #include <utility>
 
 namespace mk {
+
+// ---------------------------------------------------------------------------------------------
+// The acting component, a running sequence, construction
 
 namespace {
 // The component whose hook or sequence runs, for the log's lines, restored when it returns.
@@ -63,11 +77,12 @@ void World::runFrame(const std::function<void()>& input) {
   } else {
     dt_ = timeScale_ / options_.fps;
     input_.beginFrame(input);  // 1
-    physicsSteps();            // 2
-    frameHooks();              // 3
-    resumeSequences();         // 4
-    guiPasses();               // 5
-    endOfFrame();              // 6
+    playerActions();
+    physicsSteps();     // 2
+    frameHooks();       // 3
+    resumeSequences();  // 4
+    guiPasses();        // 5
+    endOfFrame();       // 6
     clock_ += dt_;
     ++frame_;
   }

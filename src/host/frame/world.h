@@ -25,6 +25,7 @@
 namespace mk {
 
 class Component;
+class Weapon;
 
 // A warning or error line of the log, with where it was written: the frame, the scene and the
 // object whose component was running (empty when none was: the runner's steps, a scene load).
@@ -99,6 +100,10 @@ class World final : public Host, private SceneKeeper {
   // The player framework's use action: a ray of 3 units from the main camera; the first "Usable"
   // object hit (or its nearest "Usable" parent) receives PickUpItem with the player's object.
   void useAction();
+  // The player framework's share of a frame's step 1, once the input is in: what the player's own
+  // buttons do (src/host/player/): the use action the moment "Use" goes down, the weapons' shots
+  // while "Fire" is held.
+  void playerActions();
   bool cursorVisible() const override { return cursorVisible_; }
   CursorLock cursorLock() const { return cursorLock_; }
 
@@ -178,6 +183,10 @@ class World final : public Host, private SceneKeeper {
     Store& inner_;
     World& world_;
   };
+
+  // The player framework's weapons (src/host/player/weapon.cpp).
+  void fireWeapons();
+  void shoot(Weapon& w);
 
   // The steps of one frame.
   void beginEvents();

@@ -1,6 +1,14 @@
 // Stored settings in SQLite. A file is looked at byte by byte and then through a read-only
 // connection (or, with a journal beside it, as copies of both) before anything may write to it, so
 // that a file we refuse stays as it was, and so does its journal.
+//
+// Index of this file:
+//   1. The format, a file's first bytes, connections and refusals
+//   2. Whether an open database is a sound store
+//   3. Looks that change nothing
+//   4. Opening a store
+//   5. Frames and stored values
+//   6. The default file
 #include "host/io/sqlite_store.h"
 
 #include "host/io/input_error.h"
@@ -17,6 +25,9 @@
 
 namespace mk {
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The format, a file's first bytes, connections and refusals
 
 constexpr std::string_view kFormat = "missionkit-store";
 
@@ -82,6 +93,9 @@ Problem busyProblem(int ms) {
           fmt::format("another program kept it locked for more than {:g} s; try again when that program has finished", ms / 1000.0),
           SQLITE_BUSY};
 }
+
+// ---------------------------------------------------------------------------------------------
+// Whether an open database is a sound store
 
 // Checks that an open database is a sound store of ours; returns what is wrong, or nothing.
 std::optional<Problem> problemWith(sqlite3* db, int ms) {
@@ -163,6 +177,9 @@ std::string_view wordFor(Refusal r) {
 [[noreturn]] void fail(const std::string& file, const Problem& p) { fail(file, p.kind, p.text); }
 
 std::filesystem::path journalOf(const std::filesystem::path& file) { return file.string() + "-journal"; }
+
+// ---------------------------------------------------------------------------------------------
+// Looks that change nothing
 
 // What the first bytes say, and for a file of ours whatever else makes it unsound.
 struct Look {
@@ -275,6 +292,9 @@ Look lookAt(const std::filesystem::path& file, int ms) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Opening a store
 
 SqliteStore::SqliteStore(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
     : file_(std::move(file)), busyMs_(static_cast<int>(busyTimeout.count())) {
@@ -419,6 +439,9 @@ void SqliteStore::createSchema() {
   exec("COMMIT");
 }
 
+// ---------------------------------------------------------------------------------------------
+// Frames and stored values
+
 void SqliteStore::beginFrame() { inFrame_ = true; }
 
 void SqliteStore::endFrame() {
@@ -483,6 +506,9 @@ void SqliteStore::setConsent(bool given) {
   sqlite3_bind_int(setConsent_, 1, given ? 1 : 0);
   write(setConsent_);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The default file
 
 std::filesystem::path defaultStorePath() {
   // Relative values are ignored, as the XDG base directory rules say.

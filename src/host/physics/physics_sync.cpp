@@ -6,6 +6,11 @@ namespace mk {
 
 namespace {
 constexpr std::size_t kManyAdded = 64;  // from here on, colliders added at once go in scattered order
+// The static tree's rebuild splits it top down until this few leaves are left, then pairs those up
+// bottom up, each pairing a search over every two of them. Bullet's default, 128, makes that search
+// most of the rebuild (18 ms at 2,000 boxes in a row, 73 ms at 8,000); from 2 to 8 a rebuild takes
+// 0.3 and 1.5 ms and leaves a tree as deep and as quick to ask (BM_StaticTreeRebuild, _Query).
+constexpr int kRebuildBottomUpBelow = 4;
 constexpr btScalar kSleepBelow = 0.2f;  // a body slower than this (m/s, rad/s) for two seconds sleeps
 constexpr btScalar kWakeSlack = 0.1f;   // a solid this near a sleeping body's box may bear on it
 }  // namespace
@@ -284,7 +289,7 @@ void PhysicsWorld::Impl::keepBroadphase(bool simulated) {
   if (!simulated) world.computeOverlappingPairs();
   btDbvt& fixed = broadphase.m_sets[1];
   if (fixed.m_leaves > 2 * fixedLeavesAtOptimize + 16) {
-    fixed.optimizeTopDown();
+    fixed.optimizeTopDown(kRebuildBottomUpBelow);
     fixedLeavesAtOptimize = fixed.m_leaves;
   }
 }

@@ -1,6 +1,16 @@
 #pragma once
 // The physics world's own parts: what stands for a collider and a body in Bullet, the broadphase's
 // helpers, and the state that the sync (physics_sync.cpp) and the steps (physics_world.cpp) share.
+//
+// Index of this file:
+//   1. Bullet's user index, broadphase groups, keys
+//   2. The world's state
+//   3. Bookkeeping
+//   4. Candidates: the broadphase pairs with a trigger
+//   5. Syncing the scene into Bullet
+//   6. Triggers
+//   7. Ray casts
+//   8. The step
 #include "host/physics/bullet_shapes.h"
 #include "host/physics/physics_world.h"
 
@@ -17,6 +27,9 @@
 #include <vector>
 
 namespace mk {
+
+// ---------------------------------------------------------------------------------------------
+// Bullet's user index, broadphase groups, keys
 
 // What a Bullet object stands for, in its user index.
 constexpr int kColliderObject = 1;
@@ -60,6 +73,9 @@ struct PointerPairHash {
     return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
   }
 };
+
+// ---------------------------------------------------------------------------------------------
+// The world's state
 
 struct PhysicsWorld::Impl {
   // How a collider takes part: not at all (disabled, inactive), in the simulation, or queried only.
@@ -264,7 +280,8 @@ struct PhysicsWorld::Impl {
   bool bodiesWake = false;
   void wakeBodiesNear(const btCollisionObject& o);
 
-  // ---- bookkeeping ----
+  // ---------------------------------------------------------------------------------------------
+  // Bookkeeping
 
   void add(Collider& c);
 
@@ -297,7 +314,8 @@ struct PhysicsWorld::Impl {
 
   bool ignoredBetween(const btCollisionObject* a, const btCollisionObject* b) const;
 
-  // ---- candidates: the broadphase pairs with a trigger ----
+  // ---------------------------------------------------------------------------------------------
+  // Candidates: the broadphase pairs with a trigger
 
   void addCandidate(Entry& a, Entry& b);
 
@@ -305,7 +323,8 @@ struct PhysicsWorld::Impl {
 
   void dropCandidatesOf(const Entry& e);
 
-  // ---- syncing the scene into Bullet ----
+  // ---------------------------------------------------------------------------------------------
+  // Syncing the scene into Bullet
 
   // Brings the part, shape and pose of every collider added or marked "moved" since the last sync
   // up to date with its object; Bullet hears only of what changed, so a collider at rest costs
@@ -342,7 +361,8 @@ struct PhysicsWorld::Impl {
   // load) make a deep tree.
   void keepBroadphase(bool simulated);
 
-  // ---- triggers ----
+  // ---------------------------------------------------------------------------------------------
+  // Triggers
 
   struct Touch final : btCollisionWorld::ContactResultCallback {
     bool touching = false;
@@ -373,7 +393,8 @@ struct PhysicsWorld::Impl {
 
   bool takesPart(const Collider* c) const;
 
-  // ---- ray casts ----
+  // ---------------------------------------------------------------------------------------------
+  // Ray casts
 
   struct RayCallback final : btCollisionWorld::RayResultCallback {
     Vec3 origin{0};
@@ -470,7 +491,8 @@ struct PhysicsWorld::Impl {
 
   void solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out);
 
-  // ---- the step ----
+  // ---------------------------------------------------------------------------------------------
+  // The step
 
   void step(float dt, std::vector<TriggerReport>& out);
 };

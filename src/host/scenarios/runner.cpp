@@ -34,7 +34,7 @@ constexpr std::size_t kMaxScenarioFiles = 256, kMaxRuns = 256;
 
 }  // namespace
 
-Scenario loadScenario(const std::filesystem::path& file) {
+Scenario loadScenario(const std::filesystem::path& file, bool asPlayer) {
   Scenario s;
   s.file = file.string();
   Games games;
@@ -51,7 +51,7 @@ Scenario loadScenario(const std::filesystem::path& file) {
   auto addRun = [&](const json& r, const json* defaults, const std::filesystem::path& f, const std::string& ptr) {
     if (s.runs.size() == kMaxRuns)
       fail(f.string(), ptr, fmt::format("the scenario has more than {} runs, counting those it includes", kMaxRuns));
-    s.runs.push_back(readRun(r, defaults, f, ptr, games));
+    s.runs.push_back(readRun(r, defaults, f, ptr, games, asPlayer));
   };
   auto enter = [&](const std::filesystem::path& f, std::string key) {
     json doc = readJsonFile(f);

@@ -34,6 +34,7 @@ struct Run {
   std::string scene;
   int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
   bool editing = false;                             // the scene opened in edit mode
+  bool player = false;                              // a player's run: only steps a player could take
   std::map<std::string, std::optional<int>> store;  // set first; empty: the key is made absent
   nlohmann::json ads = nlohmann::json::object();
   std::vector<Step> steps;  // sorted by time, file order among equals
@@ -77,8 +78,9 @@ struct Outcome {
   long loggedCount = 0;         // all of them
 };
 
-// Reads and checks a scenario and the games it names; throws InputError.
-Scenario loadScenario(const std::filesystem::path& file);
+// Reads and checks a scenario and the games it names; throws InputError. `asPlayer` reads every run
+// as a player's run (`missionkit run --player`): a step no player could take is refused.
+Scenario loadScenario(const std::filesystem::path& file, bool asPlayer = false);
 // Every file a scenario's runs read: its scenario files, their games and the games' scenes. No
 // output of the run may be one of them.
 std::vector<std::filesystem::path> inputsOf(const Scenario& s);

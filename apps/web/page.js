@@ -51,30 +51,51 @@
   }
 
   // IndexedDB writes one sync as one transaction: a tab closed in the middle of it leaves the last
-  // sync's files whole. A sync begins after every frame that changed the store's folder (SQLite has
-  // committed by then), one at a time.
-  let syncing = false, again = false, seen = '';
-  function storeState() {
+  // sync's files whole. A sync begins after every animation frame that changed a file of the store's
+  // folder (SQLite has committed the frame's writes by then), one at a time. IDBFS copies only the
+  // files whose times differ from those it holds, and two writes can fall in one millisecond: the
+  // page tells changes by the files' bytes, and gives each changed file a time of its own first.
+  let syncing = false, again = false, seen = new Map(), lastStamp = 0;
+  function storeFiles() {
+    const files = new Map();
     try {
-      return FS.readdir(storeFolder).filter((n) => n !== '.' && n !== '..').map((n) => {
-        const st = FS.stat(`${storeFolder}/${n}`);
-        return `${n}:${st.size}:${st.mtime.getTime()}`;
-      }).join(',');
+      for (const n of FS.readdir(storeFolder)) {
+        const path = `${storeFolder}/${n}`;
+        if (n === '.' || n === '..' || !FS.isFile(FS.stat(path).mode)) continue;
+        const bytes = FS.readFile(path);
+        let h = 0x811c9dc5;  // FNV-1a
+        for (let i = 0; i < bytes.length; ++i) h = Math.imul(h ^ bytes[i], 0x01000193);
+        files.set(path, `${bytes.length}:${h >>> 0}`);
+      }
     } catch (e) {
-      return '';
+      // no folder yet: nothing stored
     }
+    return files;
   }
-  function syncStore(force) {
-    const now = storeState();
-    if (!force && now === seen) return;
+  function changedFiles(now) {
+    const changed = [];
+    for (const [path, sig] of now) if (seen.get(path) !== sig) changed.push(path);
+    for (const path of seen.keys()) if (!now.has(path)) changed.push(path);
+    return changed;
+  }
+  session.storeKept = () => !syncing && !again && changedFiles(storeFiles()).length === 0;
+  function syncStore() {
     if (syncing) { again = true; return; }
+    const now = storeFiles();
+    const changed = changedFiles(now);
+    if (changed.length === 0) return;
+    for (const path of changed) {
+      if (!now.has(path)) continue;
+      lastStamp = Math.max(Date.now(), lastStamp + 1);
+      FS.utime(path, lastStamp, lastStamp);
+    }
     seen = now;
     syncing = true;
     FS.syncfs(false, (err) => {
       syncing = false;
       if (err) showError(`The stored settings could not be kept in the browser: ${err}`);
       else session.syncs++;
-      if (again) { again = false; syncStore(true); }
+      if (again) { again = false; syncStore(); }
     });
   }
 
@@ -112,7 +133,7 @@
       addRunDependency('stored settings');
       FS.syncfs(true, (err) => {
         if (err) showError(`The stored settings could not be read from the browser: ${err}`);
-        seen = storeState();
+        seen = storeFiles();
         removeRunDependency('stored settings');
       });
     }],
@@ -153,18 +174,18 @@
         canvas.focus();
       }
       session.frames++;
-      syncStore(false);
+      syncStore();
     },
     sessionEnded(status, message) {
       session.ended = true;
       session.status = status;
-      syncStore(true);
+      syncStore();
       if (status !== 0 && message) showError(`error: ${message}`);
     },
   };
   window.Module = Module;
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden' && session.started) syncStore(false);
+    if (document.visibilityState === 'hidden' && session.started) syncStore();
   });
 
   try {

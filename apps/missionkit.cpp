@@ -201,7 +201,7 @@ int placeCommand(const std::string& file) {
   for (auto& p : placed) {
     outputs.emplace_back(p.file, "the placed scene",
                          isGame ? std::vector<std::filesystem::path>{file} : std::vector<std::filesystem::path>{});
-    outputs.back().write(p.doc.dump(2) + "\n");
+    outputs.back().write(mk::sceneText(p.file, p.doc));
   }
   for (auto& o : outputs) o.finish();
   for (auto& o : outputs) {

@@ -108,6 +108,42 @@ void remapTree(ordered_json& o, const std::map<std::string, std::string>& ids) {
 
 ordered_json scaled(const ordered_json& v, float f) { return floatJson(v.get<float>() * f); }
 
+// A new object as a level author writes one: its own keys in the object key table's order (the id
+// first), each component's type before its fields in their declared order, its children so too.
+ordered_json authorsOrder(const json& object) {
+  if (!object.is_object()) return ordered_json::parse(object.dump());
+  ordered_json out = ordered_json::object();
+  for (const ObjectKey& k : objectKeys()) {
+    const auto it = object.find(k.name);
+    if (it == object.end()) continue;
+    if (k.name == "children" && it->is_array()) {
+      out[std::string(k.name)] = ordered_json::array();
+      for (const json& child : *it) out[std::string(k.name)].push_back(authorsOrder(child));
+    } else if (k.name == "components" && it->is_array()) {
+      out[std::string(k.name)] = ordered_json::array();
+      for (const json& c : *it) {
+        const ClassInfo* info = c.is_object() && c.contains("type") && c["type"].is_string()
+                                    ? Registry::instance().find(c["type"].get<std::string>())
+                                    : nullptr;
+        ordered_json x = ordered_json::object();
+        if (info) {
+          x["type"] = c["type"];
+          for (const FieldInfo& f : info->fields)
+            if (c.contains(f.name)) x[f.name] = ordered_json::parse(c[f.name].dump());
+        }
+        for (auto& [key, v] : c.items())
+          if (!x.contains(key)) x[key] = ordered_json::parse(v.dump());  // what the loader will refuse, kept for its message
+        out[std::string(k.name)].push_back(std::move(x));
+      }
+    } else {
+      out[std::string(k.name)] = ordered_json::parse(it->dump());
+    }
+  }
+  for (auto& [key, v] : object.items())
+    if (!out.contains(key)) out[key] = ordered_json::parse(v.dump());
+  return out;
+}
+
 // A field read from a value the author gave, against the live scene: references by id, operations
 // against the declarations and what the target carries.
 class LiveSource final : public FieldSource {
@@ -357,7 +393,7 @@ void Editor::add(const json& object, const std::string& parent) {
   const std::string id = object["id"];
   if (world_->findById(id)) throw EditRefused(fmt::format("an object '{}' is in the scene already", id));
   ordered_json doc = levelData();
-  ordered_json made = ordered_json::parse(object.dump());
+  ordered_json made = authorsOrder(object);
   if (parent.empty()) {
     doc["objects"].push_back(std::move(made));
   } else {

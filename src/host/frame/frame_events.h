@@ -128,7 +128,7 @@ struct ExpectFailed {
 using FrameEvent = std::variant<SceneLoaded, Activated, Deactivated, Destroyed, Spawned, TextChanged, SoundPlayed, AnimTriggered,
                                 AnimBoolSet, AnimCrossFaded, StoreWritten, Logged, TimeScaleSet, VolumeSet, GuiDrawn,
                                 ButtonChanged, ImageChanged, CursorSet, AdRequested, ConsentRequested, AddressOpened, QuitAsked,
-                                UseActed, GizmosDrawn, Walked, ClickIgnored, ExpectFailed, ShotFired>;
+                                UseActed, GizmosDrawn, Walked, ClickIgnored, ExpectFailed, ShotFired, PlayerHurt, PlayerDied>;
 using FrameEvents = std::vector<FrameEvent>;
 
 // What runs have done so far, folded from their frames' events: what expectations and tests count.

@@ -158,6 +158,18 @@ const char* fill(Line& l, const ClickIgnored& e) {
   l["ignored"] = true;
   return "click";
 }
+const char* fill(Line& l, const PlayerHurt& e) {
+  l["id"] = e.id;
+  if (!e.by.empty()) l["by"] = e.by;
+  l["amount"] = e.amount;
+  l["health"] = e.health;
+  return "hurt";
+}
+const char* fill(Line& l, const PlayerDied& e) {
+  l["id"] = e.id;
+  if (!e.by.empty()) l["by"] = e.by;
+  return "die";
+}
 const char* fill(Line& l, const ExpectFailed& e) {
   l["what"] = e.what;
   l["expected"] = e.expected;

@@ -96,6 +96,7 @@ void World::physicsSteps() {
     accumulator_ -= kFixedStep;
     runFirstFrames();
     eachComponent(Scene::Pass::PhysicsStep, [](Component& c) { c.onPhysicsStep(); });
+    playerFrameworkStep();
     triggerReports_.clear();
     physics_.step(static_cast<float>(kFixedStep), triggerReports_);
     for (auto& r : triggerReports_) deliverTriggerReport(r);
@@ -543,6 +544,7 @@ void World::clearScene() {
   unstarted_ = 0;
   unstartedPlaces_ = {};
   objectBoundReported_ = false;
+  framework_.reset();
   physics_.clear();
 }
 
@@ -568,6 +570,7 @@ void World::loadNow(int buildIndex, bool programStart) {
   forEachInTrees(built, [this](SceneObject& o) {
     if (o.active()) runCreationHooks(o);
   });
+  if (!options_.editing) startPlayerFramework();
 }
 
 }  // namespace mk

@@ -65,7 +65,7 @@ class RunInProgress {
   long frame = 0;            // the frame being played: its steps are applied in it, its expectations after it
   struct Walk {
     Vec3 to;
-    float speed;           // units per real second
+    float speed;           // units per second of game time
     bool stopped = false;  // held where it stands by a collider since the last frame
   };
   std::map<std::string, Walk> walks;  // by object id

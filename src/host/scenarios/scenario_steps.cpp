@@ -44,8 +44,9 @@ void RunInProgress::compare(const Step& s, const std::string& what, const json& 
   if (expected != found) failure(s, what, expected.dump(), found.dump());
 }
 
-// Real-time motion, so a paused game does not stop the player's feet; the feet are the player
-// framework's, stopped by walls and closed doors. The frame's events tell where a walk ended or was held.
+// The player framework's feet, on the game clock (a paused game stands still; `speed` is per second
+// of game time) and on the ground: toward the target across it, stopped by walls and closed doors,
+// never lifted to a target above. The frame's events tell where a walk ended or was held.
 void RunInProgress::walk() {
   auto listed = [this](const SceneObject& o, std::string stoppedBy) {
     world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)});
@@ -58,12 +59,16 @@ void RunInProgress::walk() {
     }
     Walk& w = it->second;
     const Vec3 from = o->position();
-    const Vec3 delta = w.to - from;
-    const float stepLen = w.speed / static_cast<float>(run.fps);
+    const Vec3 delta{w.to.x - from.x, 0, w.to.z - from.z};
+    const float stepLen = w.speed * static_cast<float>(world.deltaTime());
     const bool arriving = glm::length(delta) <= stepLen;
+    if (!arriving && stepLen <= 0) {
+      ++it;  // paused
+      continue;
+    }
     const WalkStep step = walkStep(world, *o, arriving ? delta : glm::normalize(delta) * stepLen);
     if (arriving && !step.stoppedBy) {
-      o->setPosition(w.to);
+      o->setPosition({w.to.x, step.to.y, w.to.z});
       listed(*o, {});
       it = walks.erase(it);
       continue;

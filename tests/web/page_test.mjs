@@ -207,3 +207,37 @@ test('the progress a level stored is there after a reload', async () => {
     await context.close();
   }
 });
+
+test("a player's clicks take the demo from its splash screen into its first level", async () => {
+  const context = await desktop();
+  try {
+    const page = await open(context, server.url, 'store=memory&trace=1&frames=1200');
+    // Pressed and let go as a hand does (a press and its release in one frame is not a click of
+    // Dear ImGui's), each once the screen it is on has come up.
+    const click = async (x, y, after) => {
+      await page.waitForTimeout(after);
+      await page.mouse.move(x, y, { steps: 3 });
+      await page.waitForTimeout(60);
+      await page.mouse.down();
+      await page.waitForTimeout(80);
+      await page.mouse.up();
+    };
+    await click(640, 405, 2000);  // the splash screen's Play
+    await page.screenshot({ path: join(outDir, 'play-1-title.png') });
+    await click(452, 384, 3500);  // the consent dialog's Accept
+    await click(640, 293, 800);   // the title's Play
+    await click(676, 284, 1500);  // the menu's Play
+    await click(673, 160, 1500);  // the level "defend"
+    await click(1090, 640, 1000); // its slides' Next, twice
+    await click(1090, 640, 1000);
+    await page.waitForTimeout(1500);
+    await page.screenshot({ path: join(outDir, 'play-2-level.png') });
+    await ended(page);
+    const scenes = (await readOut(page, '/out/trace.jsonl')).toString().trim().split('\n').map((l) => JSON.parse(l))
+      .filter((e) => e.ev === 'scene').map((e) => e.name);
+    assert.deepEqual(scenes.slice(0, 1), ['intro']);
+    assert.ok(scenes.includes('level0') && scenes.includes('defend'), `the scenes played: ${scenes}`);
+  } finally {
+    await context.close();
+  }
+});

@@ -144,7 +144,8 @@
     printErr(text) {
       session.err.push(text);
       console.error(text);
-      if (/^error: /.test(text)) showError(text);
+      // The command line's errors, and a script's failed expectations.
+      if (/^(error: |FAIL)/.test(text)) showError(text);
     },
     setStatus(text) {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
@@ -160,7 +161,11 @@
     postRun: [() => {
       // main has returned: the frame loop plays on, unless the session could not begin (the
       // error is on the page).
-      if (!session.looping) session.ended = true;
+      if (!session.looping) {
+        session.ended = true;
+        statusLine.textContent = 'The game could not start.';
+        progress.hidden = true;
+      }
     }],
     sessionBegan() {
       session.looping = true;

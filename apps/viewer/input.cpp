@@ -116,8 +116,11 @@ void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>&
   const Vec3 move = glm::normalize(f * ahead + right * side) *
                     (kWalkSpeed * pushed * static_cast<float>(w.timeScale()) / static_cast<float>(fps));
   const Vec3 to = walkStep(w, *player, {move.x, 0, move.z}).to;
-  // A heading along an axis leaves rounding noise on the other: that is no step.
-  if (glm::length(to - player->position()) > 1e-5f) out.push_back({{"move", player->id()}, {"to", {to.x, to.y, to.z}}});
+  // A heading along an axis leaves rounding noise on the other: that is no step. The frame's way as
+  // a walk at the keys' speed, which the runner's feet take in this same frame: a session of keys
+  // is recorded as the player's own walking.
+  if (glm::length(to - player->position()) > 1e-5f)
+    out.push_back({{"walk", player->id()}, {"to", {to.x, to.y, to.z}}, {"speed", kWalkSpeed}});
 }
 
 }  // namespace mk::viewer

@@ -96,7 +96,8 @@ TEST_F(Input, TheMouseLooksAndWasdWalksAlongTheHeading) {
   keys[SDL_SCANCODE_W] = 1;
   input.frame(*world, keys, 60, out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0]["move"], "player");
+  EXPECT_EQ(out[0]["walk"], "player");
+  EXPECT_EQ(out[0]["speed"], 4.0) << "a walk of the keys' speed, which covers the way in the frame";
   EXPECT_NEAR(out[0]["to"][2].get<double>(), 4.0 / 60, 1e-6);
 
   // A locked cursor turns the view by 0.15 degrees a pixel: 600 pixels right is a quarter turn.

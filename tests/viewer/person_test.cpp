@@ -35,7 +35,8 @@ TEST(Person, TakesTheKeyOpensItsDoorAndKillsTheZombieWithRealInput) {
   fs::create_directories(dir);
   const fs::path rec = dir / "session.json", trace = dir / "trace.jsonl";
   // The person waits for the window, then: E (the key 1.2 ahead), E again (the door behind it),
-  // a wait while the door swings open, the left button held at the zombie behind it, Ctrl+Q.
+  // a wait while the door swings open, the left button held at the zombie behind it, a step back
+  // with S, Ctrl+Q.
   const std::string session =
       std::string("xvfb-run -a -s '-screen 0 1280x720x24' bash -c '") + MK_MISSIONKIT +
       " play tests/viewer/fixtures/armoury/game.json --record " + rec.string() + " --trace " + trace.string() +
@@ -47,6 +48,7 @@ TEST(Person, TakesTheKeyOpensItsDoorAndKillsTheZombieWithRealInput) {
       "xdotool keydown e; sleep 0.3; xdotool keyup e; sleep 0.5\n"
       "xdotool keydown e; sleep 0.3; xdotool keyup e; sleep 3\n"
       "xdotool mousedown 1; sleep 2; xdotool mouseup 1; sleep 0.5\n"
+      "xdotool keydown s; sleep 0.5; xdotool keyup s; sleep 0.3\n"
       "xdotool key ctrl+q\n"
       "wait $pid'";
   const Result r = shell("timeout 120 " + session);
@@ -66,6 +68,7 @@ TEST(Person, TakesTheKeyOpensItsDoorAndKillsTheZombieWithRealInput) {
   const std::string steps = run["steps"].dump();
   EXPECT_NE(steps.find(R"("hold":"Use")"), std::string::npos) << steps;
   EXPECT_NE(steps.find(R"("hold":"Fire")"), std::string::npos) << steps;
+  EXPECT_NE(steps.find(R"("walk":"player")"), std::string::npos) << "S walked the player back: " << steps;
   const Result replay = missionkit("run --player " + rec.string());
   EXPECT_EQ(replay.code, 0) << replay.output;
   fs::remove_all(dir);

@@ -11,6 +11,7 @@
 #include "host/authoring/editor.h"
 
 #include "host/level/bookkeeping.h"
+#include "host/io/output_file.h"
 #include "host/level/json_file.h"
 #include "host/authoring/lint.h"
 #include "host/level/loader.h"
@@ -275,7 +276,7 @@ ordered_json Editor::levelData() const {
 bool Editor::unsaved() const {
   if (!editing() || index_ < 0) return false;
   try {
-    return levelData() != readOrderedJsonFile(file_);
+    return levelData() != readOrderedJsonFile(saveTarget());
   } catch (const InputError&) {
     return true;
   }
@@ -509,6 +510,13 @@ bool Editor::redo() {
   return true;
 }
 
+std::filesystem::path Editor::saveTarget() const {
+  if (saveFolder_.empty() || !game_) return file_;
+  std::error_code ec;
+  const auto gameDir = std::filesystem::weakly_canonical(std::filesystem::absolute(game_->file).parent_path(), ec);
+  return saveFolder_ / std::filesystem::weakly_canonical(file_, ec).lexically_relative(gameDir);
+}
+
 bool Editor::save() {
   needEditing();
   const ordered_json written = levelData();
@@ -517,13 +525,19 @@ bool Editor::save() {
   } catch (const InputError& e) {
     throw EditRefused(e.what());
   }
+  const std::filesystem::path target = saveTarget();
   try {
-    if (readOrderedJsonFile(file_) == written) return false;
+    if (std::filesystem::exists(target) && readOrderedJsonFile(target) == written) return false;
   } catch (const InputError&) {
     // The file cannot be read as level data any more: what is written replaces it.
   }
   try {
-    replaceSceneFile(file_, written);
+    // The scene's own file is the layout kept, wherever it is written.
+    std::string text = sceneText(file_, written);
+    std::filesystem::create_directories(target.parent_path());
+    OutputFile out(target, "the scene");
+    out.write(text);
+    out.commit();
   } catch (const std::exception& e) {
     throw EditRefused(e.what());
   }

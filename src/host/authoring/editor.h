@@ -81,10 +81,15 @@ class Editor {
   // Writes the scene over its file through the scene writer, when that changes it; false when the
   // file already says the same. Refused (file untouched) when the result would not load.
   bool save();
+  // Where save() writes: over the scene's own file (an empty folder, the default), or to the scene
+  // file's path under `folder` as it lies under the game's folder, the game's own files left as
+  // they are (a scripted run's --save-to).
+  void saveInto(std::filesystem::path folder) { saveFolder_ = std::move(folder); }
+  std::filesystem::path saveTarget() const;
   long saves() const { return saves_; }
   // The level data the scene would be saved as now.
   nlohmann::ordered_json levelData() const;
-  // Whether the scene differs from its file.
+  // Whether the scene differs from what save() would write over.
   bool unsaved() const;
 
   // The files changed on disk and were read again (`fresh`): the scene opens again from them, in
@@ -128,6 +133,7 @@ class Editor {
   std::string selected_, refusal_;
   std::vector<Change> done_, undone_;
   long saves_ = 0, version_ = 0;
+  std::filesystem::path saveFolder_;
   std::map<std::string, std::vector<std::string>> notes_;
   bool notesDue_ = true;
 };

@@ -388,7 +388,7 @@ const std::vector<Rule>& rules() {
   };
   // One rule for each name the reader accepts, in the same order.
   [[maybe_unused]] static const bool named = [] {
-    const auto& names = lintRules();
+    [[maybe_unused]] const auto& names = lintRules();
     assert(names.size() == all.size());
     for (std::size_t k = 0; k < all.size(); ++k) assert(std::string_view(names[k].name) == all[k].name);
     return true;

@@ -72,7 +72,7 @@ void chaseStep(World& world, PlayerFramework& f, SceneObject* player, float dt) 
     if (glm::length(across(them - me)) <= e->attackRange) {
       face(o, them - me);
       c.inReach += dt;
-      if (c.inReach + 1e-9 >= e->attackInterval) {
+      if (c.inReach + 1e-6 >= e->attackInterval) {
         c.inReach = 0;
         if (target) target->hurt(e->attackDamage, &o);
       }

@@ -106,6 +106,13 @@ std::vector<std::filesystem::path> inputsOf(const Scenario& s) {
   return files;
 }
 
+const Step* firstFileWrite(const Scenario& s) {
+  for (const Run& run : s.runs)
+    for (const Step& st : run.steps)
+      if (const ActionRow* row = actionRow(st.action); row && row->writesFiles) return &st;
+  return nullptr;
+}
+
 // The run being played: what runScenario's loop once kept on its stack, declared in the order it
 // was made, so that it is torn down as it was (the editor, the play, the world, then its recorder).
 struct ScenarioPlay::Current {
@@ -157,6 +164,7 @@ void ScenarioPlay::beginRun() {
   world.start(run.scene);  // the creation hooks' writes belong to the first frame
   c.play.editor = options_.editor ? options_.editor : &c.ownEditor;
   c.play.editor->attach(world, run.game);
+  if (!options_.saveTo.empty()) c.play.editor->saveInto(options_.saveTo);
   c.last = dueFrame(run.until, run.fps);
   c.applySteps = [this, &c] {
     for (std::size_t k = c.first; k < c.next; ++k)

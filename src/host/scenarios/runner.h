@@ -101,11 +101,16 @@ struct RunOptions {
   // The editor that the editor steps go through, attached to each run's world (one of the run's
   // own when null): the viewer shows its selection and history.
   Editor* editor = nullptr;
+  // Where the editor steps' saves write: over the game's own scene files (empty), or under this
+  // folder, each scene at its path in the game's folder (editor.h).
+  std::filesystem::path saveTo;
   // For a program that leaves as soon as the runs are over: the last run's world is left standing
   // to the process's end instead of torn down (host/io/leaving.h). Nothing may use it afterwards.
   bool leaveLastWorld = false;
 };
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
+// The first step of the scenario that writes level files (an editor's save), or null.
+const Step* firstFileWrite(const Scenario& s);
 
 // A scenario played a frame at a time, for a caller whose own loop asks for each frame (a browser
 // page's animation frames): the same runs, frames and trace as runScenario, which plays one through.

@@ -80,6 +80,8 @@ struct ActionRow {
   // A step a player could take (a key, a button, the mouse, walking, looking) or the outside world's
   // answer (the ad network's, the consent dialog's); a player's run ("player": true) takes only these.
   bool players = false;
+  bool namesObject = false;  // its value is the id of an object of the game's scenes (the scenario linter looks)
+  bool writesFiles = false;  // it writes level files (a run must be told where: --save-to or --save-in-place)
 };
 const std::vector<ActionRow>& actionRows();
 const std::vector<ActionRow>& editorActionRows();  // scenario_editing.cpp; part of actionRows()

@@ -185,6 +185,7 @@ using V = json::value_t;
 // The steps a person at the game takes (keys, buttons, the mouse, walking, looking) and the outside
 // world's answers: all that a player's run takes.
 constexpr bool kPlayers = true;
+constexpr bool kNamesObject = true;  // the step's value is an object's id
 
 // clang-format off
 const std::vector<ActionRow> kActions = {
@@ -203,7 +204,7 @@ const std::vector<ActionRow> kActions = {
          editRefused(p, s, e);
        }
      }
-   }},
+   }, false, kNamesObject},
   {"walk", V::string, {"to", "speed"},
    [](const json& s, const Where& w) {
      needsVec(s, "to", w);
@@ -212,7 +213,7 @@ const std::vector<ActionRow> kActions = {
    },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["walk"])) p.walks[o->id()] = {vec(s.data["to"]), s.data["speed"].get<float>()};
-   }, kPlayers},
+   }, kPlayers, kNamesObject},
   // The player's view: the use action and the interaction ray look through the main camera.
   {"look", V::string, {"toward"},
    [](const json& s, const Where& w) {
@@ -221,7 +222,7 @@ const std::vector<ActionRow> kActions = {
    },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["look"])) lookAt(*o, vec(s.data["toward"]));
-   }, kPlayers},
+   }, kPlayers, kNamesObject},
   // Older files' way of saying a press of "Use" (which runs the use action as a person's press does).
   {"use", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
@@ -237,7 +238,7 @@ const std::vector<ActionRow> kActions = {
        if (auto* e = o->get<Enemy>()) e->damage(s.data["amount"].get<float>());
        else p.failure(s, "damage", "an object with an Enemy component", fmt::format("'{}' has none", o->id()));
      }
-   }},
+   }, false, kNamesObject},
   // A button of the last GUI pass, by its text: clicked at its centre.
   {"click", V::string, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
@@ -257,7 +258,7 @@ const std::vector<ActionRow> kActions = {
        if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
        else if (!b->click()) p.world.emit(ClickIgnored{o->id()});
      }
-   }, kPlayers},
+   }, kPlayers, kNamesObject},
   {"call", V::string, {"operation", "arg"},
    [](const json& s, const Where& w) {
      if (!s.contains("operation") || !s["operation"].is_string() || s["operation"].get<std::string>().find('.') == std::string::npos)
@@ -274,9 +275,9 @@ const std::vector<ActionRow> kActions = {
        if (!callOperation(*o, cls, op.substr(op.find('.') + 1), argOf(s.data), true))
          p.failure(s, "call", fmt::format("'{}' to carry {}", o->id(), cls), "it does not");
      }
-   }},
-  {"activate", V::string, {}, nullptr, activation},
-  {"deactivate", V::string, {}, nullptr, activation},
+   }, false, kNamesObject},
+  {"activate", V::string, {}, nullptr, activation, false, kNamesObject},
+  {"deactivate", V::string, {}, nullptr, activation, false, kNamesObject},
   {"acceptConsent", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
      if (s.data["acceptConsent"].get<bool>() && !p.world.scriptedConsent().acceptConsent())

@@ -185,6 +185,10 @@
       session.ended = true;
       session.status = status;
       syncStore();
+      // The window is closed with the session: the page says so where the game was.
+      statusLine.textContent = status === 0 ? 'The game has ended.' : 'The game has stopped.';
+      progress.hidden = true;
+      loading.hidden = false;
       if (status !== 0 && message) showError(`error: ${message}`);
     },
   };

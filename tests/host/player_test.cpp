@@ -189,6 +189,23 @@ TEST(Weapon, AnEmptyMagazineReloadsBeforeTheNextShot) {
   EXPECT_EQ(gun.shotsLeft, 1);
 }
 
+// Level data that loads but would give a weapon that never fires, or heals, is named by `check`.
+TEST(Weapon, CheckWarnsOfAWeaponThatCannotWork) {
+  for (const auto& [fields, says] :
+       std::vector<std::pair<nlohmann::json, std::string>>{{{{"rate", 0}}, "never fires"},
+                                                           {{{"range", -1}}, "reach nothing"},
+                                                           {{{"damage", -5}}, "heal"},
+                                                           {{{"magazine", -1}}, "magazine is below 0"}}) {
+    nlohmann::json weapon = {{"type", "Weapon"}};
+    weapon.update(fields);
+    std::vector<LevelWarning> warnings;
+    checkScene({{"name", "w"}, {"objects", {{{"id", "gun"}, {"components", {weapon}}}}}}, "w.json", &warnings);
+    ASSERT_EQ(warnings.size(), 1u) << fields.dump();
+    EXPECT_EQ(warnings[0].pointer, "/objects/0/components/0");
+    EXPECT_NE(warnings[0].reason.find(says), std::string::npos) << warnings[0].reason;
+  }
+}
+
 TEST(Player, EnemyDiesOnceOnTheHitThatTakesItToZeroAndLeavesItsDeadBody) {
   Harness h(kRoom);
   Enemy& e = h.get<Enemy>("zombie");

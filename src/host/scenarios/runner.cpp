@@ -228,7 +228,7 @@ void ScenarioPlay::endRun() {
   c.play.editor->detach();
   out_.frames += c.frames;
   out_.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, c.frames, out_.expectations - c.expectedBefore,
-                       static_cast<int>(out_.failures.size() - c.failedBefore)});
+                       static_cast<int>(out_.failures.size() - c.failedBefore), run.name});
   if (options_.summary)
     *options_.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source,
                                      run.scene, world.activeSceneName(), c.frames, static_cast<double>(c.frames) / run.fps,

@@ -104,7 +104,7 @@ std::string playersActions() {
 // A player's run says that a person could do what it does: every step is one a player could take,
 // and what it walks is the player.
 void refuseWhatNoPlayerDoes(const Run& run, const std::string& file, const std::string& ptr, RunReading& reading) {
-  const std::string why = "a player's run (\"player\": true) takes only what a person at the game does";
+  const std::string why = "a player's run (\"player\": true, or --player) takes only what a person at the game does";
   if (run.editing) throw InputError(file, ptr + "/editing", why + ": it does not open the level editor");
   for (const Step& s : run.steps) {
     const ActionRow* row = actionRow(s.action);
@@ -133,6 +133,10 @@ const std::vector<RunKeyRow> kRunKeys = {
      GameRead g = gameAt(gameFile, r.games);
      r.run.game = std::move(g.game);
      r.objects = std::move(g.objects);
+   }},
+  {"name", false, [](RunReading& r, const json& v, const Where& w) {
+     if (!v.is_string() || v.get<std::string>().empty()) w.fail("must be a non-empty string: what reports call the run");
+     r.run.name = v;
    }},
   {"scene", false, [](RunReading& r, const json& v, const Where& w) {
      if (!v.is_string()) w.fail("must be a scene name");

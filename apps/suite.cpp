@@ -1,5 +1,6 @@
 #include "suite.h"
 
+#include "children.h"
 #include "host/level/game.h"
 #include "host/io/output_file.h"
 
@@ -7,23 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <map>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mk {
 
@@ -35,9 +26,7 @@ using Clock = std::chrono::steady_clock;
 // One scenario file: how it was played and what `run --report` said of it.
 struct Job {
   fs::path file;
-  fs::path report, output;
-  pid_t pid = -1;
-  Clock::time_point began;
+  fs::path report;
   double seconds = 0;
   bool error = false;                             // not played to a verdict: bad input, a crash, no report
   std::string why;                                // the error, as the run said it
@@ -48,11 +37,6 @@ struct Job {
 
 // "1 file", "2 files": a count with its noun, as many as it counts.
 std::string counted(std::size_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n == 1 ? "" : "s"); }
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A file under a folder is a scenario when it is an object with "game" or "runs"; one that is no
 // JSON at all is taken too, so that a broken scenario is reported rather than skipped.
@@ -87,40 +71,6 @@ std::vector<fs::path> findScenarios(const SuiteOptions& o) {
   return out;
 }
 
-// The runs' output: a folder made afresh under the temporary folder (TMPDIR, else /tmp) with a name
-// nobody can guess, that only this user may enter, and removed with what is in it at the end. A
-// folder of a name another user could foresee might be theirs, with links planted in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const char* given = std::getenv("TMPDIR");
-    const std::string base = given && *given ? given : "/tmp";
-    std::string name = (fs::path(base) / "missionkit-test-XXXXXX").string();
-    if (!::mkdtemp(name.data()))
-      throw InputError(given && *given ? fmt::format("TMPDIR={}", base) : base, "",
-                       fmt::format("the folder for the runs' output cannot be made there ({}); set TMPDIR to a folder "
-                                   "you may write",
-                                   std::strerror(errno)));
-    path_ = name;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);  // links in it are removed, never followed
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-fs::path self() {
-  std::error_code ec;
-  const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("missionkit") : p;
-}
-
 // Where a file's saves go under --save-to: a folder named after the file's path (its own name when
 // that path is absolute or climbs out of the current folder), so that no two files share one.
 std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, std::size_t index) {
@@ -132,32 +82,11 @@ std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, s
   return {"--save-to", (fs::path(o.saveTo) / under).string()};
 }
 
-void start(Job& j, const fs::path& program, const std::vector<std::string>& extra) {
-  const std::string prog = program.string(), file = j.file.string(), report = j.report.string();
-  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"), const_cast<char*>(file.c_str()),
-                          const_cast<char*>("--report"), const_cast<char*>(report.c_str())};
-  for (const std::string& a : extra) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  // A new file in the suite's own folder: one that is there already, or a link, is refused.
-  posix_spawn_file_actions_addopen(&actions, 1, j.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  j.began = Clock::now();
-  const int rc = posix_spawn(&j.pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    j.pid = -1;
-    j.error = true;
-    j.why = fmt::format("{} could not be started: {}", prog, std::strerror(rc));
-  }
-}
-
-void finish(Job& j, int status) {
-  j.seconds = std::chrono::duration<double>(Clock::now() - j.began).count();
-  j.text = readAll(j.output);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// What a run of `run --report` said of its file.
+void finish(Job& j, const Child& c) {
+  j.seconds = c.seconds;
+  j.text = c.text;
+  const int code = c.exitCode();
   const nlohmann::json report = nlohmann::json::parse(readAll(j.report), nullptr, false);
   if ((code == 0 || code == 1) && report.is_object() && report.contains("runs")) {
     j.runs = report["runs"];
@@ -165,18 +94,7 @@ void finish(Job& j, int status) {
     return;
   }
   j.error = true;
-  // The run's own words: its "error:" lines, else how it ended.
-  std::string said;
-  std::size_t at = 0;
-  while ((at = j.text.find("error: ", at)) != std::string::npos) {
-    const std::size_t end = j.text.find('\n', at);
-    said += fmt::format("{}{}", said.empty() ? "" : "\n", j.text.substr(at, end - at));  // not a sum: gcc 12 warns falsely
-    at = end;
-  }
-  if (said.empty())
-    said = WIFSIGNALED(status) ? fmt::format("ended by signal {}", WTERMSIG(status))
-                               : fmt::format("exited with {} and no report", code);
-  j.why = said;
+  j.why = c.errorLines();
 }
 
 std::string failureLine(const nlohmann::json& run, const nlohmann::json& f) {
@@ -203,24 +121,6 @@ void report(std::ostream& o, const Job& j, bool verbose) {
   if (verbose) o << j.text;
 }
 
-// XML text or attribute value: the five entities escaped, control characters XML cannot hold dropped.
-std::string xml(const std::string& s) {
-  std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if (c >= 0x20 || ch == '\n' || ch == '\t' || ch == '\r') out += ch;
-    }
-  }
-  return out;
-}
-
 struct Counts {
   int runs = 0, passed = 0, failed = 0, errors = 0;
 };
@@ -233,23 +133,16 @@ Counts countOf(const Job& j) {
 
 // One test suite per file, one test case per run (a file that could not be played: one case, an error).
 void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
-  Counts all;
-  std::string suites;
+  std::vector<JunitSuite> suites;
   for (const Job& j : jobs) {
     const Counts c = countOf(j);
-    all.runs += c.runs, all.failed += c.failed, all.errors += c.errors;
     std::string classname = j.file.string();
     if (classname.size() > 5 && classname.ends_with(".json")) classname.resize(classname.size() - 5);
     std::replace(classname.begin(), classname.end(), '/', '.');
-    suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n",
-                          xml(j.file.string()), c.runs, c.failed, c.errors, j.seconds);
-    if (j.error) {
-      suites += fmt::format(
-          "    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\">\n      <error message=\"{}\">{}</error>\n    "
-          "</testcase>\n",
-          xml(classname), xml(j.file.filename().string()), j.seconds, xml(j.why.substr(0, j.why.find('\n'))),
-          xml(j.text.empty() ? j.why : j.text));
-    }
+    JunitSuite suite{j.file.string(), c.runs, c.failed, c.errors, j.seconds, {}};
+    if (j.error)
+      suite.cases.push_back({classname, j.file.filename().string(), j.seconds, JunitCase::Outcome::Error,
+                             j.why.substr(0, j.why.find('\n')), j.text.empty() ? j.why : j.text, ""});
     long frames = 0;
     for (auto& r : j.runs) frames += r["frames"].get<long>();
     for (auto& r : j.runs) {
@@ -258,25 +151,18 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
       const std::string name = r.value("name", "").empty()
                                    ? fmt::format("{} run {}", r["source"].get<std::string>(), r["run"].get<int>())
                                    : r["name"].get<std::string>();
-      suites += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\"", xml(classname), xml(name), share);
-      if (r["failures"].empty()) {
-        suites += "/>\n";
-        continue;
+      JunitCase run{classname, name, share, JunitCase::Outcome::Passed, "", "", ""};
+      if (!r["failures"].empty()) {
+        run.outcome = JunitCase::Outcome::Failed;
+        run.message = fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>());
+        for (auto& f : r["failures"]) run.text += failureLine(r, f) + "\n";
+        run.failureType = "expectation";
       }
-      std::string lines;
-      for (auto& f : r["failures"]) lines += failureLine(r, f) + "\n";
-      suites += fmt::format(">\n      <failure message=\"{}\" type=\"expectation\">{}</failure>\n    </testcase>\n",
-                            xml(fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>())),
-                            xml(lines));
+      suite.cases.push_back(std::move(run));
     }
-    suites += "  </testsuite>\n";
+    suites.push_back(std::move(suite));
   }
-  std::ostream& o = out.stream();
-  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << fmt::format("<testsuites name=\"missionkit\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", all.runs,
-                   all.failed, all.errors, seconds)
-    << suites << "</testsuites>\n";
-  out.commit();
+  mk::writeJunit(out, "missionkit", suites, seconds);
 }
 
 }  // namespace
@@ -292,20 +178,23 @@ int runSuite(const SuiteOptions& o) {
     return 2;
   }
   const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const ScratchFolder scratch;
+  const ScratchFolder scratch("test");
   std::vector<Job> all(files.size());
+  std::vector<Child> children(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     all[i].file = files[i];
     all[i].report = scratch / fmt::format("{}.json", i);
-    all[i].output = scratch / fmt::format("{}.out", i);
+    children[i].args = {"run", files[i].string(), "--report", all[i].report.string()};
+    for (std::string& a : saveArgs(o, files[i], i)) children[i].args.push_back(std::move(a));
+    children[i].output = scratch / fmt::format("{}.out", i);
   }
   const bool live = !o.quiet && isatty(STDOUT_FILENO);
-  const fs::path program = self();
   const auto began = Clock::now();
-  std::map<pid_t, std::size_t> running;
-  std::size_t next = 0, done = 0;
+  std::size_t done = 0;
   Counts sum;
-  auto finished = [&](Job& j) {
+  runChildren(children, jobs, [&](std::size_t i) {
+    Job& j = all[i];
+    finish(j, children[i]);
     ++done;
     const Counts c = countOf(j);
     sum.runs += c.runs, sum.passed += c.passed, sum.failed += c.failed, sum.errors += c.errors;
@@ -317,29 +206,7 @@ int runSuite(const SuiteOptions& o) {
       std::cout << fmt::format("[{}/{} files] runs: {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed,
                                sum.errors)
                 << std::flush;
-  };
-  while (done < all.size()) {
-    while (running.size() < static_cast<std::size_t>(jobs) && next < all.size()) {
-      Job& j = all[next];
-      start(j, program, saveArgs(o, j.file, next));
-      if (j.pid > 0) running[j.pid] = next;
-      else finished(j);
-      ++next;
-    }
-    if (running.empty()) continue;
-    int status = 0;
-    const pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    auto it = running.find(pid);
-    if (it == running.end()) continue;
-    Job& j = all[it->second];
-    running.erase(it);
-    finish(j, status);
-    finished(j);
-  }
+  });
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   if (live) std::cout << "\r\033[K";
   std::vector<const Job*> slowest;

@@ -182,7 +182,7 @@ void Editor::attach(World& world, std::shared_ptr<const Game> game) {
   if (!world.editing()) return;
   index_ = world.activeSceneIndex();
   file_ = game_->scenes.at(static_cast<std::size_t>(index_)).path;
-  base_ = readOrderedJsonFile(file_);
+  base_ = readFromDisk();
   refreshNotes();
 }
 
@@ -201,7 +201,7 @@ void Editor::setEditing(bool on) {
     index_ = world_->activeSceneIndex();
     game_ = world_->gameShared();
     file_ = game_->scenes.at(static_cast<std::size_t>(index_)).path;
-    base_ = readOrderedJsonFile(file_);
+    base_ = readFromDisk();
     done_.clear();
     undone_.clear();
   }
@@ -484,6 +484,38 @@ bool Editor::redo() {
   return true;
 }
 
+ordered_json Editor::readFromDisk() {
+  // The stamp first: a write while the text is read shows as a change at the next save.
+  disk_.stamp = stampOf(file_);
+  const std::string text = readJsonText(file_);
+  disk_.hash = std::hash<std::string_view>{}(text);
+  return parseOrderedJsonText(text, file_);
+}
+
+void Editor::refuseIfChangedOnDisk() {
+  const std::optional<FileStamp> now = stampOf(file_);
+  if (now && now == disk_.stamp) return;
+  if (!now)
+    throw EditRefused(
+        fmt::format("{} is not there any more (moved or removed since the editor read it): not saved; save "
+                    "again once it is back",
+                    file_.string()));
+  // Written since, or only touched: the bytes tell.
+  std::string text;
+  try {
+    text = readJsonText(file_);
+  } catch (const InputError& e) {
+    throw EditRefused(fmt::format("{}: not saved", e.what()));
+  }
+  if (std::hash<std::string_view>{}(text) != disk_.hash)
+    throw EditRefused(
+        fmt::format("{} was changed by another program since the editor read it: not saved, so that its "
+                    "change is not lost; the viewer reads the file again (a change of your own to keep: "
+                    "make it again after that)",
+                    file_.string()));
+  disk_.stamp = now;
+}
+
 bool Editor::save() {
   needEditing();
   const ordered_json written = levelData();
@@ -492,16 +524,20 @@ bool Editor::save() {
   } catch (const InputError& e) {
     throw EditRefused(e.what());
   }
+  refuseIfChangedOnDisk();
   try {
     if (readOrderedJsonFile(file_) == written) return false;
   } catch (const InputError&) {
     // The file cannot be read as level data any more: what is written replaces it.
   }
+  WrittenFile done;
   try {
-    replaceSceneFile(file_, written);
+    done = replaceSceneFile(file_, written);
   } catch (const std::exception& e) {
     throw EditRefused(e.what());
   }
+  disk_.stamp = done.stamp;
+  disk_.hash = done.hash;
   ++saves_;
   return true;
 }
@@ -525,12 +561,12 @@ void Editor::reload(std::shared_ptr<const Game> fresh, const std::vector<std::fi
   }
   game_ = std::move(fresh);
   index_ = index;
-  if (index_ >= 0 && ownChanged) base_ = readOrderedJsonFile(file_);
+  if (index_ >= 0 && ownChanged) base_ = readFromDisk();
   if (wasEditing) {
     if (index_ < 0) {
       index_ = std::max(0, game_->indexOf(active));
       file_ = game_->scenes.at(static_cast<std::size_t>(index_)).path;
-      base_ = readOrderedJsonFile(file_);
+      base_ = readFromDisk();
     }
     open(base_, true);
     refreshNotes();

@@ -135,10 +135,12 @@ std::optional<ordered_json> rewrittenScene(const std::filesystem::path& file, co
   return written;
 }
 
-void replaceSceneFile(const std::filesystem::path& file, const ordered_json& doc) {
+WrittenFile replaceSceneFile(const std::filesystem::path& file, const ordered_json& doc) {
   OutputFile out(file, "the scene");
-  out.write(doc.dump(2) + "\n");
+  const std::string text = doc.dump(2) + "\n";
+  out.write(text);
   out.commit();
+  return {std::hash<std::string_view>{}(text), out.written()};
 }
 
 bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {

@@ -3,6 +3,8 @@
 // key, its place and its spelling; what changed is written through the field codec.
 #include "host/level/game.h"
 
+#include "host/io/output_file.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -30,6 +32,12 @@ bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*
 // would replace `file` (checked to read back), or nothing when the file would not change; then
 // the replacement in one step. Neither half touches the file when it throws.
 std::optional<nlohmann::ordered_json> rewrittenScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots);
-void replaceSceneFile(const std::filesystem::path& file, const nlohmann::ordered_json& doc);
+// What a replacement left on the device: a hash of the bytes written and the file's stamp, by which
+// a writer tells its own write from another program's.
+struct WrittenFile {
+  std::size_t hash = 0;
+  std::optional<FileStamp> stamp;
+};
+WrittenFile replaceSceneFile(const std::filesystem::path& file, const nlohmann::ordered_json& doc);
 
 }  // namespace mk

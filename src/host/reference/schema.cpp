@@ -9,6 +9,8 @@
 //   4. One schema per kind of file
 #include "host/reference/schema.h"
 
+#include "host/level/object_keys.h"
+
 #include "host/level/fields.h"
 #include "host/frame/input.h"
 #include "host/scenarios/scenario_rows.h"
@@ -119,7 +121,10 @@ Json componentSchema() {
 
 Json objectSchema() {
   Json props;
-  props["id"] = {{"type", "string"}, {"minLength", 1}, {"description", "unique in the scene; references name objects by it"}};
+  props["id"] = {{"type", "string"},
+                 {"minLength", 1},
+                 {"maxLength", kMaxIdBytes},
+                 {"description", "unique in the scene; references name objects by it"}};
   props["name"] = {{"type", "string"}};
   props["tag"] = {{"type", "string"},
                   {"default", "Untagged"},

@@ -409,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"check " H "scenes/integer_wraps.json", 2, "at /objects/0/components/0/levelNumber (objects[end]/components[EndLevel]/levelNumber): levelNumber must be an integer from -2147483648 to 2147483647, found 4294967297"},
     HostileCase{"check " H "scenes/float_overflows.json", 2, "at /objects/0/components/0/hitPoints (objects[enemy]/components[Enemy]/hitPoints): hitPoints must be a number of at most"},
     HostileCase{"check " H "scenes/huge_number.json", 2, "huge_number.json: the number 1e999 is too large (line 2, column 37)"},
+    HostileCase{"check " H "scenes/long_id.json", 2, "long_id.json at /objects/0/id: an id is at most 256 bytes long, found one of 257 bytes"},
     HostileCase{"check " H "scenes/slash_key.json", 2, "at /objects/0/a~1b~0c (objects[o]/a~1b~0c): unknown object key 'a/b~c'"},
     HostileCase{"run " H "slash_in_store_key.json", 2, "at /store/a~1b: a stored value is an integer"},
     // Scenario bounds.

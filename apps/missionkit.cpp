@@ -37,6 +37,9 @@ struct RunArgs {
   std::string scenario, store, trace, report;
   bool storeGiven = false, traceGiven = false;  // even as ""
   bool userStore = false;
+  bool player = false;       // every run read as a player's run
+  std::string saveTo;        // where the editor steps' saves write, or
+  bool saveInPlace = false;  // over the game's own files
   std::optional<long> frames;
   int verbosity = 1;  // 0 with -q, 2 with -v
 };
@@ -100,13 +103,38 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
   report.commit();
 }
 
+// A scripted save writes where the command says: under --save-to's folder, or with --save-in-place over
+// the game's own files. Without either a scenario that saves is refused before it runs, so that
+// playing a folder of scenarios never changes the game it tests.
+void checkSaves(const mk::Scenario& scenario, const RunArgs& a) {
+  const mk::Step* save = mk::firstFileWrite(scenario);
+  if (!save) return;
+  if (a.saveTo.empty() && !a.saveInPlace)
+    throw mk::InputError(a.scenario, save->pointer + mk::pointerStep(save->action),
+                         fmt::format("a \"{}\" step writes the scene it edits: give --save-to DIR to write it under DIR "
+                                     "(each scene at its path in the game's folder), or --save-in-place to write over the "
+                                     "game's own files",
+                                     save->action));
+  if (a.saveTo.empty()) return;
+  std::error_code ec;
+  const auto to = std::filesystem::weakly_canonical(a.saveTo, ec);
+  for (const mk::Run& r : scenario.runs)
+    if (to == std::filesystem::weakly_canonical(std::filesystem::absolute(r.game->file).parent_path(), ec))
+      throw mk::InputError("--save-to", "",
+                           fmt::format("{} is the folder of the game '{}': saving there writes over its files; give "
+                                       "--save-in-place to mean that",
+                                       a.saveTo, r.game->name));
+}
+
 // Every output is checked before the run starts: the store, the trace and the report, none of
 // them a file the run reads, nor one another. Once all of them are written and closed the program
 // leaves without tearing down the scenario, its games and the last run's world.
 [[noreturn]] void runCommand(RunArgs a) {
-  const mk::Scenario scenario = mk::loadScenario(a.scenario);
+  const mk::Scenario scenario = mk::loadScenario(a.scenario, a.player);
   std::vector<std::filesystem::path> taken = mk::inputsOf(scenario);
   mk::RunOptions options;
+  checkSaves(scenario, a);
+  options.saveTo = a.saveTo;
   // Results to standard output, unless the trace takes it; diagnostics to standard error.
   std::ostream& results = a.trace == "-" ? std::cerr : std::cout;
   if (a.verbosity > 0) options.summary = &results;
@@ -216,7 +244,7 @@ int placeCommand(const std::string& file) {
   for (auto& p : placed) {
     outputs.emplace_back(p.file, "the placed scene",
                          isGame ? std::vector<std::filesystem::path>{file} : std::vector<std::filesystem::path>{});
-    outputs.back().write(p.doc.dump(2) + "\n");
+    outputs.back().write(mk::sceneText(p.file, p.doc));
   }
   for (auto& o : outputs) o.finish();
   for (auto& o : outputs) {
@@ -306,6 +334,12 @@ int commandLine(int argc, char** argv) {
   run->add_option("--frames", frames, "stop each run after N frames")->check(CLI::Range(1L, 1'000'000'000L));
   run->add_option("--report", runArgs.report,
                   "write the outcome as JSON to FILE (each run, its failures, the log's warnings and errors)");
+  run->add_flag("--player", runArgs.player,
+                "play every run as a player's run: refuse, before it starts, any step a player could not take");
+  auto* saveToOpt = run->add_option("--save-to", runArgs.saveTo,
+                                    "editor steps' saves write under DIR, each scene at its path in the game's folder");
+  run->add_flag("--save-in-place", runArgs.saveInPlace, "editor steps' saves write over the game's own scene files")
+      ->excludes(saveToOpt);
   bool quiet = false, verbose = false;
   auto* quietFlag =
       run->add_flag("-q,--quiet", quiet, "only the failures, the totals and how many warnings and errors were logged");
@@ -317,6 +351,10 @@ int commandLine(int argc, char** argv) {
   test->add_option("-j,--jobs", suite.jobs, "scenarios run at once (default: the number of cores)")->check(CLI::Range(1, 1024));
   test->add_option("--junit", suite.junit, "write a JUnit XML report to FILE: one test case per run");
   test->add_option("--filter", suite.filter, "only the files whose path or name matches GLOB");
+  auto* suiteSaveTo = test->add_option("--save-to", suite.saveTo,
+                                       "editor steps' saves write under DIR, each scenario file's in a folder of its own");
+  test->add_flag("--save-in-place", suite.saveInPlace, "editor steps' saves write over the games' own scene files")
+      ->excludes(suiteSaveTo);
   auto* quietTest = test->add_flag("-q,--quiet", suite.quiet, "no progress, only failures and the summary");
   test->add_flag("-v,--verbose", suite.verbose, "each scenario's output, passed or not")->excludes(quietTest);
   auto* check = app.add_subcommand("check", "validate a game, scene or scenario file and lint it");

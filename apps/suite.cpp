@@ -224,10 +224,23 @@ sigset_t cancelling() {
   return set;
 }
 
-void start(Job& j, const fs::path& program) {
+// Where a file's saves go under --save-to: a folder named after the file's path (its own name when
+// that path is absolute or climbs out of the current folder), so that no two files share one.
+std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, std::size_t index) {
+  if (o.saveInPlace) return {"--save-in-place"};
+  if (o.saveTo.empty()) return {};
+  fs::path under = file.parent_path() / file.stem();
+  if (file.is_absolute() || (!file.empty() && *file.begin() == ".."))
+    under = fmt::format("{}-{}", file.stem().string(), index + 1);
+  return {"--save-to", (fs::path(o.saveTo) / under).string()};
+}
+
+void start(Job& j, const fs::path& program, const std::vector<std::string>& extra) {
   const std::string prog = program.string(), file = j.file.string(), report = j.report.string();
-  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"),          const_cast<char*>(file.c_str()),
-                          const_cast<char*>("--report"),   const_cast<char*>(report.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"), const_cast<char*>(file.c_str()),
+                          const_cast<char*>("--report"), const_cast<char*>(report.c_str())};
+  for (const std::string& a : extra) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -468,7 +481,7 @@ int runSuite(const SuiteOptions& o) {
   while (done < all.size()) {
     while (!cancelledBy && running.size() < static_cast<std::size_t>(jobs) && next < all.size()) {
       Job& j = all[next];
-      start(j, program);
+      start(j, program, saveArgs(o, j.file, next));
       if (j.pid > 0) running[j.pid] = next;
       else finished(j);
       ++next;

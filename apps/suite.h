@@ -11,6 +11,10 @@ struct SuiteOptions {
   int jobs = 0;                    // 0: the number of cores
   std::string junit, filter;
   bool quiet = false, verbose = false;
+  // Where the editor steps' saves write: each file's under a folder of its own in saveTo, or over
+  // the games' files; neither, and a scenario that saves is an error.
+  std::string saveTo;
+  bool saveInPlace = false;
 };
 
 // Exit status as `run` gives it, over all the files: 2 when one could not be played (or none was

@@ -77,7 +77,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libbullet-dev, libsqlite3-dev, libglm-dev, nlohmann-json3-dev, libsimdjson-dev, libfmt-dev")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libbullet-dev, librecast-dev, libsqlite3-dev, libglm-dev, nlohmann-json3-dev, libsimdjson-dev, libfmt-dev")
 # The viewer's font and software rendering; it runs without them, with ImGui's own font or a GPU driver.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, libgl1-mesa-dri")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")

@@ -3,6 +3,7 @@
 #include "host/player/walking.h"
 #include "host/frame/world.h"
 #include "platform/player.h"
+#include "viewer/player_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,19 @@ constexpr float kWalkSpeed = 4;         // units per real second
 constexpr float kMouseDegrees = 0.15f;  // per pixel of mouse motion
 }  // namespace
 
+bool PlayerInput::locked(const World& w) const { return cursorLocked_ || w.cursorLock() == CursorLock::Locked; }
+
+void PlayerInput::touch(bool down, SDL_FingerID finger, float x, float y, int width, int height, std::vector<json>& out) {
+  touched_ = true;
+  if (down && !useFinger_ && touchUseButton(width, height).contains(x, y)) {
+    useFinger_ = finger;
+    out.push_back({{"hold", "Use"}});
+  } else if (!down && useFinger_ == finger) {
+    useFinger_.reset();
+    out.push_back({{"release", "Use"}});
+  }
+}
+
 void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
                         const ToScreen& toScreen, std::vector<json>& out) {
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
@@ -28,6 +42,9 @@ void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton
   if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
     float x = 0, y = 0;
     toScreen(e.button.x, e.button.y, x, y);
+    // The mouse's own copy of a touch on the "Use" button is no click.
+    if (e.button.which == SDL_TOUCH_MOUSEID && touchUseButton(w.options().screenWidth, w.options().screenHeight).contains(x, y))
+      return;
     click(w, x, y, uiButtons, gui, out);
   }
   if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT && fireHeld_) {
@@ -35,7 +52,7 @@ void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton
     out.push_back({{"release", "Fire"}});
   }
   // A locked cursor looks with every motion; a free one while the right button is down.
-  if (e.type == SDL_MOUSEMOTION && (w.cursorLock() == CursorLock::Locked || (e.motion.state & SDL_BUTTON_RMASK))) {
+  if (e.type == SDL_MOUSEMOTION && e.motion.which != SDL_TOUCH_MOUSEID && (locked(w) || (e.motion.state & SDL_BUTTON_RMASK))) {
     lookX_ += static_cast<float>(e.motion.xrel);
     lookY_ += static_cast<float>(e.motion.yrel);
   }
@@ -44,7 +61,7 @@ void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton
 // A click lands on a retained button, else on a button of the last GUI pass, else it is "Fire".
 void PlayerInput::click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
                         std::vector<json>& out) {
-  if (w.cursorLock() != CursorLock::Locked) {
+  if (!locked(w)) {
     for (auto it = uiButtons.rbegin(); it != uiButtons.rend(); ++it)
       if (it->rect.contains(x, y)) {
         out.push_back({{"clickUI", it->id}});
@@ -83,10 +100,15 @@ void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>&
   const Vec3 right{f.z, 0, -f.x};
   SceneObject* player = findPlayerObject(w);
   if (!player) player = cam;
-  const Vec3 move = glm::normalize(f * ahead + right * side) * (kWalkSpeed / static_cast<float>(fps));
+  // On the game clock, as every walker: nothing moves while the game is paused.
+  const Vec3 move =
+      glm::normalize(f * ahead + right * side) * (kWalkSpeed * static_cast<float>(w.timeScale()) / static_cast<float>(fps));
   const Vec3 to = walkStep(w, *player, {move.x, 0, move.z}).to;
-  // A heading along an axis leaves rounding noise on the other: that is no step.
-  if (glm::length(to - player->position()) > 1e-5f) out.push_back({{"move", player->id()}, {"to", {to.x, to.y, to.z}}});
+  // A heading along an axis leaves rounding noise on the other: that is no step. The frame's way as
+  // a walk at the keys' speed, which the runner's feet take in this same frame: a session of keys
+  // is recorded as the player's own walking.
+  if (glm::length(to - player->position()) > 1e-5f)
+    out.push_back({{"walk", player->id()}, {"to", {to.x, to.y, to.z}}, {"speed", kWalkSpeed}});
 }
 
 }  // namespace mk::viewer

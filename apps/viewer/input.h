@@ -1,7 +1,8 @@
 #pragma once
-// What the player's keyboard and mouse mean to the game, as scenario steps applied at the start of
-// the next frame: E holds "Use", the left button holds "Fire" (or clicks the retained or GUI button
-// under an unlocked cursor), Escape and Tab are pressed, the mouse looks and WASD walks.
+// What the player's keyboard, mouse and touches mean to the game, as scenario steps applied at the
+// start of the next frame: E (or a finger on the on-screen "Use" button) holds "Use", the left button
+// holds "Fire" (or clicks the retained or GUI button under a free cursor), Escape and Tab are
+// pressed, the mouse looks and WASD walks.
 #include "host/frame/frame_events.h"
 #include "viewer/screen_ui.h"
 
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace mk {
@@ -26,11 +28,21 @@ class PlayerInput {
              const ToScreen& toScreen, std::vector<nlohmann::json>& out);
   // Once a frame, after the events: the mouse's look and the keys held for walking.
   void frame(World& w, const Uint8* keys, int fps, std::vector<nlohmann::json>& out);
+  // The cursor is locked in the window (the mouse looks with every motion, a click only fires),
+  // whether the game locked it or the player framework holds it for the player's look.
+  void setCursorLocked(bool locked) { cursorLocked_ = locked; }
+  // A finger down or up at a point of the game's screen (`width` by `height`): on the on-screen
+  // "Use" button it holds and lets go "Use".
+  void touch(bool down, SDL_FingerID finger, float x, float y, int width, int height, std::vector<nlohmann::json>& out);
+  bool touched() const { return touched_; }  // a touch screen is in use: its buttons are shown
 
  private:
   void click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
              std::vector<nlohmann::json>& out);
+  bool locked(const World& w) const;
   bool fireHeld_ = false;
+  bool cursorLocked_ = false, touched_ = false;
+  std::optional<SDL_FingerID> useFinger_;  // the finger holding the on-screen "Use" button
   float lookX_ = 0, lookY_ = 0;
 };
 

@@ -39,21 +39,6 @@ const char* const kAlignments[] = {"UpperLeft",   "UpperCenter", "UpperRight",  
                                    "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
 constexpr const auto& kFontStyles = kFontStyleNames;
 
-// What a new element of a list, or a record field left out, starts as.
-json defaultFor(const FieldInfo& f) {
-  const FieldType* t = f.type;
-  if (t == &fieldtypes::integer) return 0;
-  if (t == &fieldtypes::number) return 0.0;
-  if (t == &fieldtypes::boolean) return false;
-  if (t == &fieldtypes::string || t == &fieldtypes::sound || t == &fieldtypes::picture) return "";
-  if (t == &fieldtypes::colour) return {1, 1, 1, 1};
-  if (t == &fieldtypes::vector) return {0, 0, 0};
-  if (t == &fieldtypes::enumeration) return f.enumNames.empty() ? json("") : json(f.enumNames.front());
-  if (t == &fieldtypes::list || t == &fieldtypes::eventHook) return json::array();
-  if (t == &fieldtypes::record || t == &fieldtypes::textStyle) return json::object();
-  return nullptr;
-}
-
 json floats(const float* v, int n) {
   json out = json::array();
   for (int i = 0; i < n; ++i) out.push_back(floatJson(v[i]));
@@ -143,186 +128,215 @@ bool EditorUi::edited(const std::string& key, json& v, const std::function<bool(
 }
 
 bool EditorUi::value(const FieldInfo& f, json& v, const std::string& key, World& world) {
-  const FieldType* t = f.type;
   const char* label = f.name.c_str();
   ImGui::PushID(key.c_str());
   bool changed = false;
-  if (t == &fieldtypes::integer) {
-    changed = edited(key, v, [&](json& x) {
-      int i = x.is_number() ? x.get<int>() : 0;
-      const bool c = ImGui::DragInt(label, &i);
-      x = i;
-      return c;
-    });
-  } else if (t == &fieldtypes::number) {
-    changed = edited(key, v, [&](json& x) {
-      float n = x.is_number() ? x.get<float>() : 0;
-      const bool c = ImGui::DragFloat(label, &n, 0.05f);
-      x = floatJson(n);
-      return c;
-    });
-  } else if (t == &fieldtypes::boolean) {
-    changed = edited(key, v, [&](json& x) {
-      bool b = x.is_boolean() && x.get<bool>();
-      const bool c = ImGui::Checkbox(label, &b);
-      x = b;
-      return c;
-    });
-  } else if (t == &fieldtypes::string || t == &fieldtypes::sound || t == &fieldtypes::picture) {
-    changed = edited(key, v, [&](json& x) {
-      std::string s = x.is_string() ? x.get<std::string>() : std::string();
-      ImGui::InputText(label, &s);
-      x = s;
-      return false;
-    });
-  } else if (t == &fieldtypes::colour) {
-    changed = edited(key, v, [&](json& x) {
-      float c[4];
-      readFloats(x, c, 4);
-      ImGui::ColorEdit4(label, c, ImGuiColorEditFlags_NoPicker | ImGuiColorEditFlags_Float);
-      x = floats(c, 4);
-      return false;
-    });
-  } else if (t == &fieldtypes::vector) {
-    changed = edited(key, v, [&](json& x) {
-      float c[3];
-      readFloats(x, c, 3);
-      ImGui::DragFloat3(label, c, 0.05f);
-      x = floats(c, 3);
-      return false;
-    });
-  } else if (t == &fieldtypes::enumeration) {
-    changed = edited(key, v, [&](json& x) { return combo(label, x, f.enumNames); });
-  } else if (t == &fieldtypes::object || t == &fieldtypes::component) {
-    const ClassInfo* carrying = t == &fieldtypes::component ? Registry::instance().find(f.refType) : nullptr;
-    changed = edited(key, v, [&](json& x) { return combo(label, x, allIds(world, carrying), "(none)"); });
-  } else if (t == &fieldtypes::list && f.element) {
-    if (!v.is_array()) v = json::array();
-    if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        json e = v[i];
-        if (value(*f.element, e, fmt::format("{}/{}", key, i), world)) v[i] = std::move(e), changed = true;
-        ImGui::SameLine();
-        ImGui::PushID(static_cast<int>(i));
-        if (ImGui::SmallButton("-")) {
-          v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
-          changed = true;
+  switch (f.type->kind) {
+    case FieldKind::Integer: {
+      changed = edited(key, v, [&](json& x) {
+        int i = x.is_number() ? x.get<int>() : 0;
+        const bool c = ImGui::DragInt(label, &i);
+        x = i;
+        return c;
+      });
+      break;
+    }
+    case FieldKind::Number: {
+      changed = edited(key, v, [&](json& x) {
+        float n = x.is_number() ? x.get<float>() : 0;
+        const bool c = ImGui::DragFloat(label, &n, 0.05f);
+        x = floatJson(n);
+        return c;
+      });
+      break;
+    }
+    case FieldKind::Boolean: {
+      changed = edited(key, v, [&](json& x) {
+        bool b = x.is_boolean() && x.get<bool>();
+        const bool c = ImGui::Checkbox(label, &b);
+        x = b;
+        return c;
+      });
+      break;
+    }
+    case FieldKind::String:
+    case FieldKind::Sound:
+    case FieldKind::Picture: {
+      changed = edited(key, v, [&](json& x) {
+        std::string s = x.is_string() ? x.get<std::string>() : std::string();
+        ImGui::InputText(label, &s);
+        x = s;
+        return false;
+      });
+      break;
+    }
+    case FieldKind::Colour: {
+      changed = edited(key, v, [&](json& x) {
+        float c[4];
+        readFloats(x, c, 4);
+        ImGui::ColorEdit4(label, c, ImGuiColorEditFlags_NoPicker | ImGuiColorEditFlags_Float);
+        x = floats(c, 4);
+        return false;
+      });
+      break;
+    }
+    case FieldKind::Vector: {
+      changed = edited(key, v, [&](json& x) {
+        float c[3];
+        readFloats(x, c, 3);
+        ImGui::DragFloat3(label, c, 0.05f);
+        x = floats(c, 3);
+        return false;
+      });
+      break;
+    }
+    case FieldKind::Enumeration: {
+      changed = edited(key, v, [&](json& x) { return combo(label, x, f.enumNames); });
+      break;
+    }
+    case FieldKind::Object:
+    case FieldKind::Component: {
+      const ClassInfo* carrying = f.type->kind == FieldKind::Component ? Registry::instance().find(f.refType) : nullptr;
+      changed = edited(key, v, [&](json& x) { return combo(label, x, allIds(world, carrying), "(none)"); });
+      break;
+    }
+    case FieldKind::List: {
+      if (!v.is_array()) v = json::array();
+      if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          json e = v[i];
+          if (value(*f.element, e, fmt::format("{}/{}", key, i), world)) v[i] = std::move(e), changed = true;
+          ImGui::SameLine();
+          ImGui::PushID(static_cast<int>(i));
+          if (ImGui::SmallButton("-")) {
+            v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+            changed = true;
+            ImGui::PopID();
+            break;
+          }
           ImGui::PopID();
-          break;
         }
-        ImGui::PopID();
+        if (ImGui::SmallButton("+")) v.push_back(f.element->type->blank(*f.element)), changed = true;
+        ImGui::TreePop();
       }
-      if (ImGui::SmallButton("+")) v.push_back(defaultFor(*f.element)), changed = true;
-      ImGui::TreePop();
+      break;
     }
-  } else if (t == &fieldtypes::record && f.record) {
-    if (!v.is_object()) v = json::object();
-    if (ImGui::TreeNode(label, "%s", label)) {
-      for (auto& rf : f.record->fields) {
-        json x = v.contains(rf.name) ? v[rf.name] : defaultFor(rf);
-        if (value(rf, x, key + "." + rf.name, world)) v[rf.name] = std::move(x), changed = true;
+    case FieldKind::Record: {
+      if (!v.is_object()) v = json::object();
+      if (ImGui::TreeNode(label, "%s", label)) {
+        for (auto& rf : f.record->fields) {
+          json x = v.contains(rf.name) ? v[rf.name] : rf.type->blank(rf);
+          if (value(rf, x, key + "." + rf.name, world)) v[rf.name] = std::move(x), changed = true;
+        }
+        ImGui::TreePop();
       }
-      ImGui::TreePop();
+      break;
     }
-  } else if (t == &fieldtypes::eventHook) {
-    if (!v.is_array()) v = json::array();
-    if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
-      const std::vector<std::string> ids = allIds(world, nullptr);
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        json& l = v[i];
-        json target = l.value("target", json());
-        if (edited(fmt::format("{}/{}/target", key, i), target, [&](json& x) { return combo("target", x, ids); }))
-          l["target"] = target, changed = true;
-        // The operations the target's components declare.
-        std::vector<std::string> calls;
-        if (SceneObject* o = target.is_string() ? world.findById(target.get<std::string>()) : nullptr)
-          for (auto& c : o->components())
-            for (auto& op : c->classInfo().ops) calls.push_back(c->classInfo().name + "." + op.name);
-        json call = l.value("call", json(""));
-        if (edited(fmt::format("{}/{}/call", key, i), call, [&](json& x) { return combo("call", x, calls); }))
-          l["call"] = call, changed = true;
-        if (ImGui::SmallButton("remove listener")) {
-          v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
-          changed = true;
+    case FieldKind::EventHook: {
+      if (!v.is_array()) v = json::array();
+      if (ImGui::TreeNode(label, "%s (%zu)", label, v.size())) {
+        const std::vector<std::string> ids = allIds(world, nullptr);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          ImGui::PushID(static_cast<int>(i));
+          json& l = v[i];
+          json target = l.value("target", json());
+          if (edited(fmt::format("{}/{}/target", key, i), target, [&](json& x) { return combo("target", x, ids); }))
+            l["target"] = target, changed = true;
+          // The operations the target's components declare.
+          std::vector<std::string> calls;
+          if (SceneObject* o = target.is_string() ? world.findById(target.get<std::string>()) : nullptr)
+            for (auto& c : o->components())
+              for (auto& op : c->classInfo().ops) calls.push_back(c->classInfo().name + "." + op.name);
+          json call = l.value("call", json(""));
+          if (edited(fmt::format("{}/{}/call", key, i), call, [&](json& x) { return combo("call", x, calls); }))
+            l["call"] = call, changed = true;
+          if (ImGui::SmallButton("remove listener")) {
+            v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+            changed = true;
+            ImGui::PopID();
+            break;
+          }
           ImGui::PopID();
-          break;
         }
-        ImGui::PopID();
+        // A new listener calls the first operation in the scene; the author picks another.
+        if (ImGui::SmallButton("+ listener")) {
+          forEachInTrees(world.roots(), [&](SceneObject& o) {
+            for (auto& c : o.components())
+              if (!changed && !c->classInfo().ops.empty()) {
+                v.push_back({{"target", o.id()}, {"call", c->classInfo().name + "." + c->classInfo().ops.front().name}});
+                changed = true;
+              }
+          });
+        }
+        ImGui::TreePop();
       }
-      // A new listener calls the first operation in the scene; the author picks another.
-      if (ImGui::SmallButton("+ listener")) {
-        forEachInTrees(world.roots(), [&](SceneObject& o) {
-          for (auto& c : o.components())
-            if (!changed && !c->classInfo().ops.empty()) {
-              v.push_back({{"target", o.id()}, {"call", c->classInfo().name + "." + c->classInfo().ops.front().name}});
-              changed = true;
-            }
-        });
+      break;
+    }
+    case FieldKind::TextStyle: {
+      if (!v.is_object()) v = json::object();
+      if (ImGui::TreeNode(label, "%s", label)) {
+        auto part = [&](const char* name, const std::function<bool(json&)>& widget, json fallback) {
+          json x = v.contains(name) ? v[name] : fallback;
+          if (edited(key + "." + name, x, widget)) v[name] = std::move(x), changed = true;
+        };
+        part(
+            "fontSize",
+            [](json& x) {
+              int i = x.is_number() ? x.get<int>() : 0;
+              const bool c = ImGui::DragInt("fontSize", &i);
+              x = i;
+              return c;
+            },
+            0);
+        part(
+            "color",
+            [](json& x) {
+              float c[4];
+              readFloats(x, c, 4);
+              ImGui::ColorEdit4("color", c, ImGuiColorEditFlags_NoPicker);
+              x = floats(c, 4);
+              return false;
+            },
+            json{0, 0, 0, 1});
+        std::vector<std::string> aligns(std::begin(kAlignments), std::end(kAlignments)),
+            styles(std::begin(kFontStyles), std::end(kFontStyles));
+        part(
+            "alignment", [&](json& x) { return combo("alignment", x, aligns); }, "UpperLeft");
+        part(
+            "fontStyle", [&](json& x) { return combo("fontStyle", x, styles); }, "Normal");
+        part(
+            "font",
+            [](json& x) {
+              std::string s = x.is_string() ? x.get<std::string>() : "";
+              ImGui::InputText("font", &s);
+              x = s;
+              return false;
+            },
+            "");
+        part(
+            "background",
+            [](json& x) {
+              std::string s = x.is_string() ? x.get<std::string>() : "";
+              ImGui::InputText("background", &s);
+              x = s;
+              return false;
+            },
+            "");
+        ImGui::TreePop();
       }
-      ImGui::TreePop();
+      break;
     }
-  } else if (t == &fieldtypes::textStyle) {
-    if (!v.is_object()) v = json::object();
-    if (ImGui::TreeNode(label, "%s", label)) {
-      auto part = [&](const char* name, const std::function<bool(json&)>& widget, json fallback) {
-        json x = v.contains(name) ? v[name] : fallback;
-        if (edited(key + "." + name, x, widget)) v[name] = std::move(x), changed = true;
-      };
-      part(
-          "fontSize",
-          [](json& x) {
-            int i = x.is_number() ? x.get<int>() : 0;
-            const bool c = ImGui::DragInt("fontSize", &i);
-            x = i;
-            return c;
-          },
-          0);
-      part(
-          "color",
-          [](json& x) {
-            float c[4];
-            readFloats(x, c, 4);
-            ImGui::ColorEdit4("color", c, ImGuiColorEditFlags_NoPicker);
-            x = floats(c, 4);
-            return false;
-          },
-          json{0, 0, 0, 1});
-      std::vector<std::string> aligns(std::begin(kAlignments), std::end(kAlignments)),
-          styles(std::begin(kFontStyles), std::end(kFontStyles));
-      part(
-          "alignment", [&](json& x) { return combo("alignment", x, aligns); }, "UpperLeft");
-      part(
-          "fontStyle", [&](json& x) { return combo("fontStyle", x, styles); }, "Normal");
-      part(
-          "font",
-          [](json& x) {
-            std::string s = x.is_string() ? x.get<std::string>() : "";
-            ImGui::InputText("font", &s);
-            x = s;
-            return false;
-          },
-          "");
-      part(
-          "background",
-          [](json& x) {
-            std::string s = x.is_string() ? x.get<std::string>() : "";
-            ImGui::InputText("background", &s);
-            x = s;
-            return false;
-          },
-          "");
-      ImGui::TreePop();
+    case FieldKind::AnimatorEvents: {
+      // A type with a shape of its own: its level data as text.
+      changed = edited(key, v, [&](json& x) {
+        std::string s = x.dump();
+        ImGui::InputTextMultiline(label, &s, ImVec2(0, ImGui::GetTextLineHeight() * 4));
+        const json parsed = json::parse(s, nullptr, false);
+        if (!parsed.is_discarded()) x = parsed;
+        return false;
+      });
+      break;
     }
-  } else {
-    // A type with a shape of its own (animator events): its level data as text.
-    changed = edited(key, v, [&](json& x) {
-      std::string s = x.dump();
-      ImGui::InputTextMultiline(label, &s, ImVec2(0, ImGui::GetTextLineHeight() * 4));
-      const json parsed = json::parse(s, nullptr, false);
-      if (!parsed.is_discarded()) x = parsed;
-      return false;
-    });
   }
   ImGui::PopID();
   return changed;

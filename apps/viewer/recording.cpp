@@ -3,8 +3,11 @@
 #include "host/frame/due.h"
 #include "host/level/game.h"
 #include "host/level/scene.h"
+#include "host/scenarios/scenario_rows.h"
 #include "host/frame/world.h"
 #include "platform/player.h"
+
+#include <algorithm>
 
 
 namespace mk::viewer {
@@ -57,6 +60,27 @@ void Recording::endRun(World& world, const Run& run, long frames) {
   s["expect"] = expect;
   current_["steps"].push_back(std::move(s));
   current_["until"] = frameStart(last, run.fps);
+  // A session of a person's input alone replays as a player's run, which says so: steps a player
+  // takes, and walks of the player only.
+  ObjectsById objects(*run.game);
+  const auto players = [&](const ordered_json& step) {
+    if (step.contains("walk")) {
+      const auto* carried = objects.named(step["walk"].get<std::string>());
+      if (!carried || !carried->contains("Player")) return false;
+    }
+    for (const ActionRow& row : actionRows())
+      if (step.contains(row.name)) return row.players;
+    return false;
+  };
+  const auto& steps = current_["steps"];
+  if (!run.editing && std::all_of(steps.begin(), steps.end(), players)) {
+    ordered_json marked;
+    for (auto& [k, v] : current_.items()) {
+      marked[k] = v;
+      if (k == "ads") marked["player"] = true;
+    }
+    current_ = std::move(marked);
+  }
   runs_.push_back(std::move(current_));
 }
 

@@ -29,6 +29,7 @@
 #include "viewer/hot_reload.h"
 #include "viewer/looks.h"
 #include "viewer/overlay.h"
+#include "viewer/player_marks.h"
 #include "viewer/recording.h"
 #include "viewer/scene_view.h"
 #include "viewer/screen_ui.h"
@@ -225,7 +226,11 @@ class Session {
   // components' dialogs and advertisements, the stored keys written.
   void readEvents(World& w) {
     seen_.add(w.events());
+    marks_.read(w.events(), now());
     for (const FrameEvent& event : w.events()) {
+      // A new scene is the player framework's to look with again, until the game frees the cursor.
+      if (std::holds_alternative<SceneLoaded>(event)) gameFreed_ = false;
+      if (const auto* e = std::get_if<CursorSet>(&event)) gameFreed_ = e->lock == CursorLock::None;
       if (const auto* e = std::get_if<SoundPlayed>(&event)) {
         const float volume = static_cast<float>(e->volume * w.volume());
         if (!audio_.play(e->clip, volume)) ui_.caption(fmt::format("sound: {} (volume {:.2f})", e->clip, volume), now());
@@ -302,6 +307,8 @@ class Session {
     ui_.drawLabels(dl, draws_, W, H);
     uiButtons_ = ui_.drawRetained(dl, w, *looks_, W);
     if (!editing) ui_.drawGui(dl, w.lastGuiPass());  // no GUI pass runs in edit mode
+    if (!editing)
+      marks_.draw(dl, ImGui::GetFont(), now(), W, H, w.timeScale() > 0 && holdsWeapon(w), input_.touched() && playing(w));
     ui_.drawCaptions(dl, now(), H);
     standIns();
     std::vector<json> asked;
@@ -313,14 +320,21 @@ class Session {
     if (editing) editorUi_.draw(w, editor_, *looks_, draws_, scripted_, overlay_.clicked, asked);
     if (!scripted_) pending_.insert(pending_.end(), asked.begin(), asked.end());
     window_.endFrame();
-    // The cursor as the game asks for it; the overlay and the editor need a free one.
-    const bool locked = w.cursorLock() == CursorLock::Locked && !overlay_.shown && !scripted_ && !editing;
+    // The cursor as the game asks for it; in a level the player framework's look holds it locked while
+    // the game runs, until the game frees it (its pause screens do) or stops (time scale 0: a pause,
+    // a failed or finished level, whose panels take clicks). The overlay and the editor need a free one.
+    const bool locked =
+        (w.cursorLock() == CursorLock::Locked || (playing(w) && !gameFreed_)) && !overlay_.shown && !scripted_ && !editing;
     SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE);
-    SDL_ShowCursor(w.cursorVisible() || overlay_.shown ? SDL_ENABLE : SDL_DISABLE);
+    SDL_ShowCursor((w.cursorVisible() && !locked) || overlay_.shown ? SDL_ENABLE : SDL_DISABLE);
+    input_.setCursorLocked(locked);
   }
 
   // ---------------------------------------------------------------------------------------------
   // Stand-ins for the outside components, and links
+
+  // A level being played: a player in the scene and the game's clock running.
+  static bool playing(World& w) { return !w.editing() && w.timeScale() > 0 && findPlayerObject(w); }
 
   // The outside components as small stand-ins the player answers.
   void standIns() {
@@ -395,9 +409,22 @@ class Session {
       }
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
+      if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_.sdl(), &ww, &wh);
+        float x = 0, y = 0;
+        window_.toScreen(static_cast<int>(e.tfinger.x * static_cast<float>(ww)),
+                         static_cast<int>(e.tfinger.y * static_cast<float>(wh)), x, y);
+        input_.touch(e.type == SDL_FINGERDOWN, e.tfinger.fingerId, x, y, window_.width(), window_.height(), pending_);
+        continue;
+      }
+      const std::size_t before = pending_.size();
       input_.event(
           e, w, uiButtons_, w.lastGuiPass(), [this](int x, int y, float& sx, float& sy) { window_.toScreen(x, y, sx, sy); },
           pending_);
+      // A click in the level that fires takes the cursor back for the player's look.
+      for (std::size_t i = before; i < pending_.size(); ++i)
+        if (pending_[i].value("hold", "") == "Fire" && playing(w)) gameFreed_ = false;
     }
     if (w.editing()) editorUi_.fly(SDL_GetKeyboardState(nullptr), 1.0 / run().fps);
     else if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard)
@@ -443,6 +470,8 @@ class Session {
   const Game* looksOf_ = nullptr;
   bool wasEditing_ = false;
   PlayerInput input_;
+  PlayerMarks marks_;
+  bool gameFreed_ = false;  // the game freed the cursor in this scene (and no click has taken it back)
   TimeControls time_;
   std::unique_ptr<Looks> looks_;
   SceneDraws draws_;

@@ -4,6 +4,7 @@
 #include "platform/declare.h"
 #include "platform/player.h"
 #include "platform/ui.h"
+#include "platform/weapon.h"
 
 namespace mk {
 
@@ -17,7 +18,8 @@ void registerAds(Registry& r);
 static void registerHostClasses(Registry& r) {
   r.family("host", "The host's own components",
            "What the host itself provides to level data: UI texts, buttons and images, audio sources, animators and clip "
-           "animations, and the player framework (the player, the main camera, enemies, the object pool, decals, arrows). The "
+           "animations, and the player framework (the player, the main camera, enemies, the weapon, the object pool, decals, "
+           "arrows). The "
            "game's classes find these on the objects their fields name.");
   r.add<Text>("Text", true);
   r.add<Button>("Button", true);
@@ -28,6 +30,7 @@ static void registerHostClasses(Registry& r) {
   r.add<Player>("Player", true);
   r.add<MainCamera>("MainCamera", true);
   r.add<Enemy>("Enemy", true);
+  r.add<Weapon>("Weapon", true);
   r.add<ObjectPool>("ObjectPool", true);
   r.add<DecalMarker>("DecalMarker", true);
   r.add<ArrowProjectile>("ArrowProjectile", true);

@@ -246,71 +246,109 @@ void copyAnimatorEvents(const FieldInfo&, const void* from, void* to, const Rema
   for (auto& e : events) e.target = remap(e.target);
 }
 
+
+// What a new value of a type starts as, and the objects it names.
+template <int N>
+json blankOf(const FieldInfo&) {
+  return N;
+}
+json blankText(const FieldInfo&) { return ""; }
+json blankNone(const FieldInfo&) { return nullptr; }
+json blankList(const FieldInfo&) { return json::array(); }
+json blankObject(const FieldInfo&) { return json::object(); }
+
+void namesNothing(const FieldInfo&, const json&, const std::string&, const NamedObjects&) {}
+template <Naming How>
+void namesOne(const FieldInfo&, const json& v, const std::string& ptr, const NamedObjects& visit) {
+  if (v.is_string()) visit(ptr, v.get<std::string>(), How);
+}
+// An event hook's listeners and an animator's events: each target's operation is called.
+void namesTargets(const FieldInfo&, const json& v, const std::string& ptr, const NamedObjects& visit) {
+  if (!v.is_array()) return;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (v[i].is_object() && v[i].contains("target") && v[i]["target"].is_string())
+      visit(fmt::format("{}/{}/target", ptr, i), v[i]["target"].get<std::string>(), Naming::Call);
+}
+void namesInList(const FieldInfo& f, const json& v, const std::string& ptr, const NamedObjects& visit) {
+  if (!v.is_array()) return;
+  for (std::size_t i = 0; i < v.size(); ++i) f.element->type->names(*f.element, v[i], fmt::format("{}/{}", ptr, i), visit);
+}
+void namesInRecord(const FieldInfo& f, const json& v, const std::string& ptr, const NamedObjects& visit) {
+  if (!v.is_object()) return;
+  for (auto& rf : f.record->fields)
+    if (auto it = v.find(rf.name); it != v.end()) rf.type->names(rf, *it, ptr + pointerStep(rf.name), visit);
+}
+
 }  // namespace
 
 namespace fieldtypes {
 
 // clang-format off
-const FieldType integer{"integer", readInteger, writeScalar<int>, assign<int>};
-const FieldType number{"number", readNumber, writeScalar<float>, assign<float>};
-const FieldType boolean{"boolean", readBoolean, writeScalar<bool>, assign<bool>};
+const FieldType integer{"integer", FieldKind::Integer, readInteger, writeScalar<int>, assign<int>, blankOf<0>, namesNothing};
+const FieldType number{"number", FieldKind::Number, readNumber, writeScalar<float>, assign<float>, blankOf<0>, namesNothing};
+const FieldType boolean{"boolean", FieldKind::Boolean, readBoolean, writeScalar<bool>, assign<bool>,
+    [](const FieldInfo&) { return json(false); }, namesNothing};
 
-const FieldType string{"string",
+const FieldType string{"string", FieldKind::String,
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       as<std::string>(dst) = readString(v, src, ptr);
     },
-    [](const FieldInfo&, const void* p) -> json { return as<std::string>(p); }, assign<std::string>};
+    [](const FieldInfo&, const void* p) -> json { return as<std::string>(p); }, assign<std::string>, blankText, namesNothing};
 
 // Asset names: null reads as none.
-const FieldType sound{"sound",
+const FieldType sound{"sound", FieldKind::Sound,
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       as<Sound>(dst) = Sound{v.is_null() ? "" : readString(v, src, ptr)};
     },
-    [](const FieldInfo&, const void* p) -> json { return as<Sound>(p).name; }, assign<Sound>};
+    [](const FieldInfo&, const void* p) -> json { return as<Sound>(p).name; }, assign<Sound>, blankText, namesNothing};
 
-const FieldType picture{"picture",
+const FieldType picture{"picture", FieldKind::Picture,
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       as<Picture>(dst) = Picture{v.is_null() ? "" : readString(v, src, ptr)};
     },
-    [](const FieldInfo&, const void* p) -> json { return as<Picture>(p).name; }, assign<Picture>};
+    [](const FieldInfo&, const void* p) -> json { return as<Picture>(p).name; }, assign<Picture>, blankText, namesNothing};
 
-const FieldType colour{"colour",
+const FieldType colour{"colour", FieldKind::Colour,
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       as<Color>(dst) = readColour(v, src, ptr);
     },
-    [](const FieldInfo&, const void* p) -> json { return writeColour(as<Color>(p)); }, assign<Color>};
+    [](const FieldInfo&, const void* p) -> json { return writeColour(as<Color>(p)); }, assign<Color>,
+    [](const FieldInfo&) { return writeColour(Color{}); }, namesNothing};
 
-const FieldType textStyle{"text style", readTextStyle,
+const FieldType textStyle{"text style", FieldKind::TextStyle, readTextStyle,
     [](const FieldInfo&, const void* p) -> json {
       auto& s = as<TextStyle>(p);
       return {{"fontSize", s.fontSize}, {"color", writeColour(s.color)}, {"alignment", s.alignment},
               {"fontStyle", s.fontStyle}, {"font", s.font}, {"background", s.background.name}};
     },
-    assign<TextStyle>};
+    assign<TextStyle>, blankObject, namesNothing};
 
-const FieldType vector{"vector",
+const FieldType vector{"vector", FieldKind::Vector,
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       if (!v.is_array() || v.size() != 3 || !fitsFloat(v[0]) || !fitsFloat(v[1]) || !fitsFloat(v[2]))
         src.fail(ptr, fmt::format("must be [x, y, z] numbers, found {}", v.is_array() ? v.dump() : kindOf(v)));
       as<Vec3>(dst) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     },
-    [](const FieldInfo&, const void* p) -> json { auto& v = as<Vec3>(p); return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }, assign<Vec3>};
+    [](const FieldInfo&, const void* p) -> json { auto& v = as<Vec3>(p); return {floatJson(v.x), floatJson(v.y), floatJson(v.z)}; }, assign<Vec3>,
+    [](const FieldInfo&) { return json{0, 0, 0}; }, namesNothing};
 
-const FieldType object{"object",
+const FieldType object{"object", FieldKind::Object,
     [](const FieldInfo&, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       as<ObjectRef>(dst) = ObjectRef(src.reference(v, ptr));
     },
     [](const FieldInfo&, const void* p) -> json { return writeObject(as<ObjectRef>(p)); },
-    [](const FieldInfo&, const void* from, void* to, const Remap& remap) { as<ObjectRef>(to) = remap(as<ObjectRef>(from)); }};
+    [](const FieldInfo&, const void* from, void* to, const Remap& remap) { as<ObjectRef>(to) = remap(as<ObjectRef>(from)); },
+    blankNone, namesOne<Naming::Object>};
 
-const FieldType component{"component", readComponent,
+const FieldType component{"component", FieldKind::Component, readComponent,
     [](const FieldInfo&, const void* p) -> json { return writeObject(as<RefBase>(p).object); },
-    [](const FieldInfo&, const void* from, void* to, const Remap& remap) { as<RefBase>(to).object = remap(as<RefBase>(from).object); }};
+    [](const FieldInfo&, const void* from, void* to, const Remap& remap) { as<RefBase>(to).object = remap(as<RefBase>(from).object); },
+    blankNone, namesOne<Naming::Component>};
 
-const FieldType eventHook{"event hook", readEventHook, writeEventHook, copyEventHook};
+const FieldType eventHook{"event hook", FieldKind::EventHook, readEventHook, writeEventHook, copyEventHook, blankList, namesTargets};
 
 // Stored as an int, given by member name.
-const FieldType enumeration{"enumeration",
+const FieldType enumeration{"enumeration", FieldKind::Enumeration,
     [](const FieldInfo& f, void* dst, const json& v, const FieldSource& src, const std::string& ptr) {
       const std::string name = readString(v, src, ptr);
       auto it = std::find(f.enumNames.begin(), f.enumNames.end(), name);
@@ -322,11 +360,12 @@ const FieldType enumeration{"enumeration",
       const int v = as<int>(p);
       return v >= 0 && v < static_cast<int>(f.enumNames.size()) ? json(f.enumNames[v]) : json(v);
     },
-    assign<int>};
+    assign<int>, [](const FieldInfo& f) { return f.enumNames.empty() ? json("") : json(f.enumNames.front()); }, namesNothing};
 
-const FieldType list{"list", readList, writeList, copyList};
-const FieldType record{"record", readRecord, writeRecord, copyRecord};
-const FieldType animatorEvents{"animator events", readAnimatorEvents, writeAnimatorEvents, copyAnimatorEvents};
+const FieldType list{"list", FieldKind::List, readList, writeList, copyList, blankList, namesInList};
+const FieldType record{"record", FieldKind::Record, readRecord, writeRecord, copyRecord, blankObject, namesInRecord};
+const FieldType animatorEvents{"animator events", FieldKind::AnimatorEvents, readAnimatorEvents, writeAnimatorEvents,
+    copyAnimatorEvents, blankList, namesTargets};
 // clang-format on
 
 }  // namespace fieldtypes
@@ -360,8 +399,8 @@ const char* kindOf(const json& v) {
 }
 
 std::string FieldInfo::typeName() const {
-  if (type != &fieldtypes::list) return type->name;
-  if (element->type == &fieldtypes::record) return "list of records";
+  if (type->kind != FieldKind::List) return type->name;
+  if (element->type->kind == FieldKind::Record) return "list of records";
   return "list of " + element->typeName();
 }
 
@@ -390,6 +429,10 @@ bool fieldMatches(const json& want, const json& found, double tolerance) {
 
 void copyField(const FieldInfo& f, const Component& from, Component& to, const Remap& remap) {
   f.type->copy(f, f.address(from), f.address(to), remap);
+}
+
+void namedObjects(const FieldInfo& f, const json& v, const std::string& pointer, const NamedObjects& visit) {
+  f.type->names(f, v, pointer, visit);
 }
 
 }  // namespace mk

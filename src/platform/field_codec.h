@@ -42,12 +42,56 @@ class FieldSource {
 // A copy's references: an object of the copied tree gives its copy, any other object itself.
 using Remap = std::function<ObjectRef(const ObjectRef&)>;
 
-// One entry of the codec table.
+// What kind of value a field type holds. The tools that treat kinds differently (the schema, the
+// viewer's inspector, the linter's mends) switch over it without a default, and the build refuses a
+// switch that leaves a kind out: a new kind is a build error until each of them says what it does.
+enum class FieldKind : std::uint8_t {
+  Integer,
+  Number,
+  Boolean,
+  String,
+  Sound,
+  Picture,
+  Colour,
+  TextStyle,
+  Vector,
+  Object,
+  Component,
+  EventHook,
+  Enumeration,
+  List,
+  Record,
+  AnimatorEvents,
+};
+
+// How a value names an object of the scene: as an object the component acts on (shows, hides, moves,
+// copies), as the carrier of a component it uses (a text, a sound source), or as the target of an
+// operation it calls.
+enum class Naming : std::uint8_t { Object, Component, Call };
+// Each object id a value of level data names: its JSON pointer (from the value's own), the id, how.
+using NamedObjects = std::function<void(const std::string& pointer, const std::string& id, Naming how)>;
+
+// One entry of the codec table. Every column is given when an entry is made: a new type that leaves
+// one out does not build.
 struct FieldType {
+  using Read = void (*)(const FieldInfo& f, void* dst, const nlohmann::json& v, const FieldSource& src, const std::string& pointer);
+  using Write = nlohmann::json (*)(const FieldInfo& f, const void* p);
+  using Copy = void (*)(const FieldInfo& f, const void* from, void* to, const Remap& remap);
+  using Blank = nlohmann::json (*)(const FieldInfo& f);
+  using Names = void (*)(const FieldInfo& f, const nlohmann::json& v, const std::string& pointer, const NamedObjects& visit);
+
+  FieldType(const char* name, FieldKind kind, Read read, Write write, Copy copy, Blank blank, Names names)
+      : name(name), kind(kind), read(read), write(write), copy(copy), blank(blank), names(names) {}
+
   const char* name;  // as tools print it
-  void (*read)(const FieldInfo& f, void* dst, const nlohmann::json& v, const FieldSource& src, const std::string& pointer);
-  nlohmann::json (*write)(const FieldInfo& f, const void* p);
-  void (*copy)(const FieldInfo& f, const void* from, void* to, const Remap& remap);
+  FieldKind kind;
+  Read read;
+  Write write;
+  Copy copy;
+  // What a new element of a list of this type, or a record's field left out, starts as in level data.
+  Blank blank;
+  // The objects a value of level data of this type names (a value the reader refused names none).
+  Names names;
 };
 
 // A list's storage, whatever its element type.
@@ -179,5 +223,7 @@ bool near(const nlohmann::json& a, const nlohmann::json& b, double tolerance);
 bool fieldMatches(const nlohmann::json& want, const nlohmann::json& found, double tolerance);
 // Copies one declared field of a component; references into the copied tree point into the copy.
 void copyField(const FieldInfo& f, const Component& from, Component& to, const Remap& remap);
+// The objects a field's value in level data names, by its type's entry; `pointer` is the value's own.
+void namedObjects(const FieldInfo& f, const nlohmann::json& v, const std::string& pointer, const NamedObjects& visit);
 
 }  // namespace mk

@@ -6,6 +6,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace mk {
@@ -89,6 +90,28 @@ SceneObject* findPlayerObject(const Host& host) {
 Player* findPlayer(const Host& host) {
   SceneObject* p = findPlayerObject(host);
   return p ? p->get<Player>() : nullptr;
+}
+
+void Player::hurt(float amount, const SceneObject* by) {
+  if (!hurtable_ || health <= 0 || amount <= 0) return;
+  health -= amount;
+  const std::string hitter = by ? by->id() : std::string();
+  host().report(PlayerHurt{object().id(), hitter, amount, health});
+  showHealth();
+  if (health > 0) return;
+  host().report(PlayerDied{object().id(), hitter});
+  if (SceneObject* o = failObject.get()) o->setActive(true);
+  onDie.invoke();
+}
+
+void Player::onCreate() {
+  hurtable_ = health > 0;
+  if (hurtable_) showHealth();
+}
+
+void Player::showHealth() {
+  if (Text* t = healthText.get())
+    t->setText(healthLabel + std::to_string(static_cast<long long>(std::ceil(std::max(health, 0.0f)))));
 }
 
 void Enemy::damage(float amount) {

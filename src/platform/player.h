@@ -3,6 +3,7 @@
 // pool, decals and arrows.
 #include "platform/declare.h"
 #include "platform/host.h"
+#include "platform/ui.h"
 
 #include <string>
 #include <vector>
@@ -11,6 +12,20 @@ namespace mk {
 
 class Player final : public Component {
  public:
+  float health = 0;
+  ObjectRef failObject;
+  EventHook onDie;
+  Ref<Text> healthText;
+  std::string healthLabel = "Health = ";
+
+  // Whether it can be hurt is settled here, from the health the level data gave; shown where it says.
+  void onCreate() override;
+  // A hit from `by` (an enemy; null for none in particular). A player whose health starts at 0 is
+  // never hurt; the hit that takes it from above 0 to 0 or below activates failObject and invokes
+  // the death hook, once.
+  void hurt(float amount, const SceneObject* by);
+  bool hurtable() const { return hurtable_; }
+  bool dead() const { return hurtable_ && health <= 0; }
   // Adds a key name unless an equal one (exact, case-sensitive) is already there.
   void addKey(const std::string& name);
   bool hasKey(std::string_view name) const;
@@ -24,12 +39,32 @@ class Player final : public Component {
          "volumes test, and name it in the MainCamera's player.")
         .tag("Player", TagRole::Carries, "trigger volumes and pickups act only on colliders tagged \"Player\"")
         .example(R"([ { "id": "player", "tag": "Player", "position": [0, 1, 0], "collider": { "capsule": { "radius": 0.4, "height": 1.8 } },
-    "components": [ { "type": "Player" } ],
-    "children": [ { "id": "view", "position": [0, 0.7, 0], "components": [ { "type": "MainCamera", "player": "player" } ] } ] } ])");
+    "components": [ { "type": "Player", "health": 100, "healthText": "healthLine", "failObject": "failedPanel" } ],
+    "children": [ { "id": "view", "position": [0, 0.7, 0], "components": [ { "type": "MainCamera", "player": "player" } ] } ] },
+  { "id": "healthLine", "rect": [20, 20, 300, 40], "components": [ { "type": "Text" } ] },
+  { "id": "failedPanel", "active": false } ])")
+        .field("health", &Player::health)
+        .doc(
+            "The player's health. Enemies' hits lower it; the hit that takes it to 0 or below kills the player. 0 at "
+            "the start (the default): the player cannot be hurt.")
+        .field("failObject", &Player::failObject)
+        .doc(
+            "Activated when the player dies: the level's consequence of failing (its mission-failed panel), as a "
+            "time limit activates its ObjTrigger.")
+        .emptyMeans("a death changes nothing but what onDie does")
+        .field("onDie", &Player::onDie)
+        .doc("The death hook, invoked once when the player dies, after failObject is activated.")
+        .field("healthText", &Player::healthText)
+        .doc("The UI text that shows healthLabel and the health (whole, rounded up) at the start and after every hit.")
+        .emptyMeans("the health is shown nowhere")
+        .field("healthLabel", &Player::healthLabel)
+        .doc("What healthText shows before the number.");
   }
 
  private:
+  void showHealth();
   std::vector<std::string> keys_;
+  bool hurtable_ = false;  // set at creation: the level data gave it health
 };
 
 class MainCamera final : public Component {
@@ -59,6 +94,13 @@ class Enemy final : public Component {
   float hitPoints = 100;
   EventHook onDie;
   ObjectRef deadBody;
+  // How it comes for the player (the player framework moves it, src/host/player/enemies.cpp). With
+  // the default sightRange of 0 it stands where the level put it.
+  float sightRange = 0;
+  float speed = 1.5f;
+  float attackRange = 1.5f;
+  float attackDamage = 10;
+  float attackInterval = 1;
 
   // The hit that takes the enemy from above 0 to 0 or below invokes the death hook, once, and
   // replaces the enemy with a copy of its dead body.
@@ -77,7 +119,24 @@ class Enemy final : public Component {
         .doc("The death hook, invoked once.")
         .field("deadBody", &Enemy::deadBody)
         .doc("A template object (inactive) copied where it died.")
-        .emptyMeans("it just goes");
+        .emptyMeans("it just goes")
+        .field("sightRange", &Enemy::sightRange)
+        .doc(
+            "How near the player must come for it to notice them (walls do not hide the player: it hears them). From "
+            "then on it walks to the player along the level's navigation mesh, around walls and not through closed "
+            "doors, and hits them in range. 0: it never moves.")
+        .unit("units")
+        .field("speed", &Enemy::speed)
+        .doc("How fast it walks.")
+        .unit("units/s")
+        .field("attackRange", &Enemy::attackRange)
+        .doc("How near (centre to centre, across the ground) it comes before it stops and hits.")
+        .unit("units")
+        .field("attackDamage", &Enemy::attackDamage)
+        .doc("What a hit takes from the player's health.")
+        .field("attackInterval", &Enemy::attackInterval)
+        .doc("The time between its hits: the first lands once it has been in range that long.")
+        .unit("s");
   }
 };
 

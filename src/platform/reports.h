@@ -36,7 +36,16 @@ struct AnimCrossFaded {
   double seconds;
 };
 
-using StateReport =
-    std::variant<Activated, Deactivated, TextChanged, ButtonChanged, ImageChanged, AnimTriggered, AnimBoolSet, AnimCrossFaded>;
+// The player framework's player hit (by: the hitter's id, empty for none in particular) and killed.
+struct PlayerHurt {
+  std::string id, by;
+  double amount, health;
+};
+struct PlayerDied {
+  std::string id, by;
+};
+
+using StateReport = std::variant<Activated, Deactivated, TextChanged, ButtonChanged, ImageChanged, AnimTriggered, AnimBoolSet,
+                                 AnimCrossFaded, PlayerHurt, PlayerDied>;
 
 }  // namespace mk

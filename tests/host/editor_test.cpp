@@ -109,6 +109,65 @@ TEST_F(EditorTest, SessionSavesOnlyTheKeysItChanged) {
   EXPECT_EQ(got["objects"][0].begin().key(), "position") << "the file's key order is kept";
   EXPECT_EQ(got["objects"][0]["look"], original["objects"][0]["look"]);
   checkScene(json::parse(got.dump()), "saved");
+  // Byte for byte, the file as its author wrote it with what changed written in its place.
+  std::ifstream in(file(), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(text, R"({ "name": "s", "objects": [
+  { "position": [3, 2, 0], "id": "crate", "collider": { "box": [1, 1, 1] }, "look": { "color": [1, 0, 0, 1] } },
+  { "id": "sign", "components": [ { "type": "Text", "text": "goodbye" }, { "type": "AudioSource" } ] },
+  { "id": "door", "components": [ { "type": "Button", "onClick": [ { "target": "sign", "call": "AudioSource.Play" } ] } ] },
+  { "id": "box", "position": [4, 1, 0], "collider": { "box": [2, 2, 2], "trigger": true },
+    "components": [ { "type": "AudioSource" }, { "type": "TriggerBox2", "spawnTemplate": "crate", "spawnPosition": [4, 1, 1] } ],
+    "children": [ { "id": "lamp", "components": [ { "type": "Text", "text": "on" } ] } ] },
+  { "id": "barrel", "position": [1, 0, 5], "collider": { "sphere": 0.5 } } ] })");
+}
+
+// Every scene of the demo, one object moved and saved: the file differs in that object's position
+// line only; saved again with nothing changed, not a byte is written.
+TEST(EditorOnTheDemo, AMovedObjectChangesItsPositionLineOnly) {
+  const test::ScratchDir dir("mk_editor_demo");
+  fs::copy(fs::path(MK_SOURCE_DIR) / "games/demo", dir.path(), fs::copy_options::recursive);
+  const auto game = loadGame(dir / "game.json");
+  const auto linesOf = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) {
+    const fs::path& file = game->scenes[i].path;
+    // The first object whose own line gives its position.
+    std::string id;
+    for (const std::string& l : linesOf(file))
+      if (const auto at = l.find("{ \"id\": \"");
+          id.empty() && at != std::string::npos && l.find("\"position\"") != std::string::npos)
+        id = l.substr(at + 9, l.find('"', at + 9) - at - 9);
+    if (id.empty()) continue;
+    Registry::instance().restartClassFields();
+    MemoryStore store;
+    Recorder rec;
+    WorldOptions o;
+    o.editing = true;
+    World world(game, store, rec, o);
+    world.start(static_cast<int>(i));
+    world.runFrame();
+    Editor editor;
+    editor.attach(world, game);
+    const std::vector<std::string> before = linesOf(file);
+    EXPECT_FALSE(editor.save()) << file << ": nothing changed, nothing written";
+    EXPECT_EQ(linesOf(file), before) << file;
+    editor.move(id, world.findById(id)->position() + Vec3{1, 0, 0});
+    ASSERT_TRUE(editor.save()) << file;
+    const std::vector<std::string> after = linesOf(file);
+    ASSERT_EQ(after.size(), before.size()) << file;
+    std::vector<std::string> changed;
+    for (std::size_t l = 0; l < after.size(); ++l)
+      if (after[l] != before[l]) changed.push_back(after[l]);
+    ASSERT_EQ(changed.size(), 1u) << file << ": " << id;
+    EXPECT_NE(changed[0].find("{ \"id\": \"" + id + "\""), std::string::npos) << changed[0];
+    EXPECT_NE(changed[0].find("\"position\""), std::string::npos) << changed[0];
+    editor.detach();
+  }
 }
 
 TEST_F(EditorTest, UndoAndRedoWalkEveryKindOfChange) {

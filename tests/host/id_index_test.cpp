@@ -54,5 +54,32 @@ TEST(IdIndex, KeepsTheFirstObjectOfAnId) {
   EXPECT_EQ(index.find("twin"), &first);
 }
 
+// Many at once, put in part by part of the table over entries it held already: each found, the
+// first object of an id kept, and the first whose id was taken named by its place.
+TEST(IdIndex, SettlesManyAtOnceAsInsertingThemInTurnWould) {
+  NullHost host;
+  Scene scene(host, host);
+  std::vector<SceneObject*> held, later;
+  for (int i = 0; i < 300; ++i) held.push_back(&scene.createObject("h" + std::to_string(i)));
+  for (int i = 0; i < 20000; ++i) later.push_back(&scene.createObject("o" + std::to_string(i)));
+  later.push_back(&scene.createObject("o7"));  // taken by one of its own
+  later.push_back(&scene.createObject("h5"));  // taken by one held before
+  later.push_back(&scene.createObject("o19999"));
+  IdIndex index;
+  for (SceneObject* o : held) index.insert(*o);
+  for (SceneObject* o : later) index.insertLater(*o);
+  EXPECT_EQ(index.unsettled(), later.size());
+  EXPECT_EQ(index.settle(later), 20000u);
+  EXPECT_EQ(index.unsettled(), 0u);
+  EXPECT_EQ(index.size(), 20300u);
+  for (SceneObject* o : held) EXPECT_EQ(index.find(o->id()), o);
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(index.find(later[i]->id()), later[i]);
+  for (SceneObject* o : later) index.insertLater(*o);
+  EXPECT_EQ(index.settle(later), 0u);  // all of them taken now
+  IdIndex none;
+  for (int i = 0; i < 20000; ++i) none.insertLater(*later[i]);
+  EXPECT_EQ(none.settle(std::span(later).first(20000)), 20000u);  // none taken: the count
+}
+
 }  // namespace
 }  // namespace mk

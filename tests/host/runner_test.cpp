@@ -175,5 +175,70 @@ TEST_F(Runner, StepsThatCouldOnlyDoNothingAndUnknownTopKeysAreRefused) {
   }
 }
 
+// A player's run ("player": true, or every run under `--player`) is refused before it starts when
+// one of its steps is none a person at the game could take, naming the step.
+TEST_F(Runner, APlayersRunRefusesEveryStepAPlayerCouldNotTake) {
+  const char* demo = MK_SOURCE_DIR "/games/demo/game.json";
+  auto run = [&](json s) {
+    s["at"] = 0.1;
+    return json{{"game", demo}, {"scene", "defend"}, {"player", true}, {"steps", {s}}};
+  };
+  struct Case {
+    json step;
+    const char* pointer;
+    const char* says;
+  };
+  const Case refused[] = {
+      {{{"damage", "zombie1"}, {"amount", 100}}, "/steps/0/damage", "no player can take a \"damage\" step"},
+      {{{"move", "player"}, {"to", {0, 1, 5}}}, "/steps/0/move", "no player can take a \"move\" step"},
+      {{{"call", "pauseController"}, {"operation", "PauseMenu.PauseGame"}}, "/steps/0/call", "\"call\""},
+      {{{"activate", "exit"}}, "/steps/0/activate", "\"activate\""},
+      {{{"deactivate", "exit"}}, "/steps/0/deactivate", "\"deactivate\""},
+      {{{"editMode", true}}, "/steps/0/editMode", "\"editMode\""},
+      {{{"setField", "exit.tag"}, {"value", "Untagged"}}, "/steps/0/setField", "\"setField\""},
+      {{{"walk", "zombie1"}, {"to", {0, 1, 5}}, {"speed", 3}}, "/steps/0/walk", "a player walks only the player"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.step.dump());
+    for (bool byFlag : {false, true}) {
+      json doc = run(c.step);
+      if (byFlag) doc.erase("player");
+      try {
+        loadScenario(file(doc), byFlag);
+        ADD_FAILURE() << "not refused";
+      } catch (const InputError& e) {
+        EXPECT_EQ(e.file, (dir / "scenario.json").string());
+        EXPECT_EQ(e.pointer, c.pointer);
+        EXPECT_NE(e.reason.find(c.says), std::string::npos) << e.reason;
+      }
+    }
+  }
+  try {
+    json doc = run({{"press", "Use"}});
+    doc["editing"] = true;
+    loadScenario(file(doc));
+    ADD_FAILURE() << "an editing run is no player's";
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.pointer, "/editing");
+  }
+  // What a person does, and what the outside world answers, all stand.
+  json steps = json::array({{{"at", 0.1}, {"hold", "Fire"}},
+                            {{"at", 0.2}, {"release", "Fire"}},
+                            {{"at", 0.2}, {"press", "Escape"}},
+                            {{"at", 0.3}, {"use", true}},
+                            {{"at", 0.3}, {"walk", "player"}, {"to", {0, 1, 3}}, {"speed", 4}},
+                            {{"at", 0.3}, {"look", "view"}, {"toward", {0, 1, 9}}},
+                            {{"at", 0.4}, {"click", "Play"}},
+                            {{"at", 0.4}, {"clickAt", {5, 5}}},
+                            {{"at", 0.4}, {"clickUI", "pauseButton"}},
+                            {{"at", 0.5}, {"acceptConsent", true}},
+                            {{"at", 0.5}, {"adReady", "rewardedVideo"}},
+                            {{"at", 0.5}, {"adFinish", "rewardedVideo"}, {"result", "finished"}},
+                            {{"at", 0.6}, {"expect", {{"scene", "defend"}}}}});
+  const Scenario s = loadScenario(file({{"game", demo}, {"scene", "defend"}, {"player", true}, {"steps", steps}}));
+  EXPECT_TRUE(s.runs.front().player);
+  EXPECT_EQ(s.runs.front().steps.size(), steps.size());
+}
+
 }  // namespace
 }  // namespace mk

@@ -100,5 +100,70 @@ TEST(Walking, SeesWhatMovedSinceTheLastPhysicsStep) {
   EXPECT_EQ(step.stoppedBy, nullptr);
 }
 
+// A leaf swinging shut on the player is held where it was clear of them: the player is neither
+// pushed through it nor left inside it. (A door's own component moves it each frame so; the test
+// turns it a few degrees a frame about its hinge.)
+TEST(Walking, ADoorSwingingIntoThePlayerIsHeld) {
+  registerAllClasses();
+  auto game = gameFromScene(nlohmann::json::parse(R"({"name": "swing", "objects": [
+    {"id": "floor", "position": [0, -0.5, 0], "collider": {"box": [20, 1, 20]}},
+    {"id": "player", "position": [0, 1, -0.5], "collider": {"capsule": {"radius": 0.4, "height": 1.8}},
+     "components": [{"type": "Player"}],
+     "children": [{"id": "view", "position": [0, 0.7, 0], "components": [{"type": "MainCamera", "player": "player"}]}]},
+    {"id": "leaf", "tag": "Door", "position": [-1, 1, 0], "rotation": [0, 90, 0],
+     "collider": {"box": [1.6, 2, 0.1], "center": [0.8, 0, 0]}}]})"),
+                            "swing.json");
+  MemoryStore store;
+  Recorder rec;
+  World world(game, store, rec);
+  world.start("swing");
+  SceneObject& leaf = *world.findById("leaf");
+  SceneObject& player = *world.findById("player");
+  const Vec3 stood = player.position();
+  for (int f = 0; f < 60; ++f) {
+    leaf.setLocalRotation(leaf.localRotation() * glm::angleAxis(glm::radians(-3.0f), Vec3{0, 1, 0}));
+    world.runFrame();
+  }
+  EXPECT_NEAR(glm::length(player.position() - stood), 0, 1e-4) << "the player stands where they stood";
+  const float yaw = glm::degrees(glm::eulerAngles(leaf.localRotation()).y);
+  EXPECT_GT(yaw, 20) << "the leaf is held short of the player";
+  // Once the player has walked away, it swings on.
+  player.setPosition({3, 1, -5});
+  for (int f = 0; f < 60; ++f) {
+    leaf.setLocalRotation(leaf.localRotation() * glm::angleAxis(glm::radians(-3.0f), Vec3{0, 1, 0}));
+    world.runFrame();
+  }
+  EXPECT_LT(glm::degrees(glm::eulerAngles(leaf.localRotation()).y), yaw - 20);
+}
+
+// Colliders set to ignore the player's (a key or a carried item) never stop it; and a step onto
+// something no higher than kStepHeight lifts it, a higher one holds it.
+TEST(Walking, PassesThroughIgnoredPairsAndStepsUpOnlyAStep) {
+  registerAllClasses();
+  auto game = gameFromScene(nlohmann::json::parse(R"({"name": "walk", "objects": [
+    {"id": "floor", "position": [0, -0.5, 0], "collider": {"box": [20, 1, 20]}},
+    {"id": "player", "position": [0, 0.9, 0], "collider": {"capsule": {"radius": 0.4, "height": 1.8}}, "components": [{"type": "Player"}]},
+    {"id": "key", "position": [0, 1, 1.5], "collider": {"box": [0.5, 0.5, 0.5]}},
+    {"id": "kerb", "position": [3, 0.1, 0], "collider": {"box": [1, 0.2, 4]}},
+    {"id": "ledge", "position": [-3, 0.25, 0], "collider": {"box": [1, 0.5, 4]}}]})"),
+                            "walk.json");
+  MemoryStore store;
+  Recorder rec;
+  World world(game, store, rec);
+  world.start("walk");
+  SceneObject& player = *world.findById("player");
+  EXPECT_EQ(walkStep(world, player, {0, 0, 2}).stoppedBy, world.findById("key"));
+  world.ignoreCollision(*world.findById("key")->collider(), *player.collider());
+  const WalkStep through = walkStep(world, player, {0, 0, 2});
+  EXPECT_EQ(through.stoppedBy, nullptr);
+  EXPECT_NEAR(through.to.z, 2, 1e-5);
+  const WalkStep up = walkStep(world, player, {3, 0, 0});
+  EXPECT_EQ(up.stoppedBy, nullptr);
+  EXPECT_NEAR(up.to.y, 0.9f + 0.2f, 1e-5) << "onto the kerb";
+  const WalkStep held = walkStep(world, player, {-3, 0, 0});
+  EXPECT_EQ(held.stoppedBy, world.findById("ledge"));
+  EXPECT_NEAR(held.to.y, 0.9f, 1e-5);
+}
+
 }  // namespace
 }  // namespace mk

@@ -29,7 +29,8 @@ done <<'CASES'
 check classes|missionkit c
 run|missionkit r
 --version|missionkit --v
---store|missionkit run --s
+--store|missionkit run --st
+--save-in-place --save-to|missionkit run --sa
 --frames|missionkit run --f
 --json|missionkit classes --j
 --jobs --junit|missionkit test --j

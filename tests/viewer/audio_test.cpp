@@ -1,10 +1,16 @@
 // Sounds of the game's assets/ folder play through SDL audio; anything else is left to a caption.
 #include "viewer/audio.h"
 
+#include "host/level/game.h"
+#include "host/level/loader.h"
+#include "host/level/scene.h"
+#include "platform/declare.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 namespace mk::viewer {
@@ -40,6 +46,33 @@ TEST(Audio, PlaysWavFilesOfTheAssetsFolderOnly) {
     EXPECT_FALSE(audio.play("", 1));
   }
   fs::remove_all(dir);
+}
+
+// Every clip the demo's level data names (a sound field of any component of any scene) is a WAV of
+// its assets folder that the viewer plays, not a caption.
+TEST(Audio, EveryClipADemoSceneNamesPlays) {
+  const auto game = loadGame(fs::path(MK_SOURCE_DIR) / "games/demo/game.json");
+  std::set<std::string> named;
+  for (std::size_t i = 0; i < game->scenes.size(); ++i) {
+    ASSERT_TRUE(i < game->built.size() && game->built[i]) << game->scenes[i].name;
+    forEachInTrees(game->built[i]->roots(), [&](SceneObject& o) {
+      for (const auto& c : o.components())
+        for (const FieldInfo& f : c->classInfo().fields) {
+          void* at = f.address(*c);
+          if (f.type == &fieldtypes::sound) {
+            if (const auto* s = static_cast<const Sound*>(at); !s->empty()) named.insert(s->name);
+          } else if (f.list && f.element->type == &fieldtypes::sound) {
+            for (std::size_t k = 0; k < f.list->size(at); ++k)
+              if (const auto* s = static_cast<const Sound*>(f.list->at(at, k)); !s->empty()) named.insert(s->name);
+          }
+        }
+    });
+  }
+  EXPECT_GE(named.size(), 23u) << "the demo's scenes were read";
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio audio(game->file.parent_path() / "assets");
+  for (const std::string& clip : named) EXPECT_TRUE(audio.play(clip, 1)) << clip << " is named by a demo scene and does not play";
+  EXPECT_TRUE(audio.play("gunshot.wav", 1)) << "the shot's sound";
 }
 
 }  // namespace

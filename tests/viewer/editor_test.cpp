@@ -136,7 +136,7 @@ TEST(Editing, ScriptedSessionSavesOnlyWhatItChanged) {
 
   // The session recorded replays headless from the original file to the same saved one.
   std::ofstream(scene, std::ios::trunc) << original.dump(2);
-  const Result replay = missionkit("run " + rec.string());
+  const Result replay = missionkit("run " + rec.string() + " --save-in-place");
   EXPECT_EQ(replay.code, 0) << replay.output;
   EXPECT_EQ(readJson(scene), saved);
 }

@@ -1,6 +1,8 @@
 // The player's keyboard and mouse as the steps a recording writes and the runner applies.
 #include "viewer/input.h"
 
+#include "viewer/player_marks.h"
+
 #include "host/level/game.h"
 #include "host/io/memory_store.h"
 #include "host/frame/recorder.h"
@@ -94,7 +96,8 @@ TEST_F(Input, TheMouseLooksAndWasdWalksAlongTheHeading) {
   keys[SDL_SCANCODE_W] = 1;
   input.frame(*world, keys, 60, out);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0]["move"], "player");
+  EXPECT_EQ(out[0]["walk"], "player");
+  EXPECT_EQ(out[0]["speed"], 4.0) << "a walk of the keys' speed, which covers the way in the frame";
   EXPECT_NEAR(out[0]["to"][2].get<double>(), 4.0 / 60, 1e-6);
 
   // A locked cursor turns the view by 0.15 degrees a pixel: 600 pixels right is a quarter turn.
@@ -129,6 +132,36 @@ TEST_F(Input, TheMouseLooksAndWasdWalksAlongTheHeading) {
   input.frame(*world, keys, 60, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_LT(out[0]["to"][2].get<double>(), 0) << "right of a view along +x is -z";
+}
+
+// A finger on the on-screen "Use" button holds "Use" until it lifts; the mouse's copy of that touch
+// is no click. Another finger, elsewhere, leaves it be.
+TEST_F(Input, TheOnScreenUseButtonHoldsUseUnderItsFinger) {
+  const Rect b = touchUseButton(1920, 1080);
+  std::vector<json> out;
+  input.touch(true, 7, 10, 10, 1920, 1080, out);
+  EXPECT_TRUE(out.empty()) << "a finger off the button";
+  input.touch(true, 8, b.x + b.w / 2, b.y + b.h / 2, 1920, 1080, out);
+  EXPECT_EQ(out, (std::vector<json>{{{"hold", "Use"}}}));
+  EXPECT_TRUE(input.touched());
+  SDL_Event copy{};
+  copy.type = SDL_MOUSEBUTTONDOWN;
+  copy.button.button = SDL_BUTTON_LEFT;
+  copy.button.which = SDL_TOUCH_MOUSEID;
+  copy.button.x = static_cast<int>(b.x + b.w / 2) / 2;  // window points: half the screen's
+  copy.button.y = static_cast<int>(b.y + b.h / 2) / 2;
+  EXPECT_TRUE(send(copy).empty()) << "the touch's copy as a click does not fire";
+  out.clear();
+  input.touch(false, 7, 10, 10, 1920, 1080, out);
+  EXPECT_TRUE(out.empty());
+  input.touch(false, 8, 10, 10, 1920, 1080, out);
+  EXPECT_EQ(out, (std::vector<json>{{{"release", "Use"}}}));
+}
+
+// The player framework's look holds the cursor in a level though the game never locked it: clicks fire.
+TEST_F(Input, ACursorTheViewerHoldsLockedOnlyFires) {
+  input.setCursorLocked(true);
+  EXPECT_EQ(mouse(SDL_MOUSEBUTTONDOWN, 310, 310), (std::vector<json>{{{"hold", "Fire"}}}));
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(Viewer, ReadmePictureIsTheDemosOwnTakenByItsCommand) {
   ASSERT_EQ(fresh.w, 1920);
   ASSERT_EQ(fresh.h, 1080);
   EXPECT_EQ(dominant(fresh.at(1700, 1000)), 1) << "the level's grass";
-  EXPECT_GT(fresh.at(300, 130)[2], fresh.at(300, 130)[0]) << "the HUD's kill counter panel over the sky";
+  EXPECT_GT(fresh.at(60, 150)[2], fresh.at(60, 150)[0]) << "the HUD's kill counter panel over the sky";
   ASSERT_EQ(committed.w, fresh.w);
   ASSERT_EQ(committed.h, fresh.h);
   long differing = 0;

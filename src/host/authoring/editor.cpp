@@ -11,6 +11,7 @@
 #include "host/authoring/editor.h"
 
 #include "host/level/bookkeeping.h"
+#include "host/io/output_file.h"
 #include "host/level/json_file.h"
 #include "host/authoring/lint.h"
 #include "host/level/loader.h"
@@ -83,24 +84,13 @@ void collectIds(const ordered_json& o, std::vector<std::string>& out) {
     for (auto& c : o["children"]) collectIds(c, out);
 }
 
-// References into a copied tree point into the copy: object and component references, their lists,
-// event hook targets and the fields of records.
+// References into a copied tree point into the copy: every object the value names, by its field type.
 void remapValue(const FieldInfo& f, ordered_json& v, const std::map<std::string, std::string>& ids) {
-  auto swap = [&](ordered_json& s) {
-    if (!s.is_string()) return;
-    if (auto it = ids.find(s.get<std::string>()); it != ids.end()) s = it->second;
-  };
-  if (f.type == &fieldtypes::object || f.type == &fieldtypes::component) {
-    swap(v);
-  } else if (f.type == &fieldtypes::eventHook && v.is_array()) {
-    for (auto& l : v)
-      if (l.is_object() && l.contains("target")) swap(l["target"]);
-  } else if (f.list && f.element && v.is_array()) {
-    for (auto& e : v) remapValue(*f.element, e, ids);
-  } else if (f.record && v.is_object()) {
-    for (auto& rf : f.record->fields)
-      if (v.contains(rf.name)) remapValue(rf, v[rf.name], ids);
-  }
+  std::vector<std::pair<std::string, std::string>> renamed;  // pointer, new id
+  namedObjects(f, json::parse(v.dump()), "", [&](const std::string& pointer, const std::string& id, Naming) {
+    if (auto it = ids.find(id); it != ids.end()) renamed.emplace_back(pointer, it->second);
+  });
+  for (auto& [pointer, id] : renamed) v[ordered_json::json_pointer(pointer)] = id;
 }
 
 void remapTree(ordered_json& o, const std::map<std::string, std::string>& ids) {
@@ -118,6 +108,42 @@ void remapTree(ordered_json& o, const std::map<std::string, std::string>& ids) {
 }
 
 ordered_json scaled(const ordered_json& v, float f) { return floatJson(v.get<float>() * f); }
+
+// A new object as a level author writes one: its own keys in the object key table's order (the id
+// first), each component's type before its fields in their declared order, its children so too.
+ordered_json authorsOrder(const json& object) {
+  if (!object.is_object()) return ordered_json::parse(object.dump());
+  ordered_json out = ordered_json::object();
+  for (const ObjectKey& k : objectKeys()) {
+    const auto it = object.find(k.name);
+    if (it == object.end()) continue;
+    if (k.name == "children" && it->is_array()) {
+      out[std::string(k.name)] = ordered_json::array();
+      for (const json& child : *it) out[std::string(k.name)].push_back(authorsOrder(child));
+    } else if (k.name == "components" && it->is_array()) {
+      out[std::string(k.name)] = ordered_json::array();
+      for (const json& c : *it) {
+        const ClassInfo* info = c.is_object() && c.contains("type") && c["type"].is_string()
+                                    ? Registry::instance().find(c["type"].get<std::string>())
+                                    : nullptr;
+        ordered_json x = ordered_json::object();
+        if (info) {
+          x["type"] = c["type"];
+          for (const FieldInfo& f : info->fields)
+            if (c.contains(f.name)) x[f.name] = ordered_json::parse(c[f.name].dump());
+        }
+        for (auto& [key, v] : c.items())
+          if (!x.contains(key)) x[key] = ordered_json::parse(v.dump());  // what the loader will refuse, kept for its message
+        out[std::string(k.name)].push_back(std::move(x));
+      }
+    } else {
+      out[std::string(k.name)] = ordered_json::parse(it->dump());
+    }
+  }
+  for (auto& [key, v] : object.items())
+    if (!out.contains(key)) out[key] = ordered_json::parse(v.dump());
+  return out;
+}
 
 // A field read from a value the author gave, against the live scene: references by id, operations
 // against the declarations and what the target carries.
@@ -250,7 +276,7 @@ ordered_json Editor::levelData() const {
 bool Editor::unsaved() const {
   if (!editing() || index_ < 0) return false;
   try {
-    return levelData() != readOrderedJsonFile(file_);
+    return levelData() != readOrderedJsonFile(saveTarget());
   } catch (const InputError&) {
     return true;
   }
@@ -368,7 +394,7 @@ void Editor::add(const json& object, const std::string& parent) {
   const std::string id = object["id"];
   if (world_->findById(id)) throw EditRefused(fmt::format("an object '{}' is in the scene already", id));
   ordered_json doc = levelData();
-  ordered_json made = ordered_json::parse(object.dump());
+  ordered_json made = authorsOrder(object);
   if (parent.empty()) {
     doc["objects"].push_back(std::move(made));
   } else {
@@ -516,6 +542,13 @@ void Editor::refuseIfChangedOnDisk() {
   disk_.stamp = now;
 }
 
+std::filesystem::path Editor::saveTarget() const {
+  if (saveFolder_.empty() || !game_) return file_;
+  std::error_code ec;
+  const auto gameDir = std::filesystem::weakly_canonical(std::filesystem::absolute(game_->file).parent_path(), ec);
+  return saveFolder_ / std::filesystem::weakly_canonical(file_, ec).lexically_relative(gameDir);
+}
+
 bool Editor::save() {
   needEditing();
   const ordered_json written = levelData();
@@ -524,20 +557,27 @@ bool Editor::save() {
   } catch (const InputError& e) {
     throw EditRefused(e.what());
   }
-  refuseIfChangedOnDisk();
+  const std::filesystem::path target = saveTarget();
+  // Over the file it read, only while that file still holds what it read.
+  const bool inPlace = target == file_;
+  if (inPlace) refuseIfChangedOnDisk();
   try {
-    if (readOrderedJsonFile(file_) == written) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec) && readOrderedJsonFile(target) == written) return false;
   } catch (const InputError&) {
     // The file cannot be read as level data any more: what is written replaces it.
   }
-  WrittenFile done;
   try {
-    done = replaceSceneFile(file_, written);
+    // The scene's own file is the layout kept, wherever it is written.
+    std::string text = sceneText(file_, written);
+    std::filesystem::create_directories(target.parent_path());
+    OutputFile out(target, "the scene");
+    out.write(text);
+    out.commit();
+    if (inPlace) disk_ = {out.written(), std::hash<std::string_view>{}(text)};
   } catch (const std::exception& e) {
     throw EditRefused(e.what());
   }
-  disk_.stamp = done.stamp;
-  disk_.hash = done.hash;
   ++saves_;
   return true;
 }

@@ -83,13 +83,18 @@ class Editor {
   // file already says the same. Refused (file untouched) when the result would not load, and when
   // the file is no longer what the editor read (another program changed, moved or removed it).
   bool save();
+  // Where save() writes: over the scene's own file (an empty folder, the default), or to the scene
+  // file's path under `folder` as it lies under the game's folder, the game's own files left as
+  // they are (a scripted run's --save-to).
+  void saveInto(std::filesystem::path folder) { saveFolder_ = std::move(folder); }
+  std::filesystem::path saveTarget() const;
   long saves() const { return saves_; }
   // The stamp of the scene's file as the last save left it (or as it was read): a file whose stamp
   // differs was written by someone else since.
   const std::optional<FileStamp>& savedStamp() const { return disk_.stamp; }
   // The level data the scene would be saved as now.
   nlohmann::ordered_json levelData() const;
-  // Whether the scene differs from its file.
+  // Whether the scene differs from what save() would write over.
   bool unsaved() const;
 
   // The files changed on disk and were read again (`fresh`): the scene opens again from them, in
@@ -141,6 +146,7 @@ class Editor {
     std::optional<FileStamp> stamp;
     std::size_t hash = 0;
   } disk_;
+  std::filesystem::path saveFolder_;
   std::map<std::string, std::vector<std::string>> notes_;
   bool notesDue_ = true;
 };

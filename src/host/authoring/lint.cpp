@@ -85,9 +85,24 @@ std::string str(const json& v) { return v.is_string() ? v.get<std::string>() : s
 
 const char* mendOf(const FieldInfo& f) {
   if (f.namesScene) return "set it to the name of a scene of the game";
-  if (f.type == &fieldtypes::object || f.type == &fieldtypes::component) return "set it to the id of an object in the scene";
-  if (f.type == &fieldtypes::sound) return "give it a sound file";
-  if (f.type == &fieldtypes::picture) return "give it a picture file";
+  switch (f.type->kind) {
+    case FieldKind::Object:
+    case FieldKind::Component: return "set it to the id of an object in the scene";
+    case FieldKind::Sound: return "give it a sound file";
+    case FieldKind::Picture: return "give it a picture file";
+    case FieldKind::Integer:
+    case FieldKind::Number:
+    case FieldKind::Boolean:
+    case FieldKind::String:
+    case FieldKind::Colour:
+    case FieldKind::TextStyle:
+    case FieldKind::Vector:
+    case FieldKind::EventHook:
+    case FieldKind::Enumeration:
+    case FieldKind::List:
+    case FieldKind::Record:
+    case FieldKind::AnimatorEvents: break;
+  }
   return "set it";
 }
 
@@ -272,7 +287,7 @@ const std::vector<Rule>& rules() {
              else if (v.is_array())
                for (std::size_t i = 0; i < v.size(); ++i) check(fmt::format("{}/{}", f.name, i), str(v[i]), "loads");
            }
-           if (f.type == &fieldtypes::eventHook && c.doc->contains(f.name) && (*c.doc)[f.name].is_array()) {
+           if (f.type->kind == FieldKind::EventHook && c.doc->contains(f.name) && (*c.doc)[f.name].is_array()) {
              const json& hooks = (*c.doc)[f.name];
              for (std::size_t i = 0; i < hooks.size(); ++i) {
                const std::string call = hooks[i].value("call", "");
@@ -373,7 +388,7 @@ const std::vector<Rule>& rules() {
   };
   // One rule for each name the reader accepts, in the same order.
   [[maybe_unused]] static const bool named = [] {
-    const auto& names = lintRules();
+    [[maybe_unused]] const auto& names = lintRules();
     assert(names.size() == all.size());
     for (std::size_t k = 0; k < all.size(); ++k) assert(std::string_view(names[k].name) == all[k].name);
     return true;

@@ -98,6 +98,14 @@ struct QuitAsked {};
 struct UseActed {
   std::string hit;
 };
+// A shot of the player framework's weapon `id`: `hit` the object its ray met (empty for none),
+// `enemy` the enemy that took `damage` (empty when none did), `left` the shots left in its magazine
+// (-1 for a weapon without one).
+struct ShotFired {
+  std::string id, hit, enemy;
+  float damage = 0;
+  int left = -1;
+};
 // The edit-mode frame's gizmo draws, when they differ from the last ones listed.
 struct GizmosDrawn {
   std::vector<GizmoDraw> draws;
@@ -117,10 +125,10 @@ struct ExpectFailed {
   std::string what, expected, found, step;
 };
 
-using FrameEvent =
-    std::variant<SceneLoaded, Activated, Deactivated, Destroyed, Spawned, TextChanged, SoundPlayed, AnimTriggered, AnimBoolSet,
-                 AnimCrossFaded, StoreWritten, Logged, TimeScaleSet, VolumeSet, GuiDrawn, ButtonChanged, ImageChanged, CursorSet,
-                 AdRequested, ConsentRequested, AddressOpened, QuitAsked, UseActed, GizmosDrawn, Walked, ClickIgnored, ExpectFailed>;
+using FrameEvent = std::variant<SceneLoaded, Activated, Deactivated, Destroyed, Spawned, TextChanged, SoundPlayed, AnimTriggered,
+                                AnimBoolSet, AnimCrossFaded, StoreWritten, Logged, TimeScaleSet, VolumeSet, GuiDrawn,
+                                ButtonChanged, ImageChanged, CursorSet, AdRequested, ConsentRequested, AddressOpened, QuitAsked,
+                                UseActed, GizmosDrawn, Walked, ClickIgnored, ExpectFailed, ShotFired, PlayerHurt, PlayerDied>;
 using FrameEvents = std::vector<FrameEvent>;
 
 // What runs have done so far, folded from their frames' events: what expectations and tests count.

@@ -129,6 +129,16 @@ const char* fill(Line& l, const UseActed& e) {
   l["hit"] = e.hit;
   return "use";
 }
+const char* fill(Line& l, const ShotFired& e) {
+  l["id"] = e.id;
+  l["hit"] = e.hit;
+  if (!e.enemy.empty()) {
+    l["enemy"] = e.enemy;
+    l["damage"] = e.damage;
+  }
+  if (e.left >= 0) l["left"] = e.left;
+  return "shot";
+}
 const char* fill(Line& l, const GizmosDrawn& e) {
   l["draws"] = gizmoDrawsJson(e.draws);
   return "gizmos";
@@ -147,6 +157,18 @@ const char* fill(Line& l, const ClickIgnored& e) {
   l["id"] = e.id;
   l["ignored"] = true;
   return "click";
+}
+const char* fill(Line& l, const PlayerHurt& e) {
+  l["id"] = e.id;
+  if (!e.by.empty()) l["by"] = e.by;
+  l["amount"] = e.amount;
+  l["health"] = e.health;
+  return "hurt";
+}
+const char* fill(Line& l, const PlayerDied& e) {
+  l["id"] = e.id;
+  if (!e.by.empty()) l["by"] = e.by;
+  return "die";
 }
 const char* fill(Line& l, const ExpectFailed& e) {
   l["what"] = e.what;

@@ -93,11 +93,12 @@ void World::runFrame(const std::function<void()>& input) {
   } else {
     dt_ = timeScale_ / options_.fps;
     input_.beginFrame(input);  // 1
-    physicsSteps();            // 2
-    frameHooks();              // 3
-    resumeSequences();         // 4
-    guiPasses();               // 5
-    endOfFrame();              // 6
+    playerActions();
+    physicsSteps();     // 2
+    frameHooks();       // 3
+    resumeSequences();  // 4
+    guiPasses();        // 5
+    endOfFrame();       // 6
     clock_ += dt_;
     ++frame_;
   }
@@ -111,6 +112,7 @@ void World::physicsSteps() {
     accumulator_ -= kFixedStep;
     runFirstFrames();
     eachComponent(Scene::Pass::PhysicsStep, [](Component& c) { c.onPhysicsStep(); });
+    playerFrameworkStep();
     triggerReports_.clear();
     physics_.step(static_cast<float>(kFixedStep), triggerReports_);
     for (auto& r : triggerReports_) deliverTriggerReport(r);
@@ -558,6 +560,7 @@ void World::clearScene() {
   unstarted_ = 0;
   unstartedPlaces_ = {};
   objectBoundReported_ = false;
+  framework_.reset();
   physics_.clear();
 }
 
@@ -583,6 +586,7 @@ void World::loadNow(int buildIndex, bool programStart) {
   forEachInTrees(built, [this](SceneObject& o) {
     if (o.active()) runCreationHooks(o);
   });
+  if (!options_.editing) startPlayerFramework();
 }
 
 }  // namespace mk

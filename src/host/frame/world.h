@@ -25,6 +25,8 @@
 namespace mk {
 
 class Component;
+struct PlayerFramework;  // src/host/player/framework.h
+class Weapon;
 
 // A warning or error line of the log, with where it was written: the frame, the scene and the
 // object whose component was running (empty when none was: the runner's steps, a scene load).
@@ -103,6 +105,13 @@ class World final : public Host, private SceneKeeper {
   // The player framework's use action: a ray of 3 units from the main camera; the first "Usable"
   // object hit (or its nearest "Usable" parent) receives PickUpItem with the player's object.
   void useAction();
+  // The player framework's state in this scene: its navigation and its enemies' chases (null in
+  // edit mode and before a scene is loaded).
+  PlayerFramework* playerFramework() { return framework_.get(); }
+  // The player framework's share of a frame's step 1, once the input is in: what the player's own
+  // buttons do (src/host/player/): the use action the moment "Use" goes down, the weapons' shots
+  // while "Fire" is held.
+  void playerActions();
   bool cursorVisible() const override { return cursorVisible_; }
   CursorLock cursorLock() const { return cursorLock_; }
 
@@ -183,6 +192,15 @@ class World final : public Host, private SceneKeeper {
     World& world_;
   };
 
+  // The player framework's part of a scene load and of each physics step, before the physics world
+  // moves bodies: the player kept on the ground and out of solids, the enemies' chase
+  // (src/host/player/framework.cpp).
+  void startPlayerFramework();
+  void playerFrameworkStep();
+  // The player framework's weapons (src/host/player/weapon.cpp).
+  void fireWeapons();
+  void shoot(Weapon& w);
+
   // The steps of one frame.
   void beginEvents();
   void physicsSteps();
@@ -221,6 +239,8 @@ class World final : public Host, private SceneKeeper {
 
   std::shared_ptr<const Game> game_;
   Recorder& recorder_;
+  // Made and deleted by the player framework, which knows its type.
+  std::unique_ptr<PlayerFramework, void (*)(PlayerFramework*)> framework_{nullptr, [](PlayerFramework*) {}};
   WorldOptions options_;
   PhysicsWorld physics_;
   ListedStore storeView_;

@@ -40,6 +40,7 @@ struct Bookkeeping {
   static int& tagIndex(SceneObject& o) { return o.tagIndex_; }                // -1 when not indexed
   static bool& inScene(SceneObject& o) { return o.inScene_; }                 // placed, not a tree still being built
   static std::uint32_t& sceneIndex(SceneObject& o) { return o.sceneIndex_; }  // the scene's own
+  static void reserveChildren(SceneObject& o, std::size_t n) { o.children_.reserve(o.children_.size() + n); }
 
   static void attach(Component& c, SceneObject& o, const ClassInfo& info) {
     c.object_ = &o;

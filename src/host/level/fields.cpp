@@ -20,7 +20,7 @@ nlohmann::ordered_json describeField(const FieldInfo& f) {
   nlohmann::ordered_json x;
   x["name"] = f.name;
   x["type"] = f.typeName();
-  if (f.type == &fieldtypes::component)
+  if (f.type->kind == FieldKind::Component)
     if (const ClassInfo* target = Registry::instance().find(f.refType)) x["of"] = target->name;
   if (!f.enumNames.empty()) x["members"] = f.enumNames;
   if (f.visibility == Visibility::Private) x["private"] = true;

@@ -35,7 +35,7 @@ void warnHookLoops(const std::vector<std::pair<SceneObject*, std::string>>& obje
   std::vector<std::vector<std::size_t>> edges(nodes.size());
   for (std::size_t n = 0; n < nodes.size(); ++n)
     for (auto& f : nodes[n]->classInfo().fields) {
-      if (f.type != &fieldtypes::eventHook) continue;
+      if (f.type->kind != FieldKind::EventHook) continue;
       for (auto& l : static_cast<const EventHook*>(f.address(*nodes[n]))->listeners) {
         SceneObject* t = l.target.get();
         if (!t) continue;

@@ -134,12 +134,67 @@ const std::vector<std::string_view> kBodies(Body::kKindNames.begin(), Body::kKin
 
 ordered_json none(const std::string&) { return nullptr; }
 
+// ---------------------------------------------------------------------------------------------
+// The schema of each key
+
+ordered_json def(const char* name) { return {{"$ref", fmt::format("#/$defs/{}", name)}}; }
+ordered_json numbersSchema(std::size_t n, const char* what) {
+  return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", n}, {"maxItems", n}, {"description", what}};
+}
+
+ordered_json idSchema() {
+  return {{"type", "string"},
+          {"minLength", 1},
+          {"maxLength", kMaxIdBytes},
+          {"description", "unique in the scene; references name objects by it"}};
+}
+ordered_json nameSchema() { return {{"type", "string"}}; }
+ordered_json tagSchema() {
+  return {{"type", "string"},
+          {"default", "Untagged"},
+          {"description", "what tag searches and trigger tests see (\"Player\", \"Door\", \"Objective\", ...)"}};
+}
+ordered_json layerSchema() { return {{"enum", kLayerNames.list()}, {"default", kLayerNames[Layer::Default]}}; }
+ordered_json activeSchema() {
+  return {
+      {"type", "boolean"}, {"default", true}, {"description", "an inactive object's components start when it is first activated"}};
+}
+ordered_json positionSchema() { return numbersSchema(3, "local position [x, y, z]"); }
+ordered_json rotationSchema() {
+  return numbersSchema(3, "local rotation, Euler degrees [x, y, z] (applied about z, then x, then y)");
+}
+ordered_json colliderSchema() { return def("collider"); }
+ordered_json bodySchema() { return {{"enum", Body::kKindNames.list()}}; }
+ordered_json componentsSchema() { return {{"type", "array"}, {"items", def("component")}}; }
+ordered_json childrenSchema() { return {{"type", "array"}, {"items", def("object")}}; }
+ordered_json lookSchema() {
+  return {
+      {"type", "object"},
+      {"description", "for the viewer only: the solid's (or a retained UI element's) colour, hidden, a label over the object"},
+      {"properties", {{"color", def("colour")}, {"hidden", {{"type", "boolean"}}}, {"label", {{"type", "string"}}}}},
+      {"additionalProperties", false}};
+}
+ordered_json rectSchema() {
+  return numbersSchema(
+      4,
+      "for the viewer only: [x, y, width, height] of a retained UI element or a coloured panel, screen pixels from the top-left");
+}
+ordered_json lintSchema() {
+  ordered_json names = ordered_json::array();
+  for (const LintRule& r : lintRules()) names.push_back(r.name);
+  return {{"type", "object"},
+          {"description", "for `missionkit check`: the warnings this object means to have, by rule name"},
+          {"properties", {{"ignore", {{"type", "array"}, {"items", {{"enum", std::move(names)}}}}}}},
+          {"additionalProperties", false}};
+}
+
 const std::vector<ObjectKey> kKeys = {
     {"id",
      KeyEdit::Shape,
      KeyWidget::None,
      "",
      {},
+     idSchema,
      nullptr,
      [](const SceneObject& o) { return ordered_json(o.id()); },
      [](const std::string& id) { return ordered_json(id); },
@@ -149,6 +204,7 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Text,
      "",
      {},
+     nameSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setName(std::string(text(v, r))); },
      [](const SceneObject& o) { return ordered_json(o.name()); },
      [](const std::string& id) { return ordered_json(id); },
@@ -158,11 +214,12 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Text,
      "",
      {},
+     tagSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setTag(std::string(text(v, r))); },
      [](const SceneObject& o) { return ordered_json(o.tag()); },
      [](const std::string&) { return ordered_json("Untagged"); },
      [](const SceneObject& from, SceneObject& to) { to.setTag(from.tag()); }},
-    {"layer", KeyEdit::Live, KeyWidget::Choice, "", kLayers,
+    {"layer", KeyEdit::Live, KeyWidget::Choice, "", kLayers, layerSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) {
        const std::string_view l = text(v, r);
        const auto layer = kLayerNames.find(l);
@@ -177,6 +234,7 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Toggle,
      "",
      {},
+     activeSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool live) {
        if (!v.isBoolean()) r.fail("", "must be true or false");
        if (live) o.setActive(v.boolean());
@@ -190,6 +248,7 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Vector,
      "",
      {},
+     positionSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalPosition(vec3(v, r)); },
      [](const SceneObject& o) { return vec3Json(o.localPosition()); },
      [](const std::string&) { return vec3Json(Vec3{0}); },
@@ -200,6 +259,7 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Vector,
      "",
      {},
+     rotationSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setLocalRotation(eulerDegrees(vec3(v, r))); },
      [](const SceneObject& o) { return eulerOf(o.localRotation()); },
      [](const std::string&) { return vec3Json(Vec3{0}); },
@@ -209,13 +269,14 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Collider,
      "Collider and body",
      {},
+     colliderSchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) { o.setCollider(collider(v, r)); },
      [](const SceneObject& o) { return colliderState(o.collider()); },
      none,
      [](const SceneObject& from, SceneObject& to) {
        if (from.collider()) to.setCollider(std::make_unique<Collider>(*from.collider()));
      }},
-    {"body", KeyEdit::LevelData, KeyWidget::Body, "Collider and body", kBodies,
+    {"body", KeyEdit::LevelData, KeyWidget::Body, "Collider and body", kBodies, bodySchema,
      [](const LevelValue& v, SceneObject& o, const KeyRefusal& r, bool) {
        const std::string_view b = text(v, r);
        const auto kind = Body::kKindNames.find(b);
@@ -228,13 +289,14 @@ const std::vector<ObjectKey> kKeys = {
      [](const SceneObject& from, SceneObject& to) {
        if (from.body()) to.setBody(std::make_unique<Body>(*from.body()));
      }},
-    {"components", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr, nullptr, nullptr, nullptr},
-    {"children", KeyEdit::Shape, KeyWidget::None, "", {}, nullptr, nullptr, nullptr, nullptr},
+    {"components", KeyEdit::Shape, KeyWidget::None, "", {}, componentsSchema, nullptr, nullptr, nullptr, nullptr},
+    {"children", KeyEdit::Shape, KeyWidget::None, "", {}, childrenSchema, nullptr, nullptr, nullptr, nullptr},
     {"look",
      KeyEdit::LevelData,
      KeyWidget::Look,
      "Look",
      {},
+     lookSchema,
      [](const LevelValue& v, SceneObject&, const KeyRefusal& r, bool) { checkLook(v, r); },
      nullptr,
      nullptr,
@@ -244,6 +306,7 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::Rect,
      "Look",
      {},
+     rectSchema,
      [](const LevelValue& v, SceneObject&, const KeyRefusal& r, bool) {
        numbers(v, 4, r, "", "[x, y, width, height] in screen pixels");
      },
@@ -255,6 +318,7 @@ const std::vector<ObjectKey> kKeys = {
      KeyWidget::None,
      "",
      {},
+     lintSchema,
      [](const LevelValue& v, SceneObject&, const KeyRefusal& r, bool) { checkLint(v, r); },
      nullptr,
      nullptr,

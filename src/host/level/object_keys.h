@@ -1,8 +1,8 @@
 #pragma once
 // An object's own keys in level data (everything but its components' fields), one row each: how the
 // loader reads it, what the writer writes and leaves out, what a copy takes, how the inspector shows
-// it and how the editor changes it. The loader, the scene writer, copies, the editor and the viewer's
-// inspector all read this table; a new key is a new row.
+// it, how the editor changes it and what the schema says of it. The loader, the scene writer, copies,
+// the editor, the viewer's inspector and the schema all read this table; a new key is a new row.
 #include "host/level/level_value.h"
 
 #include <nlohmann/json.hpp>
@@ -45,6 +45,9 @@ struct ObjectKey {
   KeyWidget widget;
   std::string_view section;               // the inspector's group ("" for the top)
   std::vector<std::string_view> choices;  // a Choice or Body widget's names
+  // The key's value in the JSON Schema of level data (`missionkit schema`); "#/$defs/NAME" refers to
+  // the schema's shared parts: "object", "component", "collider", "colour".
+  nlohmann::ordered_json (*schema)();
   // Reads the level data's value onto an object being built, or (`live`) one being edited. Null
   // for the keys the scene reader builds itself: the id, components and children.
   void (*read)(const LevelValue& v, SceneObject& o, const KeyRefusal& refuse, bool live);

@@ -67,6 +67,20 @@ void Scene::Places::give(SceneObject* o) {
 }
 
 SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTaken) {
+  assert(byId_.unsettled() == 0);
+  SceneObject& made = makeObject(std::move(id), parent);
+  const bool added = byId_.insert(made);
+  if (idTaken) *idTaken = !added;
+  return made;
+}
+
+SceneObject& Scene::createUnindexedObject(std::string id, SceneObject* parent) {
+  SceneObject& made = makeObject(std::move(id), parent);
+  byId_.insertLater(made);
+  return made;
+}
+
+SceneObject& Scene::makeObject(std::string id, SceneObject* parent) {
   // Room first, so that the object, once made, is the scene's whatever follows.
   if (objects_.size() == objects_.capacity()) objects_.reserve(std::max<std::size_t>(16, 2 * objects_.capacity()));
   void* place = places_.take();
@@ -80,9 +94,15 @@ SceneObject& Scene::createObject(std::string id, SceneObject* parent, bool* idTa
   if (parent) made->setParent(parent, false);
   Bookkeeping::sceneIndex(*made) = static_cast<std::uint32_t>(objects_.size());
   objects_.push_back(made);
-  const bool added = byId_.insert(*made);
-  if (idTaken) *idTaken = !added;
   return *made;
+}
+
+SceneObject* Scene::settleIds() {
+  const std::size_t waiting = byId_.unsettled();
+  if (waiting == 0) return nullptr;
+  const std::size_t first = objects_.size() - waiting;
+  const std::size_t taken = byId_.settle(std::span<SceneObject* const>(objects_).subspan(first));
+  return taken == waiting ? nullptr : objects_[first + taken];
 }
 
 void Scene::addRoot(SceneObject& root) {

@@ -38,6 +38,12 @@ class Scene {
   // `idTaken`, when given, says whether another object of the scene had the id already (the index
   // keeps finding that one).
   SceneObject& createObject(std::string id, SceneObject* parent = nullptr, bool* idTaken = nullptr);
+  // The same for many objects in a row (a load): the index of ids takes them only at settleIds, all
+  // at once, and is not asked in between. settleIds returns the first of them whose id was taken
+  // already (by an object made before it), or null.
+  SceneObject& createUnindexedObject(std::string id, SceneObject* parent = nullptr);
+  SceneObject* settleIds();
+  bool idsUnsettled() const { return byId_.unsettled() > 0; }
   // A built root takes its place among the roots (placed objects keep theirs).
   void addRoot(SceneObject& root);
   // Forgets a subtree (given parents first): its ids, its place among the roots, the objects.
@@ -85,6 +91,8 @@ class Scene {
   SceneObject& copy(const SceneObject& original, int& copiesMade);
 
  private:
+  SceneObject& makeObject(std::string id, SceneObject* parent);
+
   Host& host_;
   SceneKeeper& keeper_;
   // Objects are made in blocks the scene holds (each twice the last, up to kMostInABlock objects),

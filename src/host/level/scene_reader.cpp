@@ -73,6 +73,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       roots.reserve(objects->size());
       objects->forEachItem([&](std::size_t i, const LevelValue& o) { roots.push_back(&makeObject(o, kNone, i, nullptr)); });
     }
+    refuseDuplicateIds();
     for (const Pending& p : pending_) fillComponents(p);
     if (warnings_) {
       std::vector<std::pair<SceneObject*, std::string>> carrying;
@@ -83,15 +84,30 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   }
 
   [[noreturn]] void fail(const std::string& pointer, const std::string& reason) const override {
-    const std::string at = here() + pointer;
+    // A duplicate id comes before whatever the reader met after it.
+    refuseDuplicateIds();
+    refuseAt(here() + pointer, reason);
+  }
+
+ private:
+  [[noreturn]] void refuseAt(const std::string& at, const std::string& reason) const {
     const std::string p = at.empty() ? std::string(1, '/') : at;
     // Named where the reader reads: a scene read from its text is never made one document, not
     // even for a refusal (a large one would cost many times its text).
     throw InputError(file_, p, reason, namedPlaceIn(LevelNode{root_}, p));
   }
 
- private:
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+  // Into a scene that was empty the objects are made first and indexed by id all at once, when the
+  // file's objects have been read or the reader refuses one: the first object whose id an object
+  // before it had is refused then, as it would have been when it was made (node and object are made
+  // in the same order, one each).
+  void refuseDuplicateIds() const {
+    if (!sceneWasEmpty_ || !scene_.idsUnsettled()) return;
+    if (SceneObject* dup = scene_.settleIds())
+      refuseAt(pointerOf(Bookkeeping::sceneIndex(*dup)) + "/id", fmt::format("duplicate id '{}'", dup->id()));
+  }
 
   // An object read so far: its place in the level data (under its parent's "children", or the
   // scene's "objects").
@@ -148,11 +164,12 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       if (id.size() > kMaxIdBytes)
         fail("", fmt::format("an id is at most {} bytes long, found one of {} bytes", kMaxIdBytes, id.size()));
       if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
-      bool taken = false;
-      made = &scene_.createObject(std::string(id), parent, &taken);
-      // In a scene that was empty, the index keeps the first object of an id: a later one is a duplicate.
-      if (sceneWasEmpty_ && taken) fail("", fmt::format("duplicate id '{}'", id));
-      if (!sceneWasEmpty_) ids_.insert(made->id());  // the object's own id: it never changes
+      if (sceneWasEmpty_) {
+        made = &scene_.createUnindexedObject(std::string(id), parent);
+      } else {
+        made = &scene_.createObject(std::string(id), parent);
+        ids_.insert(made->id());  // the object's own id: it never changes
+      }
       for (const LevelValue::Member& m : members) {
         at(me, kNone, m.key);
         const ObjectKey* key = objectKey(m.key);
@@ -169,6 +186,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       at(me, kNone, "children");
       if (!children->isArray()) fail("", "must be an array of objects");
       reserve(children->size());
+      Bookkeeping::reserveChildren(obj, children->size());
       children->forEachItem([&](std::size_t i, const LevelValue& c) { makeObject(c, me, i, &obj); });
     }
     return obj;

@@ -1,5 +1,7 @@
 #include "host/level/scene_writer.h"
 
+#include "host/level/json_file.h"
+#include "host/level/kept_layout.h"
 #include "host/level/loader.h"
 #include "host/level/object_keys.h"
 #include "host/io/output_file.h"
@@ -135,12 +137,23 @@ std::optional<ordered_json> rewrittenScene(const std::filesystem::path& file, co
   return written;
 }
 
-WrittenFile replaceSceneFile(const std::filesystem::path& file, const ordered_json& doc) {
+std::string sceneText(const std::filesystem::path& file, const ordered_json& doc) {
+  std::string text;
+  try {
+    text = readJsonText(file);
+    return keepingLayout(text, doc);
+  } catch (const InputError&) {
+  } catch (const std::invalid_argument&) {
+    // The file is no JSON any more (or cannot be read): the document replaces it whole.
+  }
+  return doc.dump(2) + "\n";
+}
+
+void replaceSceneFile(const std::filesystem::path& file, const ordered_json& doc) {
+  const std::string text = sceneText(file, doc);
   OutputFile out(file, "the scene");
-  const std::string text = doc.dump(2) + "\n";
   out.write(text);
   out.commit();
-  return {std::hash<std::string_view>{}(text), out.written()};
 }
 
 bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots) {

@@ -1,14 +1,14 @@
 #pragma once
 // Writes a loaded scene back as level data over the file it came from: what did not change keeps its
-// key, its place and its spelling; what changed is written through the field codec.
+// key, its place and its spelling, byte for byte; what changed is written through the field codec,
+// in the file's own layout.
 #include "host/level/game.h"
-
-#include "host/io/output_file.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mk {
@@ -32,12 +32,10 @@ bool saveScene(const std::filesystem::path& file, const std::vector<SceneObject*
 // would replace `file` (checked to read back), or nothing when the file would not change; then
 // the replacement in one step. Neither half touches the file when it throws.
 std::optional<nlohmann::ordered_json> rewrittenScene(const std::filesystem::path& file, const std::vector<SceneObject*>& roots);
-// What a replacement left on the device: a hash of the bytes written and the file's stamp, by which
-// a writer tells its own write from another program's.
-struct WrittenFile {
-  std::size_t hash = 0;
-  std::optional<FileStamp> stamp;
-};
-WrittenFile replaceSceneFile(const std::filesystem::path& file, const nlohmann::ordered_json& doc);
+void replaceSceneFile(const std::filesystem::path& file, const nlohmann::ordered_json& doc);
+// The text that gives `doc` in place of `file`'s: the file as its author wrote it, changed only
+// where a value changed and new parts written in its style (kept_layout.h); the same text when
+// nothing changed. A file that is no JSON any more is replaced by the whole document.
+std::string sceneText(const std::filesystem::path& file, const nlohmann::ordered_json& doc);
 
 }  // namespace mk

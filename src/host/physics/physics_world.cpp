@@ -356,4 +356,8 @@ std::optional<RayHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float m
 void PhysicsWorld::solidsNear(Vec3 lo, Vec3 hi, std::vector<Collider*>& out) { impl_->solidsNear(lo, hi, out); }
 void PhysicsWorld::ignore(Collider& a, Collider& b, bool on) { impl_->setIgnored(a, b, on); }
 
+bool PhysicsWorld::ignored(const Collider& a, const Collider& b) const {
+  return !impl_->ignored.empty() && impl_->isIgnored(&a, &b);
+}
+
 }  // namespace mk

@@ -35,6 +35,8 @@ class PhysicsWorld {
   void step(float dt, std::vector<TriggerReport>& out);
   std::optional<RayHit> raycast(Vec3 origin, Vec3 direction, float maxDistance, bool hitTriggers);
   void ignore(Collider& a, Collider& b, bool ignore);
+  // Whether the pair is set to ignore each other (walking passes through such a pair too).
+  bool ignored(const Collider& a, const Collider& b) const;
   // Every collider that may be a solid obstacle within the box from `lo` to `hi` as the scene stands
   // now: the solid ones whose last placed box meets it, and every one added or marked "moved" since
   // (placed or not). In no particular order, possibly twice; the caller judges each from its object.

@@ -1,5 +1,6 @@
 // The player framework's use action: a ray of 3 units from the main camera; the first "Usable"
-// object hit (or its nearest "Usable" parent) receives PickUpItem with the player's object.
+// object hit (or its nearest "Usable" parent) receives PickUpItem with the player's object. It runs
+// the moment the virtual button "Use" goes down, whoever puts it down: a key, a touch, a step.
 #include "host/frame/world.h"
 #include "platform/declare.h"
 #include "platform/player.h"
@@ -20,6 +21,11 @@ void World::useAction() {
   // The receiver is the usable object or the nearest of its parents that has PickUpItem.
   for (SceneObject* o = usable; o; o = o->parent())
     if (sendOperation(*o, "PickUpItem", Arg{user->id()}, true)) return;
+}
+
+void World::playerActions() {
+  if (input_.down("Use")) useAction();
+  fireWeapons();
 }
 
 }  // namespace mk

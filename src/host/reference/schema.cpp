@@ -9,9 +9,8 @@
 //   4. One schema per kind of file
 #include "host/reference/schema.h"
 
-#include "host/level/object_keys.h"
-
 #include "host/level/fields.h"
+#include "host/level/object_keys.h"
 #include "host/frame/input.h"
 #include "host/scenarios/scenario_rows.h"
 #include "platform/animation.h"
@@ -44,40 +43,39 @@ std::string describe(const FieldInfo& f) {
   return s;
 }
 
-// A field's value as level data gives it, by its entry in the codec table.
+// A field's value as level data gives it, by the kind of its entry in the codec table.
 Json valueSchema(const FieldInfo& f) {
-  const FieldType* t = f.type;
-  if (t == &fieldtypes::integer) return {{"type", "integer"}, {"minimum", INT_MIN}, {"maximum", INT_MAX}};
-  if (t == &fieldtypes::number) return {{"type", "number"}};
-  if (t == &fieldtypes::boolean) return {{"type", "boolean"}};
-  if (t == &fieldtypes::string) return {{"type", "string"}};
-  if (t == &fieldtypes::sound) return defRef("sound");
-  if (t == &fieldtypes::picture) return defRef("picture");
-  if (t == &fieldtypes::colour) return defRef("colour");
-  if (t == &fieldtypes::textStyle) return defRef("textStyle");
-  if (t == &fieldtypes::vector) return defRef("vector");
-  if (t == &fieldtypes::object) return defRef("objectId");
-  if (t == &fieldtypes::component) {
-    Json s = defRef("objectId");
-    if (const ClassInfo* c = Registry::instance().find(f.refType))
-      s = {{"type", Json::array({"string", "null"})},
-           {"description", fmt::format("the id of an object with a {} component", c->name)}};
-    return s;
-  }
-  if (t == &fieldtypes::eventHook) return defRef("eventHook");
-  if (t == &fieldtypes::enumeration) return {{"enum", f.enumNames}};
-  if (t == &fieldtypes::animatorEvents) return defRef("animatorEvents");
-  if (t == &fieldtypes::list) return {{"type", "array"}, {"items", valueSchema(*f.element)}};
-  if (t == &fieldtypes::record) {
-    Json props = Json::object();
-    for (auto& rf : f.record->fields) {
-      Json p = valueSchema(rf);
-      if (const std::string d = describe(rf); !d.empty()) p["description"] = d;
-      props[rf.name] = std::move(p);
+  switch (f.type->kind) {
+    case FieldKind::Integer: return {{"type", "integer"}, {"minimum", INT_MIN}, {"maximum", INT_MAX}};
+    case FieldKind::Number: return {{"type", "number"}};
+    case FieldKind::Boolean: return {{"type", "boolean"}};
+    case FieldKind::String: return {{"type", "string"}};
+    case FieldKind::Sound: return defRef("sound");
+    case FieldKind::Picture: return defRef("picture");
+    case FieldKind::Colour: return defRef("colour");
+    case FieldKind::TextStyle: return defRef("textStyle");
+    case FieldKind::Vector: return defRef("vector");
+    case FieldKind::Object: return defRef("objectId");
+    case FieldKind::Component:
+      if (const ClassInfo* c = Registry::instance().find(f.refType))
+        return {{"type", Json::array({"string", "null"})},
+                {"description", fmt::format("the id of an object with a {} component", c->name)}};
+      return defRef("objectId");
+    case FieldKind::EventHook: return defRef("eventHook");
+    case FieldKind::Enumeration: return {{"enum", f.enumNames}};
+    case FieldKind::AnimatorEvents: return defRef("animatorEvents");
+    case FieldKind::List: return {{"type", "array"}, {"items", valueSchema(*f.element)}};
+    case FieldKind::Record: {
+      Json props = Json::object();
+      for (auto& rf : f.record->fields) {
+        Json p = valueSchema(rf);
+        if (const std::string d = describe(rf); !d.empty()) p["description"] = d;
+        props[rf.name] = std::move(p);
+      }
+      return {{"type", "object"}, {"properties", std::move(props)}, {"additionalProperties", false}};
     }
-    return {{"type", "object"}, {"properties", std::move(props)}, {"additionalProperties", false}};
   }
-  return Json::object();  // a type of its own that the schema does not know: anything
+  return Json::object();  // not reached: every kind is handled above
 }
 
 Json classSchema(const ClassInfo& info) {
@@ -119,37 +117,10 @@ Json componentSchema() {
           {"allOf", branches}};
 }
 
+// An object: every own key as its row of the object key table says.
 Json objectSchema() {
-  Json props;
-  props["id"] = {{"type", "string"},
-                 {"minLength", 1},
-                 {"maxLength", kMaxIdBytes},
-                 {"description", "unique in the scene; references name objects by it"}};
-  props["name"] = {{"type", "string"}};
-  props["tag"] = {{"type", "string"},
-                  {"default", "Untagged"},
-                  {"description", "what tag searches and trigger tests see (\"Player\", \"Door\", \"Objective\", ...)"}};
-  props["layer"] = {{"enum", kLayerNames.list()}, {"default", kLayerNames[Layer::Default]}};
-  props["active"] = {
-      {"type", "boolean"}, {"default", true}, {"description", "an inactive object's components start when it is first activated"}};
-  props["position"] = numbers(3, "local position [x, y, z]");
-  props["rotation"] = numbers(3, "local rotation, Euler degrees [x, y, z] (applied about z, then x, then y)");
-  props["collider"] = defRef("collider");
-  props["body"] = {{"enum", Body::kKindNames.list()}};
-  props["components"] = {{"type", "array"}, {"items", defRef("component")}};
-  props["children"] = {{"type", "array"}, {"items", defRef("object")}};
-  props["look"] = {
-      {"type", "object"},
-      {"description", "for the viewer only: the solid's (or a retained UI element's) colour, hidden, a label over the object"},
-      {"properties", {{"color", defRef("colour")}, {"hidden", {{"type", "boolean"}}}, {"label", {{"type", "string"}}}}},
-      {"additionalProperties", false}};
-  props["lint"] = {{"type", "object"},
-                   {"description", "for `missionkit check`: the warnings this object means to have, by rule name"},
-                   {"properties", {{"ignore", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
-                   {"additionalProperties", false}};
-  props["rect"] = numbers(
-      4,
-      "for the viewer only: [x, y, width, height] of a retained UI element or a coloured panel, screen pixels from the top-left");
+  Json props = Json::object();
+  for (const ObjectKey& k : objectKeys()) props[std::string(k.name)] = k.schema();
   return {{"type", "object"}, {"required", {"id"}}, {"properties", std::move(props)}, {"additionalProperties", false}};
 }
 
@@ -252,7 +223,8 @@ const std::map<std::string, Json>& actionValues() {
                  {"description", "walks the object to \"to\" at \"speed\" units a second, stopped by walls and closed doors"}};
     v["look"] = {{"type", "string"}, {"description", "turns the object's forward axis toward \"toward\""}};
     v["use"] = {{"const", true},
-                {"description", "the player framework's use action (takes a \"Usable\" item in front of the view)"}};
+                {"description",
+                 "a press of \"Use\" (older files' word for it): the use action takes a \"Usable\" item in front of the view"}};
     v["damage"] = {{"type", "string"}, {"description", "hurts the enemy with this id by \"amount\" hit points"}};
     v["click"] = {{"type", "string"}, {"description", "clicks the last drawn GUI button with this text"}};
     v["clickAt"] = numbers(2, "clicks the screen point [x, y]");
@@ -374,6 +346,9 @@ Json runKeySchema(const std::string& name) {
             {"description", "[width, height] in pixels"}};
   if (name == "guiPassesPerFrame") return {{"type", "integer"}, {"minimum", 1}};
   if (name == "editing") return {{"type", "boolean"}, {"description", "runs the scene in edit mode"}};
+  if (name == "player")
+    return {{"type", "boolean"},
+            {"description", "a player's run: every step one a person at the game could take (refused before the run otherwise)"}};
   if (name == "store")
     return {{"type", "object"},
             {"additionalProperties", {{"type", Json::array({"integer", "null"})}}},

@@ -35,7 +35,7 @@ constexpr std::size_t kMaxScenarioFiles = 256, kMaxRuns = 256;
 
 }  // namespace
 
-Scenario loadScenario(const std::filesystem::path& file) {
+Scenario loadScenario(const std::filesystem::path& file, bool asPlayer) {
   Scenario s;
   s.file = file.string();
   Games games;
@@ -52,7 +52,7 @@ Scenario loadScenario(const std::filesystem::path& file) {
   auto addRun = [&](const json& r, const json* defaults, const std::filesystem::path& f, const std::string& ptr) {
     if (s.runs.size() == kMaxRuns)
       fail(f.string(), ptr, fmt::format("the scenario has more than {} runs, counting those it includes", kMaxRuns));
-    s.runs.push_back(readRun(r, defaults, f, ptr, games));
+    s.runs.push_back(readRun(r, defaults, f, ptr, games, asPlayer));
   };
   auto enter = [&](const std::filesystem::path& f, std::string key) {
     const std::string name = f.string();
@@ -169,6 +169,13 @@ std::vector<std::filesystem::path> assetsOf(const Game& game) {
   return out;
 }
 
+const Step* firstFileWrite(const Scenario& s) {
+  for (const Run& run : s.runs)
+    for (const Step& st : run.steps)
+      if (const ActionRow* row = actionRow(st.action); row && row->writesFiles) return &st;
+  return nullptr;
+}
+
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {
   Outcome out;
   MemoryConsent memoryConsent;  // outlives the runs: a restart keeps what the mediation layer stored
@@ -193,6 +200,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     Editor ownEditor;
     play.editor = options.editor ? options.editor : &ownEditor;
     play.editor->attach(world, run.game);
+    if (!options.saveTo.empty()) play.editor->saveInto(options.saveTo);
     std::size_t next = 0;
     long frames = 0;
     // The run lasts until its last step (or "until") is due, by the rule that applies the steps.

@@ -33,6 +33,7 @@ struct Run {
   std::string scene;
   int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
   bool editing = false;                             // the scene opened in edit mode
+  bool player = false;                              // a player's run: only steps a player could take
   std::map<std::string, std::optional<int>> store;  // set first; empty: the key is made absent
   nlohmann::json ads = nlohmann::json::object();
   std::vector<Step> steps;  // sorted by time, file order among equals
@@ -76,8 +77,9 @@ struct Outcome {
   long loggedCount = 0;         // all of them
 };
 
-// Reads and checks a scenario and the games it names; throws InputError.
-Scenario loadScenario(const std::filesystem::path& file);
+// Reads and checks a scenario and the games it names; throws InputError. `asPlayer` reads every run
+// as a player's run (`missionkit run --player`): a step no player could take is refused.
+Scenario loadScenario(const std::filesystem::path& file, bool asPlayer = false);
 // Every file a scenario's runs read: its scenario files, their games and the games' scenes. No
 // output of the run may be one of them.
 std::vector<std::filesystem::path> inputsOf(const Scenario& s);
@@ -104,11 +106,16 @@ struct RunOptions {
   // The editor that the editor steps go through, attached to each run's world (one of the run's
   // own when null): the viewer shows its selection and history.
   Editor* editor = nullptr;
+  // Where the editor steps' saves write: over the game's own scene files (empty), or under this
+  // folder, each scene at its path in the game's folder (editor.h).
+  std::filesystem::path saveTo;
   // For a program that leaves as soon as the runs are over: the last run's world is left standing
   // to the process's end instead of torn down (host/io/leaving.h). Nothing may use it afterwards.
   bool leaveLastWorld = false;
 };
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
+// The first step of the scenario that writes level files (an editor's save), or null.
+const Step* firstFileWrite(const Scenario& s);
 
 // The failures as both programs print them, one line each; the run is named when there are several.
 void printFailures(std::ostream& o, const Scenario& s, const Outcome& out);

@@ -19,6 +19,8 @@ void editRefused(RunInProgress& p, const Step& s, const EditRefused& e) {
 namespace {
 
 using V = json::value_t;
+constexpr bool kNamesObject = true;  // the step's value is an object's id
+constexpr bool kWritesFiles = true;
 
 // Runs one editor call; a refusal fails the step.
 template <class F>
@@ -59,20 +61,20 @@ const std::vector<ActionRow> kEditing = {
   {"editMode", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.setEditing(s.data["editMode"].get<bool>()); }); }},
   {"select", V::string, {}, nullptr,
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.select(s.data["select"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.select(s.data["select"]); }); }, false, kNamesObject},
   {"rotate", V::string, {"to"},
    [](const json& s, const Where& w) {
      if (!s.contains("to")) w.at("to").fail("needs \"to\": [x, y, z] Euler degrees");
      checkVec(s["to"], 3, w.at("to"));
    },
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.rotate(s.data["rotate"], vec(s.data["to"])); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.rotate(s.data["rotate"], vec(s.data["to"])); }); }, false, kNamesObject},
   {"scale", V::string, {"by"},
    [](const json& s, const Where& w) {
      if (!s.contains("by")) w.at("by").fail("needs \"by\": a factor, or [x, y, z] factors");
      if (!s["by"].is_number()) checkVec(s["by"], 3, w.at("by"));
      else if (!fitsFloat(s["by"])) w.at("by").fail("must be a number within a float's range");
    },
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.scale(s.data["scale"], factors(s.data["by"])); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.scale(s.data["scale"], factors(s.data["by"])); }); }, false, kNamesObject},
   {"setField", V::string, {"value"}, checkFieldName,
    [](RunInProgress& p, const Step& s) {
      const std::string n = s.data["setField"];
@@ -86,18 +88,18 @@ const std::vector<ActionRow> kEditing = {
    },
    [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.add(s.data["add"], s.data.value("parent", "")); }); }},
   {"duplicate", V::string, {"as"}, [](const json& s, const Where& w) { needString(s, "as", w); },
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.duplicate(s.data["duplicate"], s.data["as"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.duplicate(s.data["duplicate"], s.data["as"]); }); }, false, kNamesObject},
   {"remove", V::string, {}, nullptr,
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.remove(s.data["remove"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.remove(s.data["remove"]); }); }, false, kNamesObject},
   {"addComponent", V::string, {"type"},
    [](const json& s, const Where& w) {
      needString(s, "type", w);
      if (!Registry::instance().find(s["type"].get<std::string>()))
        w.at("type").fail(fmt::format("unknown component type '{}'", s["type"].get<std::string>()));
    },
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.addComponent(s.data["addComponent"], s.data["type"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.addComponent(s.data["addComponent"], s.data["type"]); }); }, false, kNamesObject},
   {"removeComponent", V::string, {"type"}, [](const json& s, const Where& w) { needString(s, "type", w); },
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.removeComponent(s.data["removeComponent"], s.data["type"]); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.removeComponent(s.data["removeComponent"], s.data["type"]); }); }, false, kNamesObject},
   {"undo", V::boolean, {}, [](const json& s, const Where& w) { needTrue(s, w); },
    [](RunInProgress& p, const Step& s) {
      edit(p, s, [&](Editor& e) {
@@ -111,7 +113,7 @@ const std::vector<ActionRow> kEditing = {
      });
    }},
   {"save", V::boolean, {}, [](const json& s, const Where& w) { needTrue(s, w); },
-   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.save(); }); }},
+   [](RunInProgress& p, const Step& s) { edit(p, s, [&](Editor& e) { e.save(); }); }, false, false, kWritesFiles},
 };
 // clang-format on
 

@@ -2,6 +2,7 @@
 
 #include "host/level/game.h"
 #include "host/scenarios/runner.h"
+#include "host/scenarios/scenario_rows.h"
 #include "platform/field_codec.h"
 
 #include <fmt/format.h>
@@ -71,9 +72,10 @@ std::vector<LintWarning> lintScenario(const Scenario& scenario) {
                          "name an object's \"id\" as its scene file spells it",
                          what, run.game->name, st.action == "expect" ? "the expectation" : "the step"));
     };
-    static const std::set<std::string> objectSteps = {"activate", "deactivate", "move", "walk"};
     for (const Step& st : run.steps) {
-      if (objectSteps.count(st.action) && st.data[st.action].is_string())
+      // The runner's table says which steps name an object by their value.
+      const ActionRow* row = actionRow(st.action);
+      if (row && row->namesObject && st.data[st.action].is_string() && !st.data[st.action].get<std::string>().empty())
         noObject(st, "/" + st.action, st.data[st.action], "the step \"" + st.action + "\"");
       if (st.action != "expect" || !st.data["expect"].is_object()) continue;
       for (const auto& [kind, v] : st.data["expect"].items()) {

@@ -65,7 +65,7 @@ class RunInProgress {
   long frame = 0;            // the frame being played: its steps are applied in it, its expectations after it
   struct Walk {
     Vec3 to;
-    float speed;           // units per real second
+    float speed;           // units per second of game time
     bool stopped = false;  // held where it stands by a collider since the last frame
   };
   std::map<std::string, Walk> walks;  // by object id
@@ -77,6 +77,11 @@ struct ActionRow {
   std::set<std::string> extra;    // the other keys it takes besides "at"
   void (*check)(const nlohmann::json& step, const Where& where);  // beyond the value's kind; may be null
   void (*apply)(RunInProgress& play, const Step& step);           // null: an expectation, after the frame
+  // A step a player could take (a key, a button, the mouse, walking, looking) or the outside world's
+  // answer (the ad network's, the consent dialog's); a player's run ("player": true) takes only these.
+  bool players = false;
+  bool namesObject = false;  // its value is the id of an object of the game's scenes (the scenario linter looks)
+  bool writesFiles = false;  // it writes level files (a run must be told where: --save-to or --save-in-place)
 };
 const std::vector<ActionRow>& actionRows();
 const std::vector<ActionRow>& editorActionRows();  // scenario_editing.cpp; part of actionRows()
@@ -113,9 +118,10 @@ struct RunKeyRow {
 };
 const std::vector<RunKeyRow>& runKeyRows();
 
-// A run's own keys, over the defaults of its runs file (null for a file of one run).
+// A run's own keys, over the defaults of its runs file (null for a file of one run). `asPlayer`: read
+// as a player's run whatever its "player" says.
 Run readRun(const nlohmann::json& run, const nlohmann::json* defaults, const std::filesystem::path& file,
-            const std::string& pointer, Games& games);
+            const std::string& pointer, Games& games, bool asPlayer = false);
 // The top of a runs file: "runs" and run keys only.
 void checkRunsFileKeys(const nlohmann::json& doc, const std::string& file);
 // A run's own keys, each one a run key (InputError at `ptr` and the key).

@@ -91,6 +91,37 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
     std::stable_sort(r.run.steps.begin(), r.run.steps.end(), earlier);
 }
 
+// The names of the step actions a player's run takes, for its refusals.
+std::string playersActions() {
+  std::vector<std::string> names;
+  for (const ActionRow& row : actionRows())
+    if (row.players && std::string_view(row.name) != "use") names.emplace_back(row.name);
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return out;
+}
+
+// A player's run says that a person could do what it does: every step is one a player could take,
+// and what it walks is the player.
+void refuseWhatNoPlayerDoes(const Run& run, const std::string& file, const std::string& ptr, RunReading& reading) {
+  const std::string why = "a player's run (\"player\": true, or --player) takes only what a person at the game does";
+  if (run.editing) throw InputError(file, ptr + "/editing", why + ": it does not open the level editor");
+  for (const Step& s : run.steps) {
+    const ActionRow* row = actionRow(s.action);
+    if (!row->players)
+      throw InputError(
+          file, s.pointer + pointerStep(s.action),
+          fmt::format("{}, and no player can take a \"{}\" step (a player's steps are {})", why, s.action, playersActions()));
+    if (s.action == "walk") {
+      std::string id = s.data["walk"];
+      const auto* carried = reading.objects ? reading.objects->named(id) : nullptr;
+      if (!carried || !carried->contains("Player"))
+        throw InputError(file, s.pointer + pointerStep("walk"),
+                         fmt::format("{}: a player walks only the player (an object with a Player), not '{}'", why, id));
+    }
+  }
+}
+
 // clang-format off
 // In reading order: the game first, since the scene and the steps are checked against it.
 const std::vector<RunKeyRow> kRunKeys = {
@@ -119,6 +150,10 @@ const std::vector<RunKeyRow> kRunKeys = {
   {"editing", false, [](RunReading& r, const json& v, const Where& w) {
      if (!v.is_boolean()) w.fail("must be true or false");
      r.run.editing = v;
+   }},
+  {"player", false, [](RunReading& r, const json& v, const Where& w) {
+     if (!v.is_boolean()) w.fail("must be true or false");
+     r.run.player = v;
    }},
   // The file's keys are set at the start of every run, then the run's own.
   {"store", true, [](RunReading& r, const json& v, const Where& w) {
@@ -170,7 +205,8 @@ void checkRunKeys(const json& run, const std::string& file, const std::string& p
       throw InputError(file, ptr + pointerStep(k), fmt::format("unknown scenario key '{}' ({})", k, namesOf(kRunKeys)));
 }
 
-Run readRun(const json& r, const json* defaults, const std::filesystem::path& file, const std::string& ptr, Games& games) {
+Run readRun(const json& r, const json* defaults, const std::filesystem::path& file, const std::string& ptr, Games& games,
+            bool asPlayer) {
   const std::string f = file.string();
   checkRunKeys(r, f, ptr);
   Run run;
@@ -186,6 +222,8 @@ Run readRun(const json& r, const json* defaults, const std::filesystem::path& fi
   }
   if (run.scene.empty()) run.scene = run.game->scenes.front().name;
   run.until = std::max(reading.lastStep, reading.until);
+  run.player = run.player || asPlayer;
+  if (run.player) refuseWhatNoPlayerDoes(run, f, ptr, reading);
   return run;
 }
 

@@ -44,8 +44,9 @@ void RunInProgress::compare(const Step& s, const std::string& what, const json& 
   if (expected != found) failure(s, what, expected.dump(), found.dump());
 }
 
-// Real-time motion, so a paused game does not stop the player's feet; the feet are the player
-// framework's, stopped by walls and closed doors. The frame's events tell where a walk ended or was held.
+// The player framework's feet, on the game clock (a paused game stands still; `speed` is per second
+// of game time) and on the ground: toward the target across it, stopped by walls and closed doors,
+// never lifted to a target above. The frame's events tell where a walk ended or was held.
 void RunInProgress::walk() {
   auto listed = [this](const SceneObject& o, std::string stoppedBy) {
     world.emit(Walked{o.id(), o.position(), std::move(stoppedBy)});
@@ -58,12 +59,16 @@ void RunInProgress::walk() {
     }
     Walk& w = it->second;
     const Vec3 from = o->position();
-    const Vec3 delta = w.to - from;
-    const float stepLen = w.speed / static_cast<float>(run.fps);
+    const Vec3 delta{w.to.x - from.x, 0, w.to.z - from.z};
+    const float stepLen = w.speed * static_cast<float>(world.deltaTime());
     const bool arriving = glm::length(delta) <= stepLen;
+    if (!arriving && stepLen <= 0) {
+      ++it;  // paused
+      continue;
+    }
     const WalkStep step = walkStep(world, *o, arriving ? delta : glm::normalize(delta) * stepLen);
     if (arriving && !step.stoppedBy) {
-      o->setPosition(w.to);
+      o->setPosition({w.to.x, step.to.y, w.to.z});
       listed(*o, {});
       it = walks.erase(it);
       continue;
@@ -177,12 +182,16 @@ void activation(RunInProgress& p, const Step& s) {
 }
 
 using V = json::value_t;
+// The steps a person at the game takes (keys, buttons, the mouse, walking, looking) and the outside
+// world's answers: all that a player's run takes.
+constexpr bool kPlayers = true;
+constexpr bool kNamesObject = true;  // the step's value is an object's id
 
 // clang-format off
 const std::vector<ActionRow> kActions = {
-  {"hold", V::string, {}, knownInput, button},
-  {"release", V::string, {}, knownInput, button},
-  {"press", V::string, {}, knownInput, button},
+  {"hold", V::string, {}, knownInput, button, kPlayers},
+  {"release", V::string, {}, knownInput, button, kPlayers},
+  {"press", V::string, {}, knownInput, button, kPlayers},
   {"move", V::string, {"to"}, [](const json& s, const Where& w) { needsVec(s, "to", w); },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["move"])) {
@@ -195,7 +204,7 @@ const std::vector<ActionRow> kActions = {
          editRefused(p, s, e);
        }
      }
-   }},
+   }, false, kNamesObject},
   {"walk", V::string, {"to", "speed"},
    [](const json& s, const Where& w) {
      needsVec(s, "to", w);
@@ -204,7 +213,7 @@ const std::vector<ActionRow> kActions = {
    },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["walk"])) p.walks[o->id()] = {vec(s.data["to"]), s.data["speed"].get<float>()};
-   }},
+   }, kPlayers, kNamesObject},
   // The player's view: the use action and the interaction ray look through the main camera.
   {"look", V::string, {"toward"},
    [](const json& s, const Where& w) {
@@ -213,11 +222,12 @@ const std::vector<ActionRow> kActions = {
    },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["look"])) lookAt(*o, vec(s.data["toward"]));
-   }},
+   }, kPlayers, kNamesObject},
+  // Older files' way of saying a press of "Use" (which runs the use action as a person's press does).
   {"use", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
-     if (s.data["use"].get<bool>()) p.world.useAction();
-   }},
+     if (s.data["use"].get<bool>()) p.world.pressButton("Use");
+   }, kPlayers},
   {"damage", V::string, {"amount"},
    [](const json& s, const Where& w) {
      if (!s.contains("amount") || !fitsFloat(s["amount"])) w.at("amount").fail("needs \"amount\": a number within a float's range");
@@ -228,7 +238,7 @@ const std::vector<ActionRow> kActions = {
        if (auto* e = o->get<Enemy>()) e->damage(s.data["amount"].get<float>());
        else p.failure(s, "damage", "an object with an Enemy component", fmt::format("'{}' has none", o->id()));
      }
-   }},
+   }, false, kNamesObject},
   // A button of the last GUI pass, by its text: clicked at its centre.
   {"click", V::string, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
@@ -238,9 +248,9 @@ const std::vector<ActionRow> kActions = {
        if (draw.kind == GuiDraw::Kind::Button && draw.text == text) hit = &draw;
      if (!hit) return p.failure(s, "click", fmt::format("a GUI button \"{}\" drawn", text), "none in the last GUI pass");
      p.world.clickAt(hit->rect.x + hit->rect.w / 2, hit->rect.y + hit->rect.h / 2);
-   }},
+   }, kPlayers},
   {"clickAt", V::array, {}, [](const json& s, const Where& w) { checkVec(s["clickAt"], 2, w.at("clickAt")); },
-   [](RunInProgress& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }},
+   [](RunInProgress& p, const Step& s) { p.world.clickAt(s.data["clickAt"][0].get<float>(), s.data["clickAt"][1].get<float>()); }, kPlayers},
   {"clickUI", V::string, {}, [](const json& s, const Where& w) { needsComponent(s, "clickUI", "Button", w, "clickUI clicks a retained UI button"); },
    [](RunInProgress& p, const Step& s) {
      if (SceneObject* o = p.object(s, s.data["clickUI"])) {
@@ -248,7 +258,7 @@ const std::vector<ActionRow> kActions = {
        if (!b) p.failure(s, "clickUI", "an object with a Button", fmt::format("'{}' has none", o->id()));
        else if (!b->click()) p.world.emit(ClickIgnored{o->id()});
      }
-   }},
+   }, kPlayers, kNamesObject},
   {"call", V::string, {"operation", "arg"},
    [](const json& s, const Where& w) {
      if (!s.contains("operation") || !s["operation"].is_string() || s["operation"].get<std::string>().find('.') == std::string::npos)
@@ -265,19 +275,19 @@ const std::vector<ActionRow> kActions = {
        if (!callOperation(*o, cls, op.substr(op.find('.') + 1), argOf(s.data), true))
          p.failure(s, "call", fmt::format("'{}' to carry {}", o->id(), cls), "it does not");
      }
-   }},
-  {"activate", V::string, {}, nullptr, activation},
-  {"deactivate", V::string, {}, nullptr, activation},
+   }, false, kNamesObject},
+  {"activate", V::string, {}, nullptr, activation, false, kNamesObject},
+  {"deactivate", V::string, {}, nullptr, activation, false, kNamesObject},
   {"acceptConsent", V::boolean, {}, nullptr,
    [](RunInProgress& p, const Step& s) {
      if (s.data["acceptConsent"].get<bool>() && !p.world.scriptedConsent().acceptConsent())
        p.failure(s, "acceptConsent", "an open consent dialog", "none open");
-   }},
+   }, kPlayers},
   {"adReady", V::string, {"ready"},
    [](const json& s, const Where& w) {
      if (s.contains("ready") && !s["ready"].is_boolean()) w.at("ready").fail("must be true or false");
    },
-   [](RunInProgress& p, const Step& s) { p.world.scriptedNetwork().setReady(s.data["adReady"].get<std::string>(), s.data.value("ready", true)); }},
+   [](RunInProgress& p, const Step& s) { p.world.scriptedNetwork().setReady(s.data["adReady"].get<std::string>(), s.data.value("ready", true)); }, kPlayers},
   {"adFinish", V::string, {"result"},
    [](const json& s, const Where& w) {
      if (!s.contains("result") || !s["result"].is_string() || !kShowResultNames.find(s["result"].get<std::string>()))
@@ -288,7 +298,7 @@ const std::vector<ActionRow> kActions = {
      const std::string placement = s.data["adFinish"];
      if (!p.world.scriptedNetwork().finish(placement, result))
        p.failure(s, "adFinish", fmt::format("placement \"{}\" being shown", placement), "it is not");
-   }},
+   }, kPlayers},
   {"expect", V::object, {},
    [](const json& s, const Where& w) {
      for (auto& [k, v] : s["expect"].items()) {
@@ -298,7 +308,7 @@ const std::vector<ActionRow> kActions = {
        row->check(v, at);
      }
    },
-   nullptr},
+   nullptr, kPlayers},
 };
 // clang-format on
 

@@ -77,6 +77,7 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
       if (f.run == i)
         failures.push_back({{"frame", f.frame}, {"time", f.time}, {"what", f.what}, {"expected", f.expected}, {"found", f.found}});
     runs.push_back({{"run", i + 1},
+                    {"name", r.name},
                     {"source", mk::asText(r.source)},
                     {"scene", r.scene},
                     {"endScene", r.endScene},

@@ -55,6 +55,9 @@ struct Job {
   int failedRuns = 0;
 };
 
+// "1 file", "2 files": a count with its noun, as many as it counts.
+std::string counted(std::size_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n == 1 ? "" : "s"); }
+
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -319,11 +322,12 @@ void report(std::ostream& o, const Job& j, bool verbose) {
     for (std::size_t at = 0; (at = why.find('\n', at)) != std::string::npos; at += 3) why.replace(at, 1, "\n  ");
     o << "  " << why << "\n";
   } else if (j.failedRuns > 0) {
-    o << fmt::format("FAIL  {} ({} of {} runs failed, {:.2f} s)\n", shown(j.file), j.failedRuns, j.runs.size(), j.seconds);
+    o << fmt::format("FAIL  {} ({} of {} failed, {:.2f} s)\n", shown(j.file), j.failedRuns, counted(j.runs.size(), "run"),
+                     j.seconds);
     for (auto& r : j.runs)
       for (auto& f : r["failures"]) o << "  " << failureLine(r, f) << "\n";
   } else if (verbose) {
-    o << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", shown(j.file), j.runs.size(), j.runs.size() == 1 ? "" : "s", j.seconds);
+    o << fmt::format("PASS  {} ({}, {:.2f} s)\n", shown(j.file), counted(j.runs.size(), "run"), j.seconds);
   }
   if (verbose) o << j.text;
 }
@@ -388,8 +392,10 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
     for (auto& r : j.runs) frames += r["frames"].get<long>();
     for (auto& r : j.runs) {
       const double share = frames > 0 ? j.seconds * r["frames"].get<double>() / static_cast<double>(frames) : 0;
-      const std::string name = fmt::format("run {} ({}): {} -> {}", r["run"].get<int>(), r["source"].get<std::string>(),
-                                           r["scene"].get<std::string>(), r["endScene"].get<std::string>());
+      // Named after the run, never after how it went, so that CI follows one test case run after run.
+      const std::string name = r.value("name", "").empty()
+                                   ? fmt::format("{} run {}", r["source"].get<std::string>(), r["run"].get<int>())
+                                   : r["name"].get<std::string>();
       suites += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\"", xml(classname), xml(name), share);
       if (r["failures"].empty()) {
         suites += "/>\n";
@@ -460,8 +466,7 @@ int runSuite(const SuiteOptions& o) {
     sum.runs += c.runs, sum.passed += c.passed, sum.failed += c.failed, sum.errors += c.errors, sum.cancelled += c.cancelled;
     if (live) std::cout << "\r\033[K";  // the progress line gives way
     else if (!o.quiet && !o.verbose && !j.error && !j.cancelled && j.failedRuns == 0)
-      std::cout << fmt::format("PASS  {} ({} run{}, {:.2f} s)\n", shown(j.file), j.runs.size(), j.runs.size() == 1 ? "" : "s",
-                               j.seconds);
+      std::cout << fmt::format("PASS  {} ({}, {:.2f} s)\n", shown(j.file), counted(j.runs.size(), "run"), j.seconds);
     report(std::cout, j, o.verbose);
     if (live)
       std::cout << fmt::format("[{}/{} files] runs: {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed,
@@ -534,8 +539,10 @@ int runSuite(const SuiteOptions& o) {
   slowest.resize(std::min<std::size_t>(3, slowest.size()));
   std::string slow;
   for (const Job* j : slowest) slow += fmt::format("{}{} {:.2f} s", slow.empty() ? "" : ", ", shown(j->file), j->seconds);
-  std::cout << fmt::format("{} scenario files, {} runs in {:.2f} s ({} at once): {} passed, {} failed, {} errors{}\n",
-                           files.size(), sum.runs, seconds, jobs, sum.passed, sum.failed, sum.errors,
+  // As many at once as there were files to play at once.
+  const std::size_t together = std::min(all.size(), static_cast<std::size_t>(jobs));
+  std::cout << fmt::format("{}, {} in {:.2f} s, {} at once: {} passed, {} failed, {}{}\n", counted(all.size(), "file"),
+                           counted(sum.runs, "run"), seconds, together, sum.passed, sum.failed, counted(sum.errors, "error"),
                            sum.cancelled ? fmt::format(", {} cancelled", sum.cancelled) : std::string())
             << "slowest: " << slow << "\n";
   if (cancelledBy) {

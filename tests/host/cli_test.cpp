@@ -256,8 +256,8 @@ TEST(Cli, TestPlaysEveryScenarioSideBySideAndWritesAJunitReportThatAgreesWithThe
   const int files = static_cast<int>(std::distance(std::filesystem::directory_iterator(std::string(MK_SOURCE_DIR) + "/scenarios"),
                                                    std::filesystem::directory_iterator()));
   const int runs = attribute(xml, "tests");
-  EXPECT_NE(r.out.find(fmt::format("{} scenario files, {} runs in", files, runs)), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(fmt::format("(4 at once): {} passed, 0 failed, 0 errors", runs)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(fmt::format("{} files, {} runs in", files, runs)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(fmt::format(", 4 at once: {} passed, 0 failed, 0 errors", runs)), std::string::npos) << r.out;
   EXPECT_EQ(count(xml, "<testcase "), runs);
   EXPECT_EQ(count(xml, "<testsuite "), files);
   EXPECT_EQ(attribute(xml, "failures"), 0);
@@ -443,6 +443,12 @@ TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
   };
   scenario("pass.json", R"({"scene": "select"})");
   scenario("fail.json", R"({"scene": "elsewhere", "store": {"Level": 4}})");
+  // A run with a name of its own, in a file that is played passing and then failing.
+  const auto named = [&](const std::string& scene) {
+    mk::testing::writeAll(dir / "named.json", R"({"game": ")" + game +
+                                                  R"(", "name": "the select screen", "steps": [{"at": 0.1, "expect": {"scene": ")" +
+                                                  scene + R"("}}]})");
+  };
   scenario("refused.json", R"({"scene": 5})");
   std::filesystem::create_directories(dir / "scenes");
   mk::testing::writeAll(dir / "scenes" / "level.json", R"({"name": "level", "objects": []})");
@@ -450,8 +456,8 @@ TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
 
   const Split all = runSplit("test " + dir.string() + " --junit " + junit);
   EXPECT_EQ(all.code, 2) << all.out;
-  EXPECT_NE(all.out.find("3 scenario files, 3 runs in"), std::string::npos) << all.out;
-  EXPECT_NE(all.out.find("1 passed, 1 failed, 1 errors"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("3 files, 3 runs in"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("1 passed, 1 failed, 1 error\n"), std::string::npos) << all.out;
   EXPECT_NE(all.out.find("run 1 frame 6 (t=0.100 s): scene: expected \"elsewhere\", found \"select\""), std::string::npos)
       << all.out;
   EXPECT_NE(all.out.find("refused.json at /steps/0/expect/scene"), std::string::npos) << all.out;
@@ -462,6 +468,17 @@ TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
   EXPECT_EQ(attribute(xml, "errors"), 1);
   EXPECT_EQ(count(xml, "<failure "), 1);
   EXPECT_EQ(count(xml, "<error "), 1);
+  // Test cases are named after the run (its file and place), never after where it ended.
+  EXPECT_NE(xml.find("name=\"pass.json run 1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("name=\"fail.json run 1\""), std::string::npos) << xml;
+  for (const char* scene : {"select", "elsewhere"}) {
+    named(scene);
+    const Split one = runSplit("test " + (dir / "named.json").string() + " -j 8 --junit " + junit);
+    EXPECT_NE(one.out.find("1 file, 1 run in"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find(", 1 at once: "), std::string::npos) << one.out;
+    EXPECT_NE(mk::testing::readAll(junit).find("name=\"the select screen\""), std::string::npos) << scene;
+  }
+  std::filesystem::remove(dir / "named.json");
 
   EXPECT_EQ(runSplit("test " + dir.string() + " --filter 'pass*'").code, 0);
   const Split failing = runSplit("test " + (dir / "fail.json").string() + " " + (dir / "pass.json").string() + " -q");
@@ -584,7 +601,7 @@ TEST_F(Suite, WhatCannotBeLookedAtIsAnErrorAndOnlyTopLevelKeysMakeAScenario) {
   mk::testing::writeAll(dir / "list.json", R"([{"game": "g"}])");
   const Split found = runSplit("test " + dir.string() + " -q");
   EXPECT_EQ(found.code, 0) << found.out << found.err;
-  EXPECT_NE(found.out.find("2 scenario files, 2 runs"), std::string::npos) << found.out;
+  EXPECT_NE(found.out.find("2 files, 2 runs"), std::string::npos) << found.out;
 
   fs::create_directories(dir / "locked");
   mk::testing::writeAll(dir / "locked" / "hidden.json", "{" + run + "}");

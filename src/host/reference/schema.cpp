@@ -335,6 +335,10 @@ Json expectSchema() {
 
 // The keys of a run, by name.
 Json runKeySchema(const std::string& name) {
+  if (name == "name")
+    return {{"type", "string"},
+            {"minLength", 1},
+            {"description", "what reports call the run (JUnit's test case); default: its file and place"}};
   if (name == "game") return {{"type", "string"}, {"description", "the game file, relative to the scenario"}};
   if (name == "scene") return {{"type", "string"}, {"description", "the scene to start in, by name"}};
   if (name == "fps") return {{"type", "integer"}, {"minimum", 1}, {"default", 60}};

@@ -257,7 +257,7 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     play.editor->detach();
     out.frames += frames;
     out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
-                        static_cast<int>(out.failures.size() - failedBefore)});
+                        static_cast<int>(out.failures.size() - failedBefore), run.name});
     if (options.summary)
       *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1,
                                       escapedForTerminal(run.source), run.scene, world.activeSceneName(), frames,

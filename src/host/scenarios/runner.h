@@ -29,6 +29,7 @@ struct Step {
 
 struct Run {
   std::string source;  // the scenario file the run stands in
+  std::string name;    // the run's "name": what a report calls it (empty: its file and place)
   std::shared_ptr<const Game> game;
   std::string scene;
   int fps = 60, screenWidth = 1920, screenHeight = 1080, guiPassesPerFrame = 2;
@@ -59,6 +60,7 @@ struct RunResult {
   int fps = 60;
   long frames = 0;
   int expectations = 0, failures = 0;
+  std::string name;  // the run's own, if it has one
 };
 
 // A warning or error line a component logged during a run.

@@ -134,6 +134,10 @@ const std::vector<RunKeyRow> kRunKeys = {
      r.run.game = std::move(g.game);
      r.objects = std::move(g.objects);
    }},
+  {"name", false, [](RunReading& r, const json& v, const Where& w) {
+     if (!v.is_string() || v.get<std::string>().empty()) w.fail("must be a non-empty string: what reports call the run");
+     r.run.name = v;
+   }},
   {"scene", false, [](RunReading& r, const json& v, const Where& w) {
      if (!v.is_string()) w.fail("must be a scene name");
      r.run.scene = v;

@@ -17,6 +17,7 @@
 #include "host/reference/schema.h"
 #include "host/io/terminal.h"
 #include "host/frame/world.h"
+#include "playtest.h"
 #include "suite.h"
 #include "platform/version.h"
 
@@ -358,6 +359,29 @@ int commandLine(int argc, char** argv) {
       ->excludes(suiteSaveTo);
   auto* quietTest = test->add_flag("-q,--quiet", suite.quiet, "no progress, only failures and the summary");
   test->add_flag("-v,--verbose", suite.verbose, "each scenario's output, passed or not")->excludes(quietTest);
+  mk::PlaytestArgs playtestArgs;
+  auto* playtest =
+      app.add_subcommand("playtest", "play each level of a game with a player's inputs only: win it, or name what stops it");
+  playtest->add_option("GAME", playtestArgs.game, "game file")->required();
+  playtest->add_option("--scene", playtestArgs.scenes, "only this level (again for more); default: every level of the game");
+  playtest->add_option(
+      "--goal", playtestArgs.goal,
+      "what winning is instead of the level's end: removed:ID, shown:ID, stored:KEY, stored:KEY=N or scene:NAME");
+  playtest->add_option("--budget", playtestArgs.budget, "the search's work for each level, in seconds (default 10)")
+      ->check(CLI::Range(0.01, 86400.0));
+  playtest->add_option("--write", playtestArgs.write,
+                       "write the winning plays to FILE as a scenario that `missionkit run` replays");
+  playtest->add_option(
+      "--map", playtestArgs.map,
+      "draw each level from above to FILE.png (FILE-LEVEL.png for several): walls, floor, route, objects, blocker");
+  playtest
+      ->add_option("-j,--jobs", playtestArgs.jobs,
+                   "levels searched at once, each in a process of its own (default: the number of cores)")
+      ->check(CLI::Range(1, 1024));
+  playtest->add_option("--junit", playtestArgs.junit, "write a JUnit XML report to FILE: one test case per level");
+  playtest->add_option("--report", playtestArgs.report, "write the outcome as JSON to FILE");
+  auto* quietPlaytest = playtest->add_flag("-q,--quiet", playtestArgs.quiet, "no progress, only the summary lines");
+  playtest->add_flag("-v,--verbose", playtestArgs.verbose, "each level's plan, step by step")->excludes(quietPlaytest);
   auto* check = app.add_subcommand("check", "validate a game, scene or scenario file and lint it");
   check->add_option("GAME_SCENE_OR_SCENARIO", target, "game, scene or scenario file")->required();
   auto* place = app.add_subcommand("place", "run one edit-mode frame over each scene and save what its editor hooks changed");
@@ -400,6 +424,7 @@ int commandLine(int argc, char** argv) {
         suite.paths.push_back((data / "scenarios").string());
       return mk::runSuite(suite);
     }
+    if (*playtest) return mk::runPlaytest(playtestArgs);
     if (*classes) return classesCommand(classNames, asJson, asMarkdown);
     if (*schema) return schemaCommand(schemaKind);
     if (*place) return placeCommand(target);

@@ -1,5 +1,6 @@
 #include "suite.h"
 
+#include "children.h"
 #include "host/level/game.h"
 #include "host/io/output_file.h"
 #include "host/io/scratch_folder.h"
@@ -10,27 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
-#include <iostream>
-#include <iterator>
-#include <map>
 #include <memory>
-#include <csignal>
-#include <pthread.h>
-#include <optional>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <iostream>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace mk {
 
@@ -42,13 +30,10 @@ using Clock = std::chrono::steady_clock;
 // One scenario file: how it was played and what `run --report` said of it.
 struct Job {
   fs::path file;
-  fs::path report, output;
-  pid_t pid = -1;
-  Clock::time_point began;
+  fs::path report;
   double seconds = 0;
-  bool error = false;      // not played to a verdict: bad input, a crash, no report
-  bool cancelled = false;  // stopped by SIGINT or SIGTERM, or never started for it
-  bool started = false;
+  bool error = false;                             // not played to a verdict: bad input, a crash, no report
+  bool cancelled = false, started = false;        // stopped by SIGINT or SIGTERM, or never started for it
   std::string why;                                // the error, as the run said it
   std::string text;                               // what the run printed
   nlohmann::json runs = nlohmann::json::array();  // from the report
@@ -57,11 +42,6 @@ struct Job {
 
 // "1 file", "2 files": a count with its noun, as many as it counts.
 std::string counted(std::size_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n == 1 ? "" : "s"); }
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A JSON file's keys at its top, read as they come with nothing kept but the key at hand, from at
 // most `budget` bytes: a large file of something else is neither read whole nor held.
@@ -210,23 +190,6 @@ Found findScenarios(const SuiteOptions& o) {
   return found;
 }
 
-fs::path self() {
-  std::error_code ec;
-  const fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path("missionkit") : p;
-}
-
-// The signals that cancel the suite: held back from the moment runs start (so that one that comes
-// while a run is being started is not lost) and waited for beside the runs' ends.
-sigset_t cancelling() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGCHLD);
-  return set;
-}
-
 // Where a file's saves go under --save-to: a folder named after the file's path (its own name when
 // that path is absolute or climbs out of the current folder), so that no two files share one.
 std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, std::size_t index) {
@@ -238,73 +201,26 @@ std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, s
   return {"--save-to", (fs::path(o.saveTo) / under).string()};
 }
 
-void start(Job& j, const fs::path& program, const std::vector<std::string>& extra) {
-  const std::string prog = program.string(), file = j.file.string(), report = j.report.string();
-  std::vector<char*> argv{const_cast<char*>(prog.c_str()), const_cast<char*>("run"), const_cast<char*>(file.c_str()),
-                          const_cast<char*>("--report"), const_cast<char*>(report.c_str())};
-  for (const std::string& a : extra) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  // A new file in the suite's own folder: one that is there already, or a link, is refused.
-  posix_spawn_file_actions_addopen(&actions, 1, j.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  // A run takes SIGINT and SIGTERM as a program does, whatever the suite does with them.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, back;
-  sigemptyset(&none);
-  sigemptyset(&back);
-  sigaddset(&back, SIGINT);
-  sigaddset(&back, SIGTERM);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &back);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  j.began = Clock::now();
-  j.started = true;
-  const int rc = posix_spawn(&j.pid, prog.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    j.pid = -1;
-    j.error = true;
-    j.why = fmt::format("{} could not be started: {}", prog, std::strerror(rc));
+// What a run of `run --report` said of its file.
+void finish(Job& j, const Child& c) {
+  j.seconds = c.seconds;
+  j.text = c.text;
+  j.started = c.started;
+  if (c.cancelled) {
+    j.cancelled = true;
+    j.why = fmt::format("cancelled: stopped by SIG{} after {:.2f} s", sigabbrev_np(WTERMSIG(c.status)), j.seconds);
+    return;
   }
-}
-
-void finish(Job& j, int status) {
-  j.seconds = std::chrono::duration<double>(Clock::now() - j.began).count();
-  j.text = readAll(j.output);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int code = c.exitCode();
   const nlohmann::json report = nlohmann::json::parse(readAll(j.report), nullptr, false);
   if ((code == 0 || code == 1) && report.is_object() && report.contains("runs")) {
     j.runs = report["runs"];
     for (auto& r : j.runs) j.failedRuns += !r["failures"].empty();
     return;
   }
-  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM)) {
-    j.cancelled = true;  // stopped from outside: no verdict, and no fault of its own
-    j.why = fmt::format("cancelled: stopped by SIG{} after {:.2f} s", sigabbrev_np(WTERMSIG(status)), j.seconds);
-    return;
-  }
   j.error = true;
-  // The run's own words: its "error:" lines, else how it ended.
-  std::string said;
-  std::size_t at = 0;
-  while ((at = j.text.find("error: ", at)) != std::string::npos) {
-    const std::size_t end = j.text.find('\n', at);
-    said += fmt::format("{}{}", said.empty() ? "" : "\n", j.text.substr(at, end - at));  // not a sum: gcc 12 warns falsely
-    at = end;
-  }
-  if (said.empty())
-    said = WIFSIGNALED(status) ? fmt::format("ended by signal {}", WTERMSIG(status))
-                               : fmt::format("exited with {} and no report", code);
-  j.why = said;
+  j.why = c.errorLines();
 }
-
-// A file's name on the terminal: control characters and bytes that are not UTF-8 escaped.
-std::string shown(const fs::path& p) { return escapedForTerminal(p.string()); }
 
 std::string failureLine(const nlohmann::json& run, const nlohmann::json& f) {
   return fmt::format("run {} frame {} (t={:.3f} s): {}: expected {}, found {}", run["run"].get<int>(), f["frame"].get<long>(),
@@ -313,9 +229,12 @@ std::string failureLine(const nlohmann::json& run, const nlohmann::json& f) {
 }
 
 // What a finished file says on the terminal: nothing more for a pass (unless asked), its failures or its error.
+// A file's name on the terminal: control characters and bytes that are not UTF-8 escaped.
+std::string shown(const fs::path& p) { return escapedForTerminal(p.string()); }
+
 void report(std::ostream& o, const Job& j, bool verbose) {
   if (j.cancelled) {
-    o << fmt::format("CANCELLED {}{}\n", shown(j.file), j.started ? fmt::format(" ({:.2f} s)", j.seconds) : " (not started)");
+    o << fmt::format("CANCELLED {} ({:.2f} s)\n", shown(j.file), j.seconds);
   } else if (j.error) {
     o << fmt::format("ERROR {} ({:.2f} s)\n", shown(j.file), j.seconds);
     std::string why = j.why;
@@ -332,25 +251,6 @@ void report(std::ostream& o, const Job& j, bool verbose) {
   if (verbose) o << j.text;
 }
 
-// XML text or attribute value: the five entities escaped, control characters XML cannot hold dropped,
-// bytes that are not UTF-8 (a Latin-1 file name) written as \xNN.
-std::string xml(const std::string& bytes) {
-  std::string out;
-  for (const char ch : asText(bytes)) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if (c >= 0x20 || ch == '\n' || ch == '\t' || ch == '\r') out += ch;
-    }
-  }
-  return out;
-}
-
 struct Counts {
   int runs = 0, passed = 0, failed = 0, errors = 0, cancelled = 0;
 };
@@ -364,30 +264,19 @@ Counts countOf(const Job& j) {
 
 // One test suite per file, one test case per run (a file that could not be played: one case, an error).
 void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
-  Counts all;
-  std::string suites;
+  std::vector<JunitSuite> suites;
   for (const Job& j : jobs) {
     const Counts c = countOf(j);
-    all.runs += c.runs, all.failed += c.failed, all.errors += c.errors + c.cancelled;
     std::string classname = j.file.string();
     if (classname.size() > 5 && classname.ends_with(".json")) classname.resize(classname.size() - 5);
     std::replace(classname.begin(), classname.end(), '/', '.');
-    suites += fmt::format("  <testsuite name=\"{}\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n",
-                          xml(j.file.string()), c.runs, c.failed, c.errors + c.cancelled, j.seconds);
-    if (j.cancelled) {
-      const std::string why = j.started ? j.why : "cancelled before it started";
-      suites += fmt::format(
-          "    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\">\n      <error message=\"{}\" "
-          "type=\"cancelled\"/>\n    </testcase>\n",
-          xml(classname), xml(j.file.filename().string()), j.seconds, xml(why));
-    }
-    if (j.error) {
-      suites += fmt::format(
-          "    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\">\n      <error message=\"{}\">{}</error>\n    "
-          "</testcase>\n",
-          xml(classname), xml(j.file.filename().string()), j.seconds, xml(j.why.substr(0, j.why.find('\n'))),
-          xml(j.text.empty() ? j.why : j.text));
-    }
+    JunitSuite suite{j.file.string(), c.runs, c.failed, c.errors + c.cancelled, j.seconds, {}};
+    if (j.cancelled)
+      suite.cases.push_back({classname, j.file.filename().string(), j.seconds, JunitCase::Outcome::Error,
+                             j.started ? j.why : "cancelled before it started", "", ""});
+    if (j.error)
+      suite.cases.push_back({classname, j.file.filename().string(), j.seconds, JunitCase::Outcome::Error,
+                             j.why.substr(0, j.why.find('\n')), j.text.empty() ? j.why : j.text, ""});
     long frames = 0;
     for (auto& r : j.runs) frames += r["frames"].get<long>();
     for (auto& r : j.runs) {
@@ -396,25 +285,18 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
       const std::string name = r.value("name", "").empty()
                                    ? fmt::format("{} run {}", r["source"].get<std::string>(), r["run"].get<int>())
                                    : r["name"].get<std::string>();
-      suites += fmt::format("    <testcase classname=\"{}\" name=\"{}\" time=\"{:.3f}\"", xml(classname), xml(name), share);
-      if (r["failures"].empty()) {
-        suites += "/>\n";
-        continue;
+      JunitCase run{classname, name, share, JunitCase::Outcome::Passed, "", "", ""};
+      if (!r["failures"].empty()) {
+        run.outcome = JunitCase::Outcome::Failed;
+        run.message = fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>());
+        for (auto& f : r["failures"]) run.text += failureLine(r, f) + "\n";
+        run.failureType = "expectation";
       }
-      std::string lines;
-      for (auto& f : r["failures"]) lines += failureLine(r, f) + "\n";
-      suites += fmt::format(">\n      <failure message=\"{}\" type=\"expectation\">{}</failure>\n    </testcase>\n",
-                            xml(fmt::format("{} of {} expectations failed", r["failures"].size(), r["expectations"].get<int>())),
-                            xml(lines));
+      suite.cases.push_back(std::move(run));
     }
-    suites += "  </testsuite>\n";
+    suites.push_back(std::move(suite));
   }
-  std::ostream& o = out.stream();
-  o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << fmt::format("<testsuites name=\"missionkit\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", all.runs,
-                   all.failed, all.errors, seconds)
-    << suites << "</testsuites>\n";
-  out.commit();
+  mk::writeJunit(out, "missionkit", suites, seconds);
 }
 
 }  // namespace
@@ -436,29 +318,28 @@ int runSuite(const SuiteOptions& o) {
     return 2;
   }
   const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  // From here the signals that cancel are waited for, not taken at once (see below).
-  const sigset_t signals = cancelling();
-  sigset_t before;
-  pthread_sigmask(SIG_BLOCK, &signals, &before);
+  Cancelling cancel;
   ScratchFolder scratch("missionkit-test");
-  // A folder that could not be looked into may hold scenarios: an error, never a silent pass.
-  std::vector<Job> all(found.unreadable.size() + files.size());
-  for (std::size_t i = 0; i < found.unreadable.size(); ++i) {
-    all[i].file = found.unreadable[i].first;
-    all[i].error = true;
-    all[i].why = fmt::format("this folder cannot be read ({}), so its scenarios were not played", found.unreadable[i].second);
-  }
+  // A folder that could not be looked into may hold scenarios: an error, never a silent pass. Its
+  // entries come after the files'.
+  std::vector<Job> all(files.size() + found.unreadable.size());
+  std::vector<Child> children(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    Job& j = all[found.unreadable.size() + i];
-    j.file = files[i];
-    j.report = scratch / fmt::format("{}.json", i);
-    j.output = scratch / fmt::format("{}.out", i);
+    all[i].file = files[i];
+    all[i].report = scratch / fmt::format("{}.json", i);
+    children[i].args = {"run", files[i].string(), "--report", all[i].report.string()};
+    for (std::string& a : saveArgs(o, files[i], i)) children[i].args.push_back(std::move(a));
+    children[i].output = scratch / fmt::format("{}.out", i);
+  }
+  for (std::size_t i = 0; i < found.unreadable.size(); ++i) {
+    Job& j = all[files.size() + i];
+    j.file = found.unreadable[i].first;
+    j.error = true;
+    j.why = fmt::format("this folder cannot be read ({}), so its scenarios were not played", found.unreadable[i].second);
   }
   const bool live = !o.quiet && isatty(STDOUT_FILENO);
-  const fs::path program = self();
   const auto began = Clock::now();
-  std::map<pid_t, std::size_t> running;
-  std::size_t next = 0, done = 0;
+  std::size_t done = 0;
   Counts sum;
   auto finished = [&](Job& j) {
     ++done;
@@ -473,63 +354,21 @@ int runSuite(const SuiteOptions& o) {
                                sum.errors)
                 << std::flush;
   };
-  for (; next < found.unreadable.size(); ++next) finished(all[next]);
-
-  // SIGINT or SIGTERM cancels: no run is started after it, each one playing gets the same signal
-  // and is waited for (killed when it has not ended 10 s later, or at a second signal), then the
-  // folder is removed and the suite reports what was cancelled.
-  int cancelledBy = 0;
-  Clock::time_point giveUp;
-  auto stopAll = [&](int sig) {
-    for (auto& [pid, index] : running) ::kill(pid, sig);
-  };
-  while (done < all.size()) {
-    while (!cancelledBy && running.size() < static_cast<std::size_t>(jobs) && next < all.size()) {
-      Job& j = all[next];
-      start(j, program, saveArgs(o, j.file, next));
-      if (j.pid > 0) running[j.pid] = next;
-      else finished(j);
-      ++next;
+  for (std::size_t i = files.size(); i < all.size(); ++i) finished(all[i]);
+  runChildren(
+      children, jobs,
+      [&](std::size_t i) {
+        finish(all[i], children[i]);
+        finished(all[i]);
+      },
+      cancel);
+  // Those a cancel left unstarted: counted in the summary, not each on a line.
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!children[i].started) {
+      all[i].cancelled = true;
+      ++sum.runs;
+      ++sum.cancelled;
     }
-    if (running.empty()) {
-      if (cancelledBy) break;
-      continue;
-    }
-    // A second a time at most, so that a lost SIGCHLD never stalls the suite.
-    const timespec second{1, 0};
-    const int sig = sigtimedwait(&signals, nullptr, &second);
-    if (sig == SIGINT || sig == SIGTERM) {
-      if (!cancelledBy) {
-        cancelledBy = sig;
-        stopAll(sig);
-        giveUp = Clock::now() + std::chrono::seconds(10);
-      } else {
-        stopAll(SIGKILL);
-      }
-    }
-    if (cancelledBy && Clock::now() > giveUp) stopAll(SIGKILL);
-    int status = 0;
-    pid_t pid;
-    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
-      auto it = running.find(pid);
-      if (it == running.end()) continue;
-      Job& j = all[it->second];
-      running.erase(it);
-      finish(j, status);
-      if (cancelledBy && WIFSIGNALED(status) && !j.cancelled) {  // killed when it would not stop
-        j.error = false;
-        j.cancelled = true;
-        j.why = fmt::format("cancelled: killed after {:.2f} s, as it had not stopped", j.seconds);
-      }
-      finished(j);
-    }
-  }
-  for (; next < all.size(); ++next) {  // named in the summary's count, not each on a line
-    all[next].cancelled = true;
-    ++done;
-    ++sum.runs;
-    ++sum.cancelled;
-  }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   if (live) std::cout << "\r\033[K";
   std::vector<const Job*> slowest;
@@ -545,20 +384,16 @@ int runSuite(const SuiteOptions& o) {
                            counted(sum.runs, "run"), seconds, together, sum.passed, sum.failed, counted(sum.errors, "error"),
                            sum.cancelled ? fmt::format(", {} cancelled", sum.cancelled) : std::string())
             << "slowest: " << slow << "\n";
-  if (cancelledBy) {
+  if (cancel.signal()) {
     long stopped = 0;
     for (const Job& j : all) stopped += j.cancelled && j.started;
-    std::cout << fmt::format("cancelled by SIG{}: {} file{} stopped while playing, {} not started\n", sigabbrev_np(cancelledBy),
-                             stopped, stopped == 1 ? "" : "s", sum.cancelled - stopped);
+    std::cout << fmt::format("cancelled by SIG{}: {} stopped while playing, {} not started\n", sigabbrev_np(cancel.signal()),
+                             counted(static_cast<std::size_t>(stopped), "file"), sum.cancelled - stopped);
   }
   if (junit) writeJunit(*junit, all, seconds);
-  scratch.remove();
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (cancelledBy) {
-    // Ended by the signal, as the program that sent it expects of a program it stops.
-    standardOutputWritten();
-    std::signal(cancelledBy, SIG_DFL);
-    ::raise(cancelledBy);
+  if (cancel.signal()) {
+    scratch.remove();
+    cancel.endBySignal();
   }
   return sum.errors > 0 || sum.cancelled > 0 ? 2 : sum.failed > 0 ? 1 : 0;
 }

@@ -1,7 +1,6 @@
 # The page (build/web/): the viewer built for the browser as missionkit-play.js and .wasm, the demo
 # game, the scenarios and the viewer's font packed beside them as missionkit-play.data, and the page
-# itself (index.html, page.js, page.css). The headless program is built too, for node
-# (build/web/missionkit.js), to measure the game's logic in the same engine without drawing.
+# itself (index.html, page.js, page.css).
 
 set(MK_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 target_sources(mk_viewer PRIVATE ${CMAKE_SOURCE_DIR}/apps/web/browser_loop.cpp ${CMAKE_SOURCE_DIR}/apps/web/touch.cpp)
@@ -28,6 +27,9 @@ foreach(f index.html page.js page.css)
 endforeach()
 add_custom_target(mk_web_page ALL DEPENDS ${MK_WEB_PAGE})
 
-# The headless program under node: real files, its exit code as the process's.
+# The headless program under node (real files, its exit code as the process's), built only when
+# asked for (`--target missionkit`): `missionkit test` names signals as glibc does, which
+# Emscripten's C library cannot.
+set_target_properties(missionkit PROPERTIES EXCLUDE_FROM_ALL ON)
 target_link_options(missionkit PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
                     -sTOTAL_STACK=8MB -sWASM_ASYNC_COMPILATION=0)

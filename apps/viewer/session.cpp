@@ -17,6 +17,7 @@
 #include "host/authoring/editor.h"
 #include "host/level/loader.h"
 #include "host/io/output_file.h"
+#include "host/io/terminal.h"
 #include "host/scenarios/run_store.h"
 #include "host/scenarios/runner.h"
 #include "host/scenarios/scenario_rows.h"
@@ -44,6 +45,7 @@
 #include <cmath>
 #include <iostream>
 #include <numeric>
+#include <set>
 #include <thread>
 
 namespace mk::viewer {
@@ -57,6 +59,9 @@ namespace {
 
 
 struct SessionClosed {};
+
+// The font of the window's own text and of the game's GUI.
+constexpr const char* kUiFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // The action of a step the viewer makes: the key of it that the runner's table names.
 std::string actionOf(const json& step) {
@@ -100,9 +105,9 @@ class Session {
   static ImFont* uiFont() {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->AddFontDefault();
-    const char* file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (std::filesystem::exists(file))
-      if (ImFont* f = io.Fonts->AddFontFromFileTTF(file, 32)) return f;
+    std::error_code ec;
+    if (std::filesystem::exists(kUiFont, ec))
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(kUiFont, 32)) return f;
     return io.Fonts->Fonts[0];
   }
 
@@ -254,27 +259,32 @@ class Session {
 
   // The game's files that changed on disk are read again; a refused one leaves the scene as it was.
   void readAgain(World& w) {
-    if (editor_.saves() != savesSeen_) {  // the editor's own writes are what the scene already shows
+    if (editor_.saves() != savesSeen_) {  // the editor's own write is what the scene already shows
       savesSeen_ = editor_.saves();
-      watch_.watch(w.game());
+      watch_.took(editor_.sceneFile(), editor_.savedStamp());
     }
     const std::vector<std::filesystem::path> changed = watch_.changed();
     if (changed.empty()) return;
     std::string names;
     for (auto& f : changed) names += (names.empty() ? "" : ", ") + f.filename().string();
-    const auto since = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(changed.front());
-    const double seconds = std::chrono::duration<double>(since).count();
+    // Whatever the file system does (a file renamed away, a loop of links), the session goes on.
+    std::error_code ec;
+    const auto when = std::filesystem::last_write_time(changed.front(), ec);
+    const std::string after =
+        ec ? std::string()
+           : fmt::format(", {:.2f} s after the change",
+                         std::chrono::duration<double>(std::filesystem::file_time_type::clock::now() - when).count());
     try {
       auto fresh = loadGame(w.game().file);
       editor_.reload(fresh, changed);
       watch_.watch(*fresh);
       overlay_.reloadError.clear();
       ui_.caption("read again: " + names, now());
-      std::cerr << fmt::format("play: read again at frame {}, {:.2f} s after the change: {}\n", w.frame(), seconds, names);
+      std::cerr << fmt::format("play: read again at frame {}{}: {}\n", w.frame(), after, names);
     } catch (const std::exception& e) {
       overlay_.reloadError = e.what();
       ui_.caption(std::string("not read again: ") + e.what(), now());
-      std::cerr << fmt::format("play: not read again at frame {}: {}\n", w.frame(), e.what());
+      std::cerr << fmt::format("play: not read again at frame {}: {}; the scene stays as it was\n", w.frame(), e.what());
     }
   }
 
@@ -530,11 +540,26 @@ int play(const PlayOptions& o) {
                      "a recorded session starts from the scenario's stored values: --record takes no --store or --user-store");
   bool scripted = false;
   Scenario scenario = sessionScenario(o, scripted);
+  // A scenario names its game in JSON text: a path that is not UTF-8 cannot be written there, and
+  // is refused now rather than when the session ends.
+  if (!o.record.empty())
+    for (const Run& r : scenario.runs)
+      if (const std::string named = Recording::gameNamed(r.game->file, o.record); asText(named) != named)
+        throw InputError(o.record, "",
+                         fmt::format("the recording cannot name its game: the path from its folder, {}, is not UTF-8 text, "
+                                     "which a scenario file holds; record into a folder whose path to the game is",
+                                     asText(named)));
 
   // Every output checked before the window opens: none of them a file the session reads (the
   // store among them), nor one another.
   std::vector<std::filesystem::path> taken = inputsOf(scenario);
   taken.push_back(o.target);
+  // What the window shows and plays: the games' pictures and sounds, and the font of its text.
+  std::set<const Game*> games;
+  for (const Run& r : scenario.runs)
+    if (games.insert(r.game.get()).second)
+      for (std::filesystem::path& a : assetsOf(*r.game)) taken.push_back(std::move(a));
+  taken.push_back(kUiFont);
   RunStore stored({o.storeFile, o.storeGiven, o.userStore}, taken, "the session");
   std::optional<OutputFile> traceFile, recordFile;
   std::vector<OutputFile> shotFiles;

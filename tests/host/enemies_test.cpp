@@ -60,8 +60,8 @@ TEST(Enemies, StopAtAClosedDoorAndComeInWhenItIsOpen) {
   }
   EXPECT_LT(glm::length(zombie.position() - Vec3{0, 1, 4.6f}), 1.5f) << "it waits at the door";
   EXPECT_EQ(player.health, 30);
-  // The door swung open, out of its doorway: in it comes.
-  h->obj("door").setLocalRotation(eulerDegrees({0, -90, 0}));
+  // The door swings open (as the interaction ray opens it), out of its doorway: in it comes.
+  callOperation(h->obj("door"), "DoorScript", "ChangeDoorState", {});
   for (int f = 0; f < 60 * 8 && player.health == 30; ++f) h->frames(1);
   EXPECT_LT(player.health, 30);
   EXPECT_LT(zombie.position().z, 4.0f);
@@ -82,6 +82,27 @@ TEST(Enemies, StandStillWhileTheGameIsPausedAndByDefault) {
   const Vec3 now = zombie.position();
   h->frames(60);
   EXPECT_EQ(zombie.position(), now);
+}
+
+// A level without a floor collider (as many a test level is) is walked on the plane of the walkers'
+// feet: the zombie still goes around the wall.
+TEST(Enemies, ComeAroundAWallInALevelWithoutAFloor) {
+  testing::Harness h(R"({"name": "bare", "objects": [
+    {"id": "player", "tag": "Player", "position": [0, 1, 0], "body": "kinematic",
+     "collider": {"capsule": {"radius": 0.4, "height": 1.8}}, "components": [{"type": "Player", "health": 10}],
+     "children": [{"id": "view", "position": [0, 0.7, 0], "components": [{"type": "MainCamera", "player": "player"}]}]},
+    {"id": "wall", "position": [0, 1.5, 5], "collider": {"box": [10, 3, 0.4]}},
+    {"id": "zombie", "tag": "Flesh", "position": [0, 1, 9], "body": "kinematic",
+     "collider": {"capsule": {"radius": 0.4, "height": 1.8}},
+     "components": [{"type": "Enemy", "sightRange": 30, "speed": 3, "attackRange": 1.2, "attackDamage": 10}]}]})");
+  SceneObject& zombie = h.obj("zombie");
+  Player& player = h.get<Player>("player");
+  for (int f = 0; f < 60 * 15 && !player.dead(); ++f) {
+    h.frames(1);
+    ASSERT_FALSE(inside(zombie.position(), {0, 0, 5}, {5, 0, 0.2f})) << "frame " << f;
+    ASSERT_NEAR(zombie.position().y, 1, 1e-5) << "it keeps its height where nothing lies below";
+  }
+  EXPECT_TRUE(player.dead()) << "at " << zombie.position().x << ", " << zombie.position().z;
 }
 
 TEST(Navigation, WaysGoAroundSolidsAndNotThroughClosedDoors) {

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace mk {
 
@@ -57,6 +61,32 @@ void addBox(const SolidBox& b, std::vector<float>& verts, std::vector<int>& tris
   }
 }
 
+// The Detour data of the meshes built so far, by the bytes of what each was built from: a level
+// loaded again (a restart, a replay, the machine player's many plays from a level's start) takes a
+// copy of its mesh instead of building it anew. The same boxes give the same mesh either way.
+struct KeptMesh {
+  std::vector<unsigned char> data;
+  float cs = 0;
+};
+constexpr std::size_t kMostMeshesKept = 32;
+std::mutex keptMutex;
+std::map<std::string, KeptMesh>& keptMeshes() {
+  static std::map<std::string, KeptMesh> kept;
+  return kept;
+}
+
+std::string meshKey(std::span<const SolidBox> solids, std::span<const SolidBox> doors, const NavAgent& agent) {
+  std::string key;
+  auto put = [&](const void* p, std::size_t n) { key.append(static_cast<const char*>(p), n); };
+  for (const auto list : {solids, doors}) {
+    const std::size_t n = list.size();
+    put(&n, sizeof n);
+    for (const SolidBox& b : list) put(&b.centre, sizeof b.centre), put(&b.axes, sizeof b.axes), put(&b.half, sizeof b.half);
+  }
+  put(&agent.radius, sizeof agent.radius), put(&agent.height, sizeof agent.height), put(&agent.climb, sizeof agent.climb);
+  return key;
+}
+
 }  // namespace
 
 struct Navigation::Impl {
@@ -71,13 +101,82 @@ struct Navigation::Impl {
     dtFreeNavMesh(mesh);
   }
   void build(std::span<const SolidBox> solids, std::span<const SolidBox> doors, const NavAgent& agent);
+  // Recast's part: the Detour data of the mesh, and its cell size; false when there is no mesh.
+  static bool makeData(std::span<const SolidBox> solids, std::span<const SolidBox> doors, const NavAgent& agent,
+                       std::vector<unsigned char>& out, float& cs);
 };
 
 void Navigation::Impl::build(std::span<const SolidBox> solids, std::span<const SolidBox> doors, const NavAgent& agent) {
+  const std::string key = meshKey(solids, doors, agent);
+  KeptMesh made;
+  bool found = false;
+  {
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    if (auto it = keptMeshes().find(key); it != keptMeshes().end()) made = it->second, found = true;
+  }
+  if (!found) {
+    if (!makeData(solids, doors, agent, made.data, made.cs)) return;
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    if (keptMeshes().size() >= kMostMeshesKept) keptMeshes().clear();
+    keptMeshes()[key] = made;
+  }
+  const int size = static_cast<int>(made.data.size());
+  auto* data = static_cast<unsigned char*>(dtAlloc(made.data.size(), DT_ALLOC_PERM));
+  if (!data) return;
+  std::memcpy(data, made.data.data(), made.data.size());
+  const float cs = made.cs;
+  mesh = dtAllocNavMesh();
+  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    dtFreeNavMesh(mesh);
+    mesh = nullptr;
+    return;
+  }
+  query = dtAllocNavMeshQuery();
+  if (!query || dtStatusFailed(query->init(mesh, 4096))) {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+    query = nullptr, mesh = nullptr;
+    return;
+  }
+  filter.setIncludeFlags(kWalkFlag);
+  filter.setExcludeFlags(kClosedFlag);
+  const float grow = agent.radius + cs;
+  // Each door polygon belongs to the doors whose widened place holds its centre.
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
+  const dtPolyRef base = mesh->getPolyRefBase(tile);
+  closedOver.assign(static_cast<std::size_t>(tile->header->polyCount), 0);
+  doorPolys.assign(doors.size(), {});
+  closed.assign(doors.size(), false);
+  for (int i = 0; i < tile->header->polyCount; ++i) {
+    const dtPoly& p = tile->polys[i];
+    if (p.getArea() != kDoorArea) continue;
+    Vec3 c{0};
+    for (int k = 0; k < p.vertCount; ++k)
+      c += Vec3{tile->verts[3 * p.verts[k]], tile->verts[3 * p.verts[k] + 1], tile->verts[3 * p.verts[k] + 2]};
+    c /= static_cast<float>(p.vertCount);
+    for (std::size_t d = 0; d < doors.size(); ++d) {
+      const SolidBox& b = doors[d];
+      const Vec3 r = c - b.centre;
+      bool in = true;
+      for (int a : {0, 2}) {
+        Vec3 ax = b.axes[a];
+        ax.y = 0;
+        if (glm::length(ax) < 1e-6f) continue;
+        const float reach = glm::length(Vec3{b.axes[a].x, 0, b.axes[a].z}) * b.half[a] + grow + cs;
+        if (std::abs(glm::dot(r, glm::normalize(ax))) > reach) in = false;
+      }
+      if (in) doorPolys[d].push_back(base | static_cast<dtPolyRef>(i));
+    }
+  }
+}
+
+bool Navigation::Impl::makeData(std::span<const SolidBox> solids, std::span<const SolidBox> doors, const NavAgent& agent,
+                                std::vector<unsigned char>& out, float& cs) {
   std::vector<float> verts;
   std::vector<int> tris;
   for (const SolidBox& b : solids) addBox(b, verts, tris);
-  if (tris.empty()) return;
+  if (tris.empty()) return false;
   const int nv = static_cast<int>(verts.size() / 3), nt = static_cast<int>(tris.size() / 3);
 
   rcConfig cfg{};
@@ -101,17 +200,17 @@ void Navigation::Impl::build(std::span<const SolidBox> solids, std::span<const S
 
   rcContext ctx(false);
   Owned<rcHeightfield, rcFreeHeightField> hf(rcAllocHeightfield());
-  if (!hf.p || !rcCreateHeightfield(&ctx, *hf.p, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return;
+  if (!hf.p || !rcCreateHeightfield(&ctx, *hf.p, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) return false;
   std::vector<unsigned char> areas(static_cast<std::size_t>(nt), 0);
   rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nv, tris.data(), nt, areas.data());
-  if (!rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *hf.p, cfg.walkableClimb)) return;
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *hf.p, cfg.walkableClimb)) return false;
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf.p);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p);
   rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *hf.p);
 
   Owned<rcCompactHeightfield, rcFreeCompactHeightfield> chf(rcAllocCompactHeightfield());
-  if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p, *chf.p)) return;
-  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf.p)) return;
+  if (!chf.p || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf.p, *chf.p)) return false;
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf.p)) return false;
   // A door's place, widened by the agent so that the doorway's cells fall in it, is an area of its own:
   // its polygons are apart from the rest and close with the door.
   auto footprint = [&](const SolidBox& d, float grow, std::array<float, 12>& out, float& lo, float& hi) {
@@ -135,15 +234,15 @@ void Navigation::Impl::build(std::span<const SolidBox> solids, std::span<const S
     footprint(d, grow, poly, lo, hi);
     rcMarkConvexPolyArea(&ctx, poly.data(), 4, lo - agent.climb, hi, kDoorArea, *chf.p);
   }
-  if (!rcBuildRegionsMonotone(&ctx, *chf.p, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return;
+  if (!rcBuildRegionsMonotone(&ctx, *chf.p, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return false;
   Owned<rcContourSet, rcFreeContourSet> cset(rcAllocContourSet());
-  if (!cset.p || !rcBuildContours(&ctx, *chf.p, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset.p)) return;
+  if (!cset.p || !rcBuildContours(&ctx, *chf.p, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset.p)) return false;
   Owned<rcPolyMesh, rcFreePolyMesh> pmesh(rcAllocPolyMesh());
-  if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset.p, cfg.maxVertsPerPoly, *pmesh.p)) return;
-  if (pmesh.p->npolys == 0) return;
+  if (!pmesh.p || !rcBuildPolyMesh(&ctx, *cset.p, cfg.maxVertsPerPoly, *pmesh.p)) return false;
+  if (pmesh.p->npolys == 0) return false;
   Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> dmesh(rcAllocPolyMeshDetail());
   if (!dmesh.p || !rcBuildPolyMeshDetail(&ctx, *pmesh.p, *chf.p, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh.p))
-    return;
+    return false;
   for (int i = 0; i < pmesh.p->npolys; ++i) {
     pmesh.p->flags[i] = kWalkFlag;
     if (pmesh.p->areas[i] == RC_WALKABLE_AREA) pmesh.p->areas[i] = 0;
@@ -172,51 +271,11 @@ void Navigation::Impl::build(std::span<const SolidBox> solids, std::span<const S
   params.buildBvTree = true;
   unsigned char* data = nullptr;
   int size = 0;
-  if (!dtCreateNavMeshData(&params, &data, &size)) return;
-  mesh = dtAllocNavMesh();
-  if (!mesh || dtStatusFailed(mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    dtFreeNavMesh(mesh);
-    mesh = nullptr;
-    return;
-  }
-  query = dtAllocNavMeshQuery();
-  if (!query || dtStatusFailed(query->init(mesh, 4096))) {
-    dtFreeNavMeshQuery(query);
-    dtFreeNavMesh(mesh);
-    query = nullptr, mesh = nullptr;
-    return;
-  }
-  filter.setIncludeFlags(kWalkFlag);
-  filter.setExcludeFlags(kClosedFlag);
-
-  // Each door polygon belongs to the doors whose widened place holds its centre.
-  const dtMeshTile* tile = static_cast<const dtNavMesh*>(mesh)->getTile(0);
-  const dtPolyRef base = mesh->getPolyRefBase(tile);
-  closedOver.assign(static_cast<std::size_t>(tile->header->polyCount), 0);
-  doorPolys.assign(doors.size(), {});
-  closed.assign(doors.size(), false);
-  for (int i = 0; i < tile->header->polyCount; ++i) {
-    const dtPoly& p = tile->polys[i];
-    if (p.getArea() != kDoorArea) continue;
-    Vec3 c{0};
-    for (int k = 0; k < p.vertCount; ++k)
-      c += Vec3{tile->verts[3 * p.verts[k]], tile->verts[3 * p.verts[k] + 1], tile->verts[3 * p.verts[k] + 2]};
-    c /= static_cast<float>(p.vertCount);
-    for (std::size_t d = 0; d < doors.size(); ++d) {
-      const SolidBox& b = doors[d];
-      const Vec3 r = c - b.centre;
-      bool in = true;
-      for (int a : {0, 2}) {
-        Vec3 ax = b.axes[a];
-        ax.y = 0;
-        if (glm::length(ax) < 1e-6f) continue;
-        const float reach = glm::length(Vec3{b.axes[a].x, 0, b.axes[a].z}) * b.half[a] + grow + cfg.cs;
-        if (std::abs(glm::dot(r, glm::normalize(ax))) > reach) in = false;
-      }
-      if (in) doorPolys[d].push_back(base | static_cast<dtPolyRef>(i));
-    }
-  }
+  if (!dtCreateNavMeshData(&params, &data, &size)) return false;
+  out.assign(data, data + size);
+  dtFree(data);
+  cs = cfg.cs;
+  return true;
 }
 
 Navigation::Navigation(std::span<const SolidBox> solids, std::span<const SolidBox> doors, const NavAgent& agent)

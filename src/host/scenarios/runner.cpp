@@ -4,6 +4,7 @@
 
 #include "host/frame/due.h"
 #include "host/io/leaving.h"
+#include "host/io/terminal.h"
 #include "host/level/loader.h"
 #include "host/frame/recorder.h"
 #include "host/frame/world.h"
@@ -54,9 +55,13 @@ Scenario loadScenario(const std::filesystem::path& file, bool asPlayer) {
     s.runs.push_back(readRun(r, defaults, f, ptr, games, asPlayer));
   };
   auto enter = [&](const std::filesystem::path& f, std::string key) {
-    json doc = readJsonFile(f);
-    s.files.push_back(f);
     const std::string name = f.string();
+    // Its keys are looked at first: a file of an unknown key is refused before it is built.
+    json doc = readJsonFile(f, [&](const json& keys) {
+      if (keys.contains("runs")) checkRunsFileKeys(keys, name);
+      else checkRunKeys(keys, name, "");
+    });
+    s.files.push_back(f);
     if (!doc.is_object()) fail(name, "/", "a scenario is an object (or {\"runs\": [...]})");
     if (!doc.contains("runs")) return addRun(doc, nullptr, f, "");
     checkRunsFileKeys(doc, name);
@@ -104,6 +109,64 @@ std::vector<std::filesystem::path> inputsOf(const Scenario& s) {
       for (const SceneFile& scene : r.game->scenes) files.push_back(scene.path);
     }
   return files;
+}
+
+std::vector<std::filesystem::path> filesNamedBy(const std::filesystem::path& scenario) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> out, open{scenario};
+  std::set<std::string> seen;
+  auto once = [&](const fs::path& p) {
+    std::error_code ec;
+    const fs::path key = fs::weakly_canonical(fs::absolute(p), ec);
+    return seen.insert((ec ? p : key).string()).second;
+  };
+  auto read = [](const fs::path& p) -> json {
+    try {
+      return readJsonFile(p);
+    } catch (const InputError&) {
+      return nullptr;
+    }
+  };
+  auto addGame = [&](const fs::path& game) {
+    if (!once(game)) return;
+    out.push_back(game);
+    const json doc = read(game);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) return;
+    std::error_code ec;
+    const fs::path dir = fs::weakly_canonical(fs::absolute(game).parent_path(), ec);
+    for (const json& s : doc["scenes"])
+      if (s.is_string()) out.push_back(fs::weakly_canonical(dir / s.get<std::string>(), ec));
+  };
+  auto gameOf = [&](const json& run, const fs::path& file) {
+    if (run.is_object() && run.contains("game") && run["game"].is_string())
+      addGame(file.parent_path() / run["game"].get<std::string>());
+  };
+  for (std::size_t i = 0; i < open.size() && i < kMaxScenarioFiles; ++i) {
+    const fs::path file = open[i];
+    if (!once(file)) continue;
+    out.push_back(file);
+    const json doc = read(file);
+    gameOf(doc, file);
+    if (!doc.is_object() || !doc.contains("runs") || !doc["runs"].is_array()) continue;
+    for (const json& r : doc["runs"]) {
+      gameOf(r, file);
+      if (r.is_object() && r.contains("scenario") && r["scenario"].is_string())
+        open.push_back(file.parent_path() / r["scenario"].get<std::string>());
+    }
+  }
+  return out;
+}
+
+std::vector<std::filesystem::path> assetsOf(const Game& game) {
+  namespace fs = std::filesystem;
+  constexpr std::size_t kMost = 100000;
+  std::vector<fs::path> out;
+  std::error_code ec;
+  const fs::path dir = game.file.parent_path() / "assets";
+  for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator() && out.size() < kMost; it.increment(ec))
+    if (it->is_regular_file(ec)) out.push_back(it->path());
+  return out;
 }
 
 const Step* firstFileWrite(const Scenario& s) {
@@ -196,9 +259,9 @@ Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& o
     out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
                         static_cast<int>(out.failures.size() - failedBefore), run.name});
     if (options.summary)
-      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1, run.source,
-                                      run.scene, world.activeSceneName(), frames, static_cast<double>(frames) / run.fps,
-                                      out.failures.size() - failedBefore);
+      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1,
+                                      escapedForTerminal(run.source), run.scene, world.activeSceneName(), frames,
+                                      static_cast<double>(frames) / run.fps, out.failures.size() - failedBefore);
     if (options.leaveLastWorld && i + 1 == s.runs.size()) keepToTheEnd(made.release());
   }
   return out;

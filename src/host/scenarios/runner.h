@@ -85,6 +85,12 @@ Scenario loadScenario(const std::filesystem::path& file, bool asPlayer = false);
 // Every file a scenario's runs read: its scenario files, their games and the games' scenes. No
 // output of the run may be one of them.
 std::vector<std::filesystem::path> inputsOf(const Scenario& s);
+// The same files as a scenario file names them, read without loading its games (for a program that
+// only starts runs of it): the file, the scenario files it includes, their games and the games'
+// scenes. A file that cannot be read adds nothing past itself; its run will say why.
+std::vector<std::filesystem::path> filesNamedBy(const std::filesystem::path& scenario);
+// The files a game's assets folder holds (the viewer's pictures and sounds), at most a bound of them.
+std::vector<std::filesystem::path> assetsOf(const Game& game);
 
 struct RunOptions {
   std::ostream* trace = nullptr;

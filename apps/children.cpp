@@ -2,6 +2,7 @@
 
 #include "host/io/input_error.h"
 #include "host/io/output_file.h"
+#include "host/io/terminal.h"
 
 #include <fmt/format.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <pthread.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,21 +26,21 @@ namespace mk {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-ScratchFolder::ScratchFolder(const std::string& what) {
-  const char* given = std::getenv("TMPDIR");
-  const std::string base = given && *given ? given : "/tmp";
-  std::string name = (fs::path(base) / fmt::format("missionkit-{}-XXXXXX", what)).string();
-  if (!::mkdtemp(name.data()))
-    throw InputError(given && *given ? fmt::format("TMPDIR={}", base) : base, "",
-                     fmt::format("the folder for the runs' output cannot be made there ({}); set TMPDIR to a folder "
-                                 "you may write",
-                                 std::strerror(errno)));
-  path_ = name;
+Cancelling::Cancelling() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, &before_);
 }
 
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);  // links in it are removed, never followed
+Cancelling::~Cancelling() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void Cancelling::endBySignal() const {
+  standardOutputWritten();
+  std::signal(signal_, SIG_DFL);
+  pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  ::raise(signal_);
+  std::_Exit(128 + signal_);  // should the signal have been ignored after all
 }
 
 fs::path thisProgram() {
@@ -81,8 +84,21 @@ void start(Child& c, const fs::path& program) {
   // A new file in the scratch folder: one that is there already, or a link, is refused.
   posix_spawn_file_actions_addopen(&actions, 1, c.output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // A child takes SIGINT and SIGTERM as a program does, whatever this one does with them.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, back;
+  sigemptyset(&none);
+  sigemptyset(&back);
+  sigaddset(&back, SIGINT);
+  sigaddset(&back, SIGTERM);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &back);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   c.began = Clock::now();
-  const int rc = posix_spawn(&c.pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
+  c.started = true;
+  const int rc = posix_spawn(&c.pid, prog.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     c.pid = -1;
@@ -90,10 +106,11 @@ void start(Child& c, const fs::path& program) {
   }
 }
 
-// XML text or attribute value: the five entities escaped, control characters XML cannot hold dropped.
-std::string xml(const std::string& s) {
+// XML text or attribute value: the five entities escaped, control characters XML cannot hold dropped,
+// bytes that are not UTF-8 (a Latin-1 file name) written as \xNN.
+std::string xml(const std::string& bytes) {
   std::string out;
-  for (const char ch : s) {
+  for (const char ch : asText(bytes)) {
     const auto c = static_cast<unsigned char>(ch);
     switch (ch) {
       case '&': out += "&amp;"; break;
@@ -110,40 +127,57 @@ std::string xml(const std::string& s) {
 
 }  // namespace
 
-void runChildren(std::vector<Child>& children, int jobs, const std::function<void(std::size_t)>& done) {
+void runChildren(std::vector<Child>& children, int jobs, const std::function<void(std::size_t)>& done, Cancelling& cancel) {
   const fs::path program = thisProgram();
   std::map<pid_t, std::size_t> running;
-  std::size_t next = 0, over = 0;
-  while (over < children.size()) {
-    while (running.size() < static_cast<std::size_t>(jobs) && next < children.size()) {
+  std::size_t next = 0;
+  Clock::time_point giveUp;
+  auto stopAll = [&](int sig) {
+    for (auto& [pid, index] : running) ::kill(pid, sig);
+  };
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int sig : {SIGINT, SIGTERM, SIGCHLD}) sigaddset(&signals, sig);
+  while (true) {
+    while (!cancel.signal_ && running.size() < static_cast<std::size_t>(jobs) && next < children.size()) {
       Child& c = children[next];
       start(c, program);
-      if (c.pid > 0) {
-        running[c.pid] = next;
-      } else {
-        ++over;
-        done(next);
-      }
+      if (c.pid > 0) running[c.pid] = next;
+      else done(next);
       ++next;
     }
-    if (running.empty()) continue;
-    int status = 0;
-    const pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) continue;
-      break;
+    if (running.empty() && (cancel.signal_ || next == children.size())) break;
+    // A second at a time at most, so that a lost SIGCHLD never stalls the children.
+    const timespec second{1, 0};
+    const int sig = sigtimedwait(&signals, nullptr, &second);
+    if (sig == SIGINT || sig == SIGTERM) {
+      if (!cancel.signal_) {
+        cancel.signal_ = sig;
+        stopAll(sig);
+        giveUp = Clock::now() + std::chrono::seconds(10);
+      } else {
+        stopAll(SIGKILL);
+      }
     }
-    auto it = running.find(pid);
-    if (it == running.end()) continue;
-    Child& c = children[it->second];
-    const std::size_t index = it->second;
-    running.erase(it);
-    c.status = status;
-    c.seconds = std::chrono::duration<double>(Clock::now() - c.began).count();
-    c.text = readAll(c.output);
-    ++over;
-    done(index);
+    if (cancel.signal_ && Clock::now() > giveUp) stopAll(SIGKILL);
+    int status = 0;
+    pid_t pid;
+    while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+      auto it = running.find(pid);
+      if (it == running.end()) continue;
+      const std::size_t index = it->second;
+      Child& c = children[index];
+      running.erase(it);
+      c.status = status;
+      c.seconds = std::chrono::duration<double>(Clock::now() - c.began).count();
+      c.text = readAll(c.output);
+      // Stopped from outside (by us or at the terminal): no verdict, and no fault of its own.
+      c.cancelled = WIFSIGNALED(status) &&
+                    (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM || (cancel.signal_ && WTERMSIG(status) == SIGKILL));
+      done(index);
+    }
   }
+  for (std::size_t i = next; i < children.size(); ++i) children[i].cancelled = true;
 }
 
 void writeJunit(OutputFile& out, const std::string& name, const std::vector<JunitSuite>& suites, double seconds) {

@@ -3,6 +3,7 @@
 // scenario files and `missionkit playtest` its levels: each in a process (the components'
 // class-wide fields are one per program), its output kept in a folder only this user may enter; and
 // the JUnit report CI systems read of what they did.
+#include <csignal>
 #include <sys/types.h>
 
 #include <chrono>
@@ -14,21 +15,26 @@
 namespace mk {
 
 class OutputFile;
+struct Child;
 
-// A folder made afresh under the temporary folder (TMPDIR, else /tmp) with a name nobody can guess,
-// that only this user may enter, removed with what is in it at the end. A folder of a name another
-// user could foresee might be theirs, with links planted in it. `what` names it in its name and in
-// the refusal ("test": missionkit-test-XXXXXX).
-class ScratchFolder {
+// Cancelling: SIGINT and SIGTERM (with SIGCHLD) held back from its making to its end, so that one
+// that comes while a child is being started is not lost and runChildren can wait for them beside
+// the children's ends. Made before the scratch folder: no signal ends the program in between.
+class Cancelling {
  public:
-  explicit ScratchFolder(const std::string& what);
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  Cancelling();
+  ~Cancelling();  // a signal still held back ends the program now, as it would have
+  Cancelling(const Cancelling&) = delete;
+  Cancelling& operator=(const Cancelling&) = delete;
+  int signal() const { return signal_; }  // the one that cancelled the children, or 0
+  // Once the caller has cleaned up and said what was cancelled: the program ends by that signal, as
+  // the program that sent it expects of one it stops.
+  [[noreturn]] void endBySignal() const;
 
  private:
-  std::filesystem::path path_;
+  friend void runChildren(std::vector<struct Child>&, int, const std::function<void(std::size_t)>&, Cancelling&);
+  sigset_t before_{};
+  int signal_ = 0;
 };
 
 // This program's own file (to run it again), or "missionkit" when it cannot be read.
@@ -45,6 +51,8 @@ struct Child {
   double seconds = 0;
   int status = 0;
   std::string notStarted;  // why it could not be started
+  bool started = false;
+  bool cancelled = false;  // stopped by SIGINT or SIGTERM (or killed when it would not stop), or not started for it
   std::string text;        // what it printed
 
   int exitCode() const;  // -1 when a signal ended it or it never started
@@ -53,8 +61,10 @@ struct Child {
 };
 
 // Runs the children in their order, `jobs` at once; `done(i)` as each is over (one that could not be
-// started is over at once).
-void runChildren(std::vector<Child>& children, int jobs, const std::function<void(std::size_t)>& done);
+// started is over at once). SIGINT or SIGTERM cancels: no child is started after it (those never
+// started are left cancelled, without `done`), each one running gets the same signal and is waited
+// for, killed when it has not ended 10 s later or at a second signal.
+void runChildren(std::vector<Child>& children, int jobs, const std::function<void(std::size_t)>& done, Cancelling& cancel);
 
 // The JUnit XML CI systems read: test suites of test cases, each passed, failed or in error.
 struct JunitCase {

@@ -2,6 +2,8 @@
 #include "host/reference/class_reference.h"
 #include "host/level/fields.h"
 #include "host/level/game.h"
+#include "host/level/json_file.h"
+#include "host/level/json_text.h"
 #include "host/io/leaving.h"
 #include "host/authoring/lint.h"
 #include "host/scenarios/scenario_lint.h"
@@ -77,7 +79,7 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
         failures.push_back({{"frame", f.frame}, {"time", f.time}, {"what", f.what}, {"expected", f.expected}, {"found", f.found}});
     runs.push_back({{"run", i + 1},
                     {"name", r.name},
-                    {"source", r.source},
+                    {"source", mk::asText(r.source)},
                     {"scene", r.scene},
                     {"endScene", r.endScene},
                     {"fps", r.fps},
@@ -91,14 +93,15 @@ void writeReport(mk::OutputFile& report, const mk::Scenario& scenario, const mk:
     logged.push_back(
         {{"run", l.run + 1}, {"frame", l.frame}, {"scene", l.scene}, {"object", l.object}, {"level", l.level}, {"line", l.line}});
   }
-  const nlohmann::ordered_json doc = {{"scenario", scenario.file},
+  // Names are bytes; JSON holds only text: what is not UTF-8 is written \xNN, as the terminal shows it.
+  const nlohmann::ordered_json doc = {{"scenario", mk::asText(scenario.file)},
                                       {"expectations", out.expectations},
                                       {"failed", out.failures.size()},
                                       {"frames", out.frames},
                                       {"runs", runs},
                                       {"loggedCount", out.loggedCount},
                                       {"logged", logged}};
-  report.write(doc.dump(2) + "\n");
+  report.write(doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   report.commit();
 }
 
@@ -166,8 +169,8 @@ void checkSaves(const mk::Scenario& scenario, const RunArgs& a) {
   // A trace that was cut short is no record of the run: bad output, like bad input.
   if (trace) trace->commit();
   mk::printFailures(results, scenario, out);
-  results << fmt::format("{}: {} expectations, {} failed, {} frames\n", a.scenario, out.expectations, out.failures.size(),
-                         out.frames);
+  results << fmt::format("{}: {} expectations, {} failed, {} frames\n", mk::escapedForTerminal(a.scenario), out.expectations,
+                         out.failures.size(), out.frames);
   if (a.verbosity > 0) played.write(results, *store);
   results.flush();
   printLogged(std::cerr, out, scenario.runs.size() > 1, a.verbosity);
@@ -181,11 +184,20 @@ void checkSaves(const mk::Scenario& scenario, const RunArgs& a) {
 // Warnings first, on standard error, then the verdict on standard output: a terminal shows them in
 // that order, and a CI job keeps the verdict apart from the diagnostics.
 int checkCommand(const std::string& file) {
-  nlohmann::json doc = mk::readJsonFile(file);
+  // Told apart by the keys at its top, read where they lie: a large file is never built as a
+  // document only to be refused.
+  const auto text = std::make_shared<const std::string>(mk::readJsonText(file));
+  mk::ParsedText parsed;
+  const std::optional<std::string> sceneName = mk::checkJsonText(*text, file, "name", &parsed);
+  auto has = [&](std::string_view key) {
+    return parsed.root && parsed.root->is_object() && mk::lastMember(simdjson::dom::object(*parsed.root), key).has_value();
+  };
+  const bool isScenario = has("game") || has("runs"), isGame = !isScenario && has("scenes");
+  if (isScenario || isGame) parsed = {};  // read again by their loaders: not held twice
   std::vector<mk::LevelWarning> warnings;
   std::vector<mk::LintWarning> lint;
   std::string verdict;
-  if (doc.is_object() && (doc.contains("game") || doc.contains("runs"))) {
+  if (isScenario) {
     const mk::Scenario scenario = mk::loadScenario(file);
     std::set<const mk::Game*> games;
     for (const mk::Run& r : scenario.runs)
@@ -199,16 +211,20 @@ int checkCommand(const std::string& file) {
     for (const mk::Game* g : games) names += (names.empty() ? "'" : ", '") + g->name + "'";
     verdict = fmt::format("{}: scenario with {} run{} of game {} is valid", file, scenario.runs.size(),
                           scenario.runs.size() == 1 ? "" : "s", names);
-  } else if (doc.is_object() && doc.contains("scenes")) {
-    auto game = mk::loadGame(file, &warnings);
-    verdict = fmt::format("{}: game '{}' with {} scenes is valid", file, game->name, game->scenes.size());
-    lint = mk::lintGame(*game);
+  } else if (isGame) {
+    auto loaded = mk::loadGame(file, &warnings);
+    verdict = fmt::format("{}: game '{}' with {} scenes is valid", file, loaded->name, loaded->scenes.size());
+    lint = mk::lintGame(*loaded);
   } else {
-    const std::string name =
-        doc.is_object() && doc.contains("name") && doc["name"].is_string() ? doc["name"].get<std::string>() : "scene";
-    mk::checkScene(doc, file, &warnings);
+    // Read as a game reads its scenes, from the text; the document the linter reads is built only
+    // once the scene is known to load.
+    mk::SceneFile scene;
+    scene.name = sceneName.value_or("scene");
+    scene.path = file;
+    scene.text = text;
+    { mk::BuiltScene checked(scene, &warnings, &parsed); }
     verdict = fmt::format("{}: scene is valid", file);
-    lint = mk::lintScene(doc, file, name);
+    lint = mk::lintScene(parsed.root ? mk::toJson(*parsed.root) : mk::parseJsonText(*text, file), file, scene.name);
   }
   for (auto& w : warnings) std::cerr << fmt::format("warning: {} at {}: {}\n", w.file, w.pointer, w.reason);
   for (auto& w : lint) std::cerr << "warning: " << mk::describe(w) << "\n";
@@ -283,6 +299,7 @@ int playCommand(const std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>(viewer.c_str())};
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::cout.flush();
   execv(viewer.c_str(), argv.data());
   std::cerr << fmt::format(
       "error: the viewer ({}) is not there: it is built when SDL2, OpenGL and Dear ImGui are "
@@ -300,11 +317,8 @@ std::filesystem::path installedData() {
   return std::filesystem::is_directory(dir / "scenarios", ec) ? dir : std::filesystem::path();
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  mk::openStandardStreams();  // before any file is opened
-  mk::escapeStandardError();
+int commandLine(int argc, char** argv) {
   CLI::App app{"missionkit: run mission scenarios headless and check level data"};
   app.name("missionkit");  // as the help and the manual page show it, wherever the program lies
   app.require_subcommand(1);
@@ -422,4 +436,15 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mk::openStandardStreams();  // before any file is opened
+  mk::escapeStandardError();
+  mk::reportFailedWrites();
+  const int code = commandLine(argc, argv);
+  // What a command wrote to standard output is part of its result: missing some, it failed.
+  return mk::standardOutputWritten() ? code : 2;
 }

@@ -1,6 +1,7 @@
 #include "playtest.h"
 
 #include "children.h"
+#include "host/io/scratch_folder.h"
 #include "host/io/output_file.h"
 #include "host/io/terminal.h"
 #include "host/level/game.h"
@@ -184,7 +185,8 @@ int runPlaytest(const PlaytestArgs& a) {
     }
   } else {
     // Each level in a process of its own, which writes its own map and tells the rest in its report.
-    const ScratchFolder scratch("playtest");
+    Cancelling cancel;
+    ScratchFolder scratch("missionkit-playtest");
     std::vector<Child> children(scenes.size());
     std::vector<fs::path> reports(scenes.size());
     for (std::size_t i = 0; i < scenes.size(); ++i) {
@@ -200,14 +202,25 @@ int runPlaytest(const PlaytestArgs& a) {
       }
       c.output = scratch / fmt::format("{}.out", i);
     }
-    runChildren(children, jobs, [&](std::size_t i) {
-      const Child& c = children[i];
-      // Read keeping the order of keys, so that a play written from it is the one a level alone writes.
-      const ordered_json r = ordered_json::parse(readAll(reports[i]), nullptr, false);
-      const int code = c.exitCode();
-      if ((code == 0 || code == 1) && r.is_object() && r.contains("levels") && r["levels"].size() == 1) over(i, r["levels"][0]);
-      else over(i, levelError(scenes[i], c.errorLines()));
-    });
+    runChildren(
+        children, jobs,
+        [&](std::size_t i) {
+          const Child& c = children[i];
+          // Read keeping the order of keys, so that a play written from it is the one a level alone writes.
+          const ordered_json r = ordered_json::parse(readAll(reports[i]), nullptr, false);
+          const int code = c.exitCode();
+          if ((code == 0 || code == 1) && r.is_object() && r.contains("levels") && r["levels"].size() == 1)
+            over(i, r["levels"][0]);
+          else over(i, levelError(scenes[i], c.errorLines()));
+        },
+        cancel);
+    // Cancelled: every level was stopped and waited for; the scratch folder goes, then the program.
+    if (cancel.signal()) {
+      std::cout << fmt::format("{}cancelled by SIG{}: the levels playing were stopped\n", live ? "\r\033[K" : "",
+                               sigabbrev_np(cancel.signal()));
+      scratch.remove();
+      cancel.endBySignal();
+    }
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   if (live) std::cout << "\r\033[K";

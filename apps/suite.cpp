@@ -3,6 +3,9 @@
 #include "children.h"
 #include "host/level/game.h"
 #include "host/io/output_file.h"
+#include "host/io/scratch_folder.h"
+#include "host/io/terminal.h"
+#include "host/scenarios/runner.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <memory>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
@@ -29,6 +33,7 @@ struct Job {
   fs::path report;
   double seconds = 0;
   bool error = false;                             // not played to a verdict: bad input, a crash, no report
+  bool cancelled = false, started = false;        // stopped by SIGINT or SIGTERM, or never started for it
   std::string why;                                // the error, as the run said it
   std::string text;                               // what the run printed
   nlohmann::json runs = nlohmann::json::array();  // from the report
@@ -38,37 +43,151 @@ struct Job {
 // "1 file", "2 files": a count with its noun, as many as it counts.
 std::string counted(std::size_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n == 1 ? "" : "s"); }
 
+// A JSON file's keys at its top, read as they come with nothing kept but the key at hand, from at
+// most `budget` bytes: a large file of something else is neither read whole nor held.
+class TopKeys {
+ public:
+  enum class Verdict { Scenario, Other, Broken, TooLong };
+
+  TopKeys(const fs::path& file, std::uintmax_t budget) : in_(file, std::ios::binary), left_(budget) {}
+  bool opened() const { return static_cast<bool>(in_); }
+
+  // Scenario at the first key "game" or "runs" of an object at the top; Other for an object without
+  // them or any other value; Broken for what is no JSON; TooLong when the budget ran out first.
+  Verdict read() {
+    if (blank() != '{') return last_ == kEnd ? end() : Verdict::Other;
+    for (int c = blank();; c = blank()) {
+      if (c == '}') return Verdict::Other;
+      if (c != '"') return end();
+      std::string key;
+      for (c = next(); c != '"'; c = next()) {
+        if (c == kEnd) return end();
+        if (c == '\\') c = next();
+        if (key.size() < 8) key += static_cast<char>(c);
+      }
+      if (blank() != ':') return end();
+      if (key == "game" || key == "runs") return Verdict::Scenario;
+      if (!skipValue()) return end();
+      c = blank();
+      if (c == '}') return Verdict::Other;
+      if (c != ',') return end();
+    }
+  }
+
+ private:
+  static constexpr int kEnd = -1;
+
+  int next() {
+    if (at_ == size_) {
+      if (left_ == 0) {
+        cut_ = in_.peek() != std::ifstream::traits_type::eof();
+        return last_ = kEnd;
+      }
+      in_.read(buffer_, static_cast<std::streamsize>(std::min<std::uintmax_t>(sizeof buffer_, left_)));
+      size_ = static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount()));
+      at_ = 0;
+      left_ -= size_;
+      if (size_ == 0) return last_ = kEnd;
+    }
+    return last_ = static_cast<unsigned char>(buffer_[at_++]);
+  }
+  int blank() {
+    int c = next();
+    while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = next();
+    return c;
+  }
+  Verdict end() const { return cut_ ? Verdict::TooLong : Verdict::Broken; }
+  bool skipString() {
+    for (int c = next(); c != '"'; c = next()) {
+      if (c == kEnd) return false;
+      if (c == '\\' && next() == kEnd) return false;
+    }
+    return true;
+  }
+  // One value after its key; the character after a number or a word is given back.
+  bool skipValue() {
+    int c = blank();
+    if (c == '"') return skipString();
+    if (c != '{' && c != '[') {
+      while (c != kEnd && c != ',' && c != '}' && c != ' ' && c != '\n' && c != '\r' && c != '\t') c = next();
+      if (c == kEnd) return false;
+      --at_;  // the delimiter is read again
+      return true;
+    }
+    for (long depth = 1; depth > 0;) {
+      c = next();
+      if (c == kEnd) return false;
+      if (c == '"' && !skipString()) return false;
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') --depth;
+    }
+    return true;
+  }
+
+  std::ifstream in_;
+  std::uintmax_t left_;
+  bool cut_ = false;
+  int last_ = 0;
+  std::size_t at_ = 0, size_ = 0;
+  char buffer_[1 << 16];
+};
+
 // A file under a folder is a scenario when it is an object with "game" or "runs"; one that is no
-// JSON at all is taken too, so that a broken scenario is reported rather than skipped.
+// JSON at all is taken too, so that a broken scenario is reported rather than skipped. Its keys
+// are read up to the first that settles it, and no further than a level or scenario file may be
+// long.
 bool isScenario(const fs::path& p) {
-  const nlohmann::json doc = nlohmann::json::parse(readAll(p), nullptr, false);
-  if (doc.is_discarded()) return true;
-  return doc.is_object() && (doc.contains("game") || doc.contains("runs"));
+  auto keys = std::make_unique<TopKeys>(p, 64u << 20);
+  if (!keys->opened()) return true;  // its run will say why it cannot be read
+  const TopKeys::Verdict v = keys->read();
+  return v == TopKeys::Verdict::Scenario || v == TopKeys::Verdict::Broken;
 }
 
-std::vector<fs::path> findScenarios(const SuiteOptions& o) {
+// The scenario files under the paths, and each folder under them that could not be read, with why.
+struct Found {
+  std::vector<fs::path> files;
+  std::vector<std::pair<fs::path, std::string>> unreadable;
+};
+
+// The folder's scenario files, its subfolders' after its own, in name order; links to folders are
+// not followed (a loop of them would never end).
+void walk(const fs::path& top, Found& found) {
+  std::vector<fs::path> folders{top}, files;
+  while (!folders.empty()) {
+    const fs::path dir = folders.back();
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::path& p = it->path();
+      std::error_code kind;
+      if (it->is_directory(kind) && !it->is_symlink(kind)) folders.push_back(p);
+      else if (p.extension() == ".json" && it->is_regular_file(kind) && isScenario(p)) files.push_back(p);
+    }
+    if (ec) found.unreadable.emplace_back(dir, reasonOf(ec.value()));
+  }
+  std::sort(files.begin(), files.end());
+  found.files.insert(found.files.end(), files.begin(), files.end());
+}
+
+Found findScenarios(const SuiteOptions& o) {
   std::vector<std::string> paths = o.paths;
   if (paths.empty()) paths.push_back("scenarios");
-  std::vector<fs::path> out;
+  Found found;
   for (const std::string& given : paths) {
     std::error_code ec;
     if (fs::is_regular_file(given, ec)) {
-      out.push_back(given);
+      found.files.push_back(given);
       continue;
     }
     if (!fs::is_directory(given, ec)) throw InputError(given, "", "is neither a scenario file nor a folder");
-    std::vector<fs::path> found;
-    for (auto it = fs::recursive_directory_iterator(given, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_regular_file(ec) && it->path().extension() == ".json" && isScenario(it->path())) found.push_back(it->path());
-    std::sort(found.begin(), found.end());
-    out.insert(out.end(), found.begin(), found.end());
+    walk(given, found);
   }
   if (!o.filter.empty())
-    std::erase_if(out, [&](const fs::path& p) {
+    std::erase_if(found.files, [&](const fs::path& p) {
       return fnmatch(o.filter.c_str(), p.c_str(), 0) != 0 && fnmatch(o.filter.c_str(), p.filename().c_str(), 0) != 0;
     });
-  return out;
+  return found;
 }
 
 // Where a file's saves go under --save-to: a folder named after the file's path (its own name when
@@ -86,6 +205,12 @@ std::vector<std::string> saveArgs(const SuiteOptions& o, const fs::path& file, s
 void finish(Job& j, const Child& c) {
   j.seconds = c.seconds;
   j.text = c.text;
+  j.started = c.started;
+  if (c.cancelled) {
+    j.cancelled = true;
+    j.why = fmt::format("cancelled: stopped by SIG{} after {:.2f} s", sigabbrev_np(WTERMSIG(c.status)), j.seconds);
+    return;
+  }
   const int code = c.exitCode();
   const nlohmann::json report = nlohmann::json::parse(readAll(j.report), nullptr, false);
   if ((code == 0 || code == 1) && report.is_object() && report.contains("runs")) {
@@ -104,28 +229,34 @@ std::string failureLine(const nlohmann::json& run, const nlohmann::json& f) {
 }
 
 // What a finished file says on the terminal: nothing more for a pass (unless asked), its failures or its error.
+// A file's name on the terminal: control characters and bytes that are not UTF-8 escaped.
+std::string shown(const fs::path& p) { return escapedForTerminal(p.string()); }
+
 void report(std::ostream& o, const Job& j, bool verbose) {
-  if (j.error) {
-    o << fmt::format("ERROR {} ({:.2f} s)\n", j.file.string(), j.seconds);
+  if (j.cancelled) {
+    o << fmt::format("CANCELLED {} ({:.2f} s)\n", shown(j.file), j.seconds);
+  } else if (j.error) {
+    o << fmt::format("ERROR {} ({:.2f} s)\n", shown(j.file), j.seconds);
     std::string why = j.why;
     for (std::size_t at = 0; (at = why.find('\n', at)) != std::string::npos; at += 3) why.replace(at, 1, "\n  ");
     o << "  " << why << "\n";
   } else if (j.failedRuns > 0) {
-    o << fmt::format("FAIL  {} ({} of {} failed, {:.2f} s)\n", j.file.string(), j.failedRuns, counted(j.runs.size(), "run"),
+    o << fmt::format("FAIL  {} ({} of {} failed, {:.2f} s)\n", shown(j.file), j.failedRuns, counted(j.runs.size(), "run"),
                      j.seconds);
     for (auto& r : j.runs)
       for (auto& f : r["failures"]) o << "  " << failureLine(r, f) << "\n";
   } else if (verbose) {
-    o << fmt::format("PASS  {} ({}, {:.2f} s)\n", j.file.string(), counted(j.runs.size(), "run"), j.seconds);
+    o << fmt::format("PASS  {} ({}, {:.2f} s)\n", shown(j.file), counted(j.runs.size(), "run"), j.seconds);
   }
   if (verbose) o << j.text;
 }
 
 struct Counts {
-  int runs = 0, passed = 0, failed = 0, errors = 0;
+  int runs = 0, passed = 0, failed = 0, errors = 0, cancelled = 0;
 };
 
 Counts countOf(const Job& j) {
+  if (j.cancelled) return {1, 0, 0, 0, 1};
   if (j.error) return {1, 0, 0, 1};
   const int n = static_cast<int>(j.runs.size());
   return {n, n - j.failedRuns, j.failedRuns, 0};
@@ -139,7 +270,10 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
     std::string classname = j.file.string();
     if (classname.size() > 5 && classname.ends_with(".json")) classname.resize(classname.size() - 5);
     std::replace(classname.begin(), classname.end(), '/', '.');
-    JunitSuite suite{j.file.string(), c.runs, c.failed, c.errors, j.seconds, {}};
+    JunitSuite suite{j.file.string(), c.runs, c.failed, c.errors + c.cancelled, j.seconds, {}};
+    if (j.cancelled)
+      suite.cases.push_back({classname, j.file.filename().string(), j.seconds, JunitCase::Outcome::Error,
+                             j.started ? j.why : "cancelled before it started", "", ""});
     if (j.error)
       suite.cases.push_back({classname, j.file.filename().string(), j.seconds, JunitCase::Outcome::Error,
                              j.why.substr(0, j.why.find('\n')), j.text.empty() ? j.why : j.text, ""});
@@ -168,18 +302,27 @@ void writeJunit(OutputFile& out, const std::vector<Job>& jobs, double seconds) {
 }  // namespace
 
 int runSuite(const SuiteOptions& o) {
-  const std::vector<fs::path> files = findScenarios(o);
-  // Checked before any scenario runs, and never one of them.
+  const Found found = findScenarios(o);
+  const std::vector<fs::path>& files = found.files;
+  // Checked before any scenario runs: never one of them, their games or their scenes.
   std::optional<OutputFile> junit;
-  if (!o.junit.empty()) junit.emplace(o.junit, "the JUnit report", files);
-  if (files.empty()) {
+  if (!o.junit.empty()) {
+    std::vector<fs::path> read;
+    for (const fs::path& f : files)
+      for (fs::path& named : filesNamedBy(f)) read.push_back(std::move(named));
+    junit.emplace(o.junit, "the JUnit report", read);
+  }
+  if (files.empty() && found.unreadable.empty()) {
     std::cerr << fmt::format("error: no scenario files{}{}\n", o.paths.empty() ? " under scenarios/" : " under the paths given",
                              o.filter.empty() ? "" : fmt::format(" match '{}'", o.filter));
     return 2;
   }
   const int jobs = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const ScratchFolder scratch("test");
-  std::vector<Job> all(files.size());
+  Cancelling cancel;
+  ScratchFolder scratch("missionkit-test");
+  // A folder that could not be looked into may hold scenarios: an error, never a silent pass. Its
+  // entries come after the files'.
+  std::vector<Job> all(files.size() + found.unreadable.size());
   std::vector<Child> children(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     all[i].file = files[i];
@@ -188,40 +331,71 @@ int runSuite(const SuiteOptions& o) {
     for (std::string& a : saveArgs(o, files[i], i)) children[i].args.push_back(std::move(a));
     children[i].output = scratch / fmt::format("{}.out", i);
   }
+  for (std::size_t i = 0; i < found.unreadable.size(); ++i) {
+    Job& j = all[files.size() + i];
+    j.file = found.unreadable[i].first;
+    j.error = true;
+    j.why = fmt::format("this folder cannot be read ({}), so its scenarios were not played", found.unreadable[i].second);
+  }
   const bool live = !o.quiet && isatty(STDOUT_FILENO);
   const auto began = Clock::now();
   std::size_t done = 0;
   Counts sum;
-  runChildren(children, jobs, [&](std::size_t i) {
-    Job& j = all[i];
-    finish(j, children[i]);
+  auto finished = [&](Job& j) {
     ++done;
     const Counts c = countOf(j);
-    sum.runs += c.runs, sum.passed += c.passed, sum.failed += c.failed, sum.errors += c.errors;
+    sum.runs += c.runs, sum.passed += c.passed, sum.failed += c.failed, sum.errors += c.errors, sum.cancelled += c.cancelled;
     if (live) std::cout << "\r\033[K";  // the progress line gives way
-    else if (!o.quiet && !o.verbose && !j.error && j.failedRuns == 0)
-      std::cout << fmt::format("PASS  {} ({}, {:.2f} s)\n", j.file.string(), counted(j.runs.size(), "run"), j.seconds);
+    else if (!o.quiet && !o.verbose && !j.error && !j.cancelled && j.failedRuns == 0)
+      std::cout << fmt::format("PASS  {} ({}, {:.2f} s)\n", shown(j.file), counted(j.runs.size(), "run"), j.seconds);
     report(std::cout, j, o.verbose);
     if (live)
       std::cout << fmt::format("[{}/{} files] runs: {} passed, {} failed, {} errors", done, all.size(), sum.passed, sum.failed,
                                sum.errors)
                 << std::flush;
-  });
+  };
+  for (std::size_t i = files.size(); i < all.size(); ++i) finished(all[i]);
+  runChildren(
+      children, jobs,
+      [&](std::size_t i) {
+        finish(all[i], children[i]);
+        finished(all[i]);
+      },
+      cancel);
+  // Those a cancel left unstarted: counted in the summary, not each on a line.
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!children[i].started) {
+      all[i].cancelled = true;
+      ++sum.runs;
+      ++sum.cancelled;
+    }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   if (live) std::cout << "\r\033[K";
   std::vector<const Job*> slowest;
-  for (const Job& j : all) slowest.push_back(&j);
+  for (const Job& j : all)
+    if (j.started) slowest.push_back(&j);
   std::sort(slowest.begin(), slowest.end(), [](const Job* a, const Job* b) { return a->seconds > b->seconds; });
   slowest.resize(std::min<std::size_t>(3, slowest.size()));
   std::string slow;
-  for (const Job* j : slowest) slow += fmt::format("{}{} {:.2f} s", slow.empty() ? "" : ", ", j->file.string(), j->seconds);
+  for (const Job* j : slowest) slow += fmt::format("{}{} {:.2f} s", slow.empty() ? "" : ", ", shown(j->file), j->seconds);
   // As many at once as there were files to play at once.
   const std::size_t together = std::min(all.size(), static_cast<std::size_t>(jobs));
-  std::cout << fmt::format("{}, {} in {:.2f} s, {} at once: {} passed, {} failed, {}\n", counted(all.size(), "file"),
-                           counted(sum.runs, "run"), seconds, together, sum.passed, sum.failed, counted(sum.errors, "error"))
+  std::cout << fmt::format("{}, {} in {:.2f} s, {} at once: {} passed, {} failed, {}{}\n", counted(all.size(), "file"),
+                           counted(sum.runs, "run"), seconds, together, sum.passed, sum.failed, counted(sum.errors, "error"),
+                           sum.cancelled ? fmt::format(", {} cancelled", sum.cancelled) : std::string())
             << "slowest: " << slow << "\n";
+  if (cancel.signal()) {
+    long stopped = 0;
+    for (const Job& j : all) stopped += j.cancelled && j.started;
+    std::cout << fmt::format("cancelled by SIG{}: {} stopped while playing, {} not started\n", sigabbrev_np(cancel.signal()),
+                             counted(static_cast<std::size_t>(stopped), "file"), sum.cancelled - stopped);
+  }
   if (junit) writeJunit(*junit, all, seconds);
-  return sum.errors > 0 ? 2 : sum.failed > 0 ? 1 : 0;
+  if (cancel.signal()) {
+    scratch.remove();
+    cancel.endBySignal();
+  }
+  return sum.errors > 0 || sum.cancelled > 0 ? 2 : sum.failed > 0 ? 1 : 0;
 }
 
 }  // namespace mk

@@ -32,15 +32,15 @@ const std::vector<float>* Audio::load(const std::string& clip) {
   if (auto it = clips_.find(clip); it != clips_.end()) return it->second.empty() ? nullptr : &it->second;
   std::vector<float>& out = clips_[clip];
   const std::filesystem::path file = assets_ / clip;
-  const auto rel = std::filesystem::weakly_canonical(file).lexically_relative(std::filesystem::weakly_canonical(assets_));
   if (clip.empty()) return nullptr;
   std::string why = "is outside the game's assets folder";
   std::optional<Sound> sound;
-  if (!rel.empty() && *rel.begin() != "..")
+  if (insideFolder(assets_, file))
     if (auto bytes = readMediaFile(file, why)) sound = decodeWav(*bytes, why);
   if (!sound) {
     // A clip with no file is the usual case and has its caption; one that is there but refused says why, once.
-    if (std::filesystem::exists(file))
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec))
       std::cerr << fmt::format("play: warning: sound {}: {}; a caption stands in for it\n", file.string(), why);
     return nullptr;
   }

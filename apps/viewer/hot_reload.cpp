@@ -4,20 +4,15 @@ namespace mk::viewer {
 
 namespace fs = std::filesystem;
 
-FileWatch::Stamp FileWatch::stampOf(const fs::path& file) {
-  std::error_code ec;
-  Stamp s;
-  s.time = fs::last_write_time(file, ec);
-  if (ec) return {};
-  s.size = fs::file_size(file, ec);
-  s.exists = !ec;
-  return s;
-}
-
 void FileWatch::watch(const Game& game) {
-  stamps_.clear();
-  stamps_[game.file] = stampOf(game.file);
-  for (auto& s : game.scenes) stamps_[s.path] = stampOf(s.path);
+  std::map<fs::path, std::optional<FileStamp>> now;
+  auto keep = [&](const fs::path& file) {
+    auto it = stamps_.find(file);
+    now[file] = it != stamps_.end() ? it->second : stampOf(file);
+  };
+  keep(game.file);
+  for (auto& s : game.scenes) keep(s.path);
+  stamps_ = std::move(now);
 }
 
 std::vector<fs::path> FileWatch::changed() {
@@ -26,12 +21,16 @@ std::vector<fs::path> FileWatch::changed() {
   next_ = now + std::chrono::milliseconds(250);
   std::vector<fs::path> out;
   for (auto& [file, stamp] : stamps_) {
-    const Stamp s = stampOf(file);
+    const std::optional<FileStamp> s = stampOf(file);
     if (s == stamp) continue;
     stamp = s;
     out.push_back(file);
   }
   return out;
+}
+
+void FileWatch::took(const fs::path& file, const std::optional<FileStamp>& written) {
+  if (auto it = stamps_.find(file); it != stamps_.end() && written) it->second = written;
 }
 
 }  // namespace mk::viewer

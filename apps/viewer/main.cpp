@@ -30,11 +30,9 @@ extern "C" __attribute__((used)) const char* __asan_default_options() { return "
 namespace {
 // A session lasts at most as long as a scenario may: an hour of play.
 constexpr double kMaxScreenshotSeconds = 3600;
-}  // namespace
 
-int main(int argc, char** argv) {
-  mk::openStandardStreams();  // before any file is opened
-  mk::escapeStandardError();
+
+int commandLine(int argc, char** argv) {
   mk::registerAllClasses();  // the program links the game and hands its classes to the host
   CLI::App app{"missionkit play: play a level in a window, inspect it live (F1), record the session as a scenario"};
   app.name("missionkit play");
@@ -81,4 +79,15 @@ int main(int argc, char** argv) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mk::openStandardStreams();  // before any file is opened
+  mk::escapeStandardError();
+  mk::reportFailedWrites();
+  const int code = commandLine(argc, argv);
+  // What a command wrote to standard output is part of its result: missing some, it failed.
+  return mk::standardOutputWritten() ? code : 2;
 }

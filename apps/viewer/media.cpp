@@ -171,6 +171,12 @@ std::optional<Sound> decodeWav(std::span<const unsigned char> bytes, std::string
   return s;
 }
 
+bool insideFolder(const std::filesystem::path& assets, const std::filesystem::path& file) {
+  std::error_code ec, ed;
+  const auto rel = std::filesystem::weakly_canonical(file, ec).lexically_relative(std::filesystem::weakly_canonical(assets, ed));
+  return !ec && !ed && !rel.empty() && *rel.begin() != "..";
+}
+
 std::optional<std::vector<unsigned char>> readMediaFile(const std::filesystem::path& file, std::string& why) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {

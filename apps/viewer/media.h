@@ -35,6 +35,9 @@ constexpr double kMaxSoundSeconds = 120;
 // Each gives the decoded file, or nothing and in `why` what is wrong with it ("is not a PNG").
 std::optional<Picture> decodePng(std::span<const unsigned char> bytes, std::string& why);
 std::optional<Sound> decodeWav(std::span<const unsigned char> bytes, std::string& why);
+// Whether `file` lies inside the folder `assets`, links followed; false too when the file system
+// cannot say (a loop of links), so that nothing is read from there.
+bool insideFolder(const std::filesystem::path& assets, const std::filesystem::path& file);
 // A regular file of at most kMaxMediaBytes, read whole.
 std::optional<std::vector<unsigned char>> readMediaFile(const std::filesystem::path& file, std::string& why);
 

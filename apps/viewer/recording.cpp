@@ -84,11 +84,15 @@ void Recording::endRun(World& world, const Run& run, long frames) {
   runs_.push_back(std::move(current_));
 }
 
-ordered_json Recording::scenario(const std::filesystem::path& file) const {
+std::string Recording::gameNamed(const std::filesystem::path& game, const std::filesystem::path& file) {
   const auto dir = std::filesystem::absolute(file).parent_path();
+  return std::filesystem::absolute(game).lexically_normal().lexically_proximate(dir).string();
+}
+
+ordered_json Recording::scenario(const std::filesystem::path& file) const {
   ordered_json runs = ordered_json::array();
   for (auto r : runs_) {
-    r["game"] = std::filesystem::absolute(r["game"].get<std::string>()).lexically_normal().lexically_proximate(dir).string();
+    r["game"] = gameNamed(r["game"].get<std::string>(), file);
     runs.push_back(std::move(r));
   }
   return ordered_json{{"runs", runs}};

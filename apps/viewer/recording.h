@@ -22,6 +22,8 @@ class Recording {
   void endRun(World& world, const Run& run, long frames);
   // The scenario, with its game paths relative to the file's folder.
   nlohmann::ordered_json scenario(const std::filesystem::path& file) const;
+  // How a recording in `file` names `game`: its path from the recording's folder.
+  static std::string gameNamed(const std::filesystem::path& game, const std::filesystem::path& file);
   // The scenario into `out`, which will be `file`.
   void write(std::ostream& out, const std::filesystem::path& file) const;
 

@@ -40,11 +40,10 @@ unsigned Pictures::texture(const std::string& name) {
   unsigned tex = 0;
   const std::filesystem::path file = assets_ / name;
   // Only files inside the game's assets folder.
-  const auto rel = std::filesystem::weakly_canonical(file).lexically_relative(std::filesystem::weakly_canonical(assets_));
   std::optional<Picture> picture;
   if (!name.empty()) {
     std::string why = "is outside the game's assets folder";
-    const bool inside = !rel.empty() && *rel.begin() != "..";
+    const bool inside = insideFolder(assets_, file);
     if (inside)
       if (auto bytes = readMediaFile(file, why)) picture = decodePng(*bytes, why);
     // Once a picture, when there is a file to speak of: the placeholder names it from then on.

@@ -290,4 +290,45 @@ TEST_F(PlaceOutputs, AKillAtAnyMomentLeavesEverySceneOldOrNew) {
   EXPECT_GT(cut, 0) << "no run was killed: the test proves nothing";
 }
 
+// What a command writes to standard output is its result: on a full device, or past the file size
+// limit (which would otherwise end it by SIGXFSZ without a word), it fails with exit 2 and says so.
+TEST_F(Outputs, StandardOutputThatCannotBeWrittenFailsTheCommand) {
+  for (const std::string& command : std::vector<std::string>{"schema", "classes --json", "check " + at("store_game/game.json"),
+                                                             "run " + scenario, "test " + scenario, "--version"}) {
+    SCOPED_TRACE(command);
+    const Result full = sh("MK " + command + " 2>&1 >/dev/full");
+    EXPECT_EQ(full.code, 2) << full.output;
+    EXPECT_NE(full.output.find("error: standard output could not be written in full (No space left on device)"), std::string::npos)
+        << full.output;
+  }
+  const Result limited = sh("sh -c 'ulimit -f 1; exec MK schema > " + at("schema.json") + "' 2>&1");
+  EXPECT_EQ(limited.code, 2) << limited.output;
+  EXPECT_NE(limited.output.find("error: standard output could not be written in full (File too large)"), std::string::npos)
+      << limited.output;
+  const Result trace = sh("sh -c 'ulimit -f 0; exec MK run " + scenario + " --trace " + at("t.jsonl") + "' 2>&1");
+  EXPECT_EQ(trace.code, 2) << trace.output;
+  EXPECT_NE(trace.output.find("the trace could not be written in full (File too large)"), std::string::npos) << trace.output;
+}
+
+// A name that is not UTF-8 (a Latin-1 folder) is kept as its bytes to find the files, and shown
+// escaped where only text may stand: on the terminal, in the report's JSON and in JUnit XML.
+TEST_F(Outputs, NamesThatAreNotUtf8AreFoundAndShownEscaped) {
+  const fs::path latin = dir / "caf\xe9";
+  fs::create_directories(latin);
+  fs::copy(dir / "store_game", latin / "store_game", fs::copy_options::recursive);
+  writeAll(latin / "r\xe9sum\xe9.json", readAll(dir / "runs.json"));
+  const std::string file = (latin / "r\xe9sum\xe9.json").string();
+  const Result r = sh("MK run '" + file + "' --report " + at("report.json") + " 2>&1");
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_NE(r.output.find("caf\\xe9/r\\xe9sum\\xe9.json: "), std::string::npos) << r.output;
+  const nlohmann::json report = nlohmann::json::parse(readAll(dir / "report.json"));
+  EXPECT_EQ(report["scenario"], (dir / "caf\\xe9/r\\xe9sum\\xe9.json").string());
+  EXPECT_EQ(report["runs"][0]["source"], "r\\xe9sum\\xe9.json");
+  const Result t = sh("MK test '" + latin.string() + "' --junit " + at("junit.xml") + " 2>&1");
+  EXPECT_EQ(t.code, 0) << t.output;
+  EXPECT_EQ(t.output.find('\xe9'), std::string::npos) << t.output;
+  EXPECT_EQ(std::system(("xmllint --noout " + at("junit.xml")).c_str()), 0) << readAll(dir / "junit.xml");
+  EXPECT_NE(readAll(dir / "junit.xml").find("r\\xe9sum\\xe9"), std::string::npos);
+}
+
 }  // namespace

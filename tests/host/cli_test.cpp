@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
@@ -405,6 +409,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
     HostileCase{"check " H "scenes/integer_wraps.json", 2, "at /objects/0/components/0/levelNumber (objects[end]/components[EndLevel]/levelNumber): levelNumber must be an integer from -2147483648 to 2147483647, found 4294967297"},
     HostileCase{"check " H "scenes/float_overflows.json", 2, "at /objects/0/components/0/hitPoints (objects[enemy]/components[Enemy]/hitPoints): hitPoints must be a number of at most"},
     HostileCase{"check " H "scenes/huge_number.json", 2, "huge_number.json: the number 1e999 is too large (line 2, column 37)"},
+    HostileCase{"check " H "scenes/long_id.json", 2, "long_id.json at /objects/0/id: an id is at most 256 bytes long, found one of 257 bytes"},
     HostileCase{"check " H "scenes/slash_key.json", 2, "at /objects/0/a~1b~0c (objects[o]/a~1b~0c): unknown object key 'a/b~c'"},
     HostileCase{"run " H "slash_in_store_key.json", 2, "at /store/a~1b: a stored value is an integer"},
     // Scenario bounds.
@@ -426,6 +431,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, Hostile, ::testing::Values(
 
 // A folder of its own per test, as `place` has.
 class Suite : public Place {};
+
+// Whether the unprivileged user `as` names cannot run the program here (its build folder closed to them).
+bool nobodyCannotRun(const std::string& as) { return run("--version", as).code != 0; }
 
 // A folder with a passing scenario, a failing one, one refused and a scene file that is no scenario.
 TEST_F(Suite, CountsPassesFailuresAndErrorsAndFilters) {
@@ -512,10 +520,120 @@ TEST_F(Suite, KeepsTheRunsOutputWhereNoOtherUserCanPlantAFolder) {
   const Result file =
       mk::test::capture("TMPDIR=" + victim.string() + " " + MK_MISSIONKIT + " test " + (dir / "pass.json").string() + " 2>&1");
   EXPECT_EQ(file.code, 2) << file.output;
-  EXPECT_NE(
-      file.output.find("TMPDIR=" + victim.string() + ": the folder for the runs' output cannot be made there (Not a directory)"),
-      std::string::npos)
+  EXPECT_NE(file.output.find("TMPDIR=" + victim.string() +
+                             ": no folder of the program's own can be made in the temporary folder (Not a directory)"),
+            std::string::npos)
       << file.output;
+}
+
+// Cancelled, as a CI job is (SIGTERM to the suite) or at the terminal (SIGINT to its group): every
+// run playing is stopped and waited for, none is started after, the folder is gone, and the suite
+// says what was cancelled and ends by that signal.
+TEST_F(Suite, ACancelledSuiteStopsItsRunsAndLeavesNothingBehind) {
+  namespace fs = std::filesystem;
+  const std::string game = std::string(MK_SOURCE_DIR) + "/tests/fixtures/store_game/game.json";
+  // Long runs: ten minutes of game time each.
+  for (int i = 0; i < 6; ++i)
+    mk::testing::writeAll(dir / fmt::format("long{}.json", i),
+                          R"({"game": ")" + game + R"(", "steps": [{"at": 600, "expect": {"scene": "select"}}]})");
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  struct Case {
+    int sig;
+    bool group;
+  };
+  for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, true}}) {
+    SCOPED_TRACE(strsignal(c.sig));
+    const fs::path out = dir / "out.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setpgid(0, 0);
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      execl(MK_MISSIONKIT, MK_MISSIONKIT, "test", dir.c_str(), "-j", "2", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Both runs playing: each has written its output folder's files.
+    auto playing = [&] {
+      int runs = 0;
+      std::error_code ec;
+      for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string cmd;
+        try {  // a process may end while it is looked at
+          std::ifstream in(it->path() / "cmdline");
+          cmd.assign(std::istreambuf_iterator<char>(in), {});
+        } catch (const std::exception&) {
+        }
+        runs += cmd.find(dir.string() + "/long") != std::string::npos && cmd.find("--report") != std::string::npos;
+      }
+      return runs;
+    };
+    for (int i = 0; i < 200 && playing() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(playing(), 2);
+    ASSERT_EQ(c.group ? ::kill(-pid, c.sig) : ::kill(pid, c.sig), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string said = mk::testing::readAll(out);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << said;
+    EXPECT_EQ(playing(), 0) << "a run was left playing";
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the suite's folder was left behind";
+    EXPECT_NE(said.find(fmt::format("cancelled by SIG{}: 2 files stopped while playing, 4 not started", sigabbrev_np(c.sig))),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("CANCELLED " + (dir / "long0.json").string()), std::string::npos) << said;
+    EXPECT_NE(said.find("0 passed, 0 failed, 0 errors, 6 cancelled"), std::string::npos) << said;
+  }
+}
+
+// No green where something was not looked at: a folder under the paths that cannot be read is an
+// error (tried as nobody, whom file permissions bind); a file is taken as a scenario by its keys at
+// the top, read as far as they settle it.
+TEST_F(Suite, WhatCannotBeLookedAtIsAnErrorAndOnlyTopLevelKeysMakeAScenario) {
+  namespace fs = std::filesystem;
+  const std::string game = std::string(MK_SOURCE_DIR) + "/tests/fixtures/store_game/game.json";
+  const std::string run = R"("game": ")" + game + R"(", "steps": [{"at": 0.1, "expect": {"scene": "select"}}])";
+  mk::testing::writeAll(dir / "pass.json", "{" + run + "}");
+  mk::testing::writeAll(dir / "late_key.json", R"({"store": {"game": 1}, "scene": "select", )" + run + "}");
+  mk::testing::writeAll(dir / "nested.json", R"({"name": "n", "objects": [], "x": {"game": "g", "runs": []}})");
+  mk::testing::writeAll(dir / "list.json", R"([{"game": "g"}])");
+  const Split found = runSplit("test " + dir.string() + " -q");
+  EXPECT_EQ(found.code, 0) << found.out << found.err;
+  EXPECT_NE(found.out.find("2 files, 2 runs"), std::string::npos) << found.out;
+
+  fs::create_directories(dir / "locked");
+  mk::testing::writeAll(dir / "locked" / "hidden.json", "{" + run + "}");
+  fs::permissions(dir / "locked", fs::perms::none);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  const std::string nobody = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (!nobody.empty() && nobodyCannotRun(nobody)) GTEST_SKIP() << "nobody cannot run " << MK_MISSIONKIT << " here";
+  const Result r = mk::test::capture("cd / && " + nobody + MK_MISSIONKIT + " test " + dir.string() + " 2>&1");
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("ERROR " + (dir / "locked").string()), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("this folder cannot be read (Permission denied)"), std::string::npos) << r.output;
+}
+
+// The JUnit report is never one of the files the runs read: their scenarios, games or scenes.
+TEST_F(Suite, TheJunitReportIsNeverAFileTheRunsRead) {
+  namespace fs = std::filesystem;
+  fs::copy(fs::path(MK_SOURCE_DIR) / "tests/fixtures/store_game", dir / "store_game", fs::copy_options::recursive);
+  mk::testing::writeAll(dir / "pass.json",
+                        R"({"game": "store_game/game.json", "steps": [{"at": 0.1, "expect": {"scene": "select"}}]})");
+  mk::testing::writeAll(dir / "outer.json", R"({"runs": [{"scenario": "pass.json"}]})");
+  const auto before = mk::testing::snapshot(dir / "store_game" / "scenes");
+  for (const std::string target : {"store_game/scenes/select.json", "store_game/game.json", "pass.json"}) {
+    SCOPED_TRACE(target);
+    const Result r =
+        mk::test::capture("cd " + dir.string() + " && " + MK_MISSIONKIT + " test outer.json --junit " + target + " 2>&1");
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("the JUnit report would overwrite"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("PASS"), std::string::npos) << "a run started: " << r.output;
+  }
+  EXPECT_EQ(mk::testing::snapshot(dir / "store_game" / "scenes"), before);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The level editor's model: changes on a scene in edit mode, undone and redone, saved through the
 // scene writer with every other key kept; refusals that change nothing; play from the edited state.
 #include "host/authoring/editor.h"
+#include "host/io/output_file.h"
 #include "host/level/json_file.h"
 #include "host/level/loader.h"
 #include "host/io/memory_store.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 namespace mk {
 namespace {
@@ -64,6 +67,10 @@ class EditorTest : public ::testing::Test {
   }
   ordered_json saved() { return readOrderedJsonFile(dir_ / "scenes/s.json"); }
   fs::path file() const { return dir_ / "scenes/s.json"; }
+  static std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
 
   Editor editor;
 
@@ -293,6 +300,59 @@ TEST_F(EditorTest, FilesReadAgainReplaceTheSceneAndDropItsHistory) {
   EXPECT_TRUE(world().editing());
   EXPECT_EQ(obj("crate").position(), Vec3(9, 9, 9));
   EXPECT_FALSE(editor.canUndo());
+}
+
+// A save writes over the file only while it holds what the editor read: a change another program
+// made, a move or a removal since is refused and said, the file left as that program left it. A
+// file only touched, or the editor's own last save, is no change. What the save left is stamped
+// for the viewer's watch: only that file, as written.
+TEST_F(EditorTest, ASaveNeverWritesOverAChangeItDidNotRead) {
+  float height = 2;
+  const auto spoil = [&] { editor.move("crate", {0, ++height, 0}); };
+  spoil();
+  ASSERT_TRUE(editor.save());
+  const std::optional<FileStamp> mine = editor.savedStamp();
+  EXPECT_EQ(mine, stampOf(file())) << "the stamp is the file's as the save left it";
+  spoil();
+  EXPECT_TRUE(editor.save()) << "the editor's own last save is what it read";
+
+  const std::string theirs = std::string(kScene).replace(std::string(kScene).find("hello"), 5, "theirs");
+  struct Case {
+    const char* name;
+    std::function<void()> meddle;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"written by another program", [&] { write(theirs); }, "was changed by another program since the editor read it"},
+      {"moved away", [&] { fs::rename(file(), file().string() + ".away"); }, "is not there any more"},
+      {"a loop of links", [&] { fs::remove(file()), fs::create_symlink(file().filename(), file()); }, "is not there any more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spoil();
+    c.meddle();
+    const auto there = [&] { return fs::is_regular_file(fs::symlink_status(file())) ? readAll(file()) : "(none)"; };
+    const std::string before = there();
+    try {
+      editor.save();
+      ADD_FAILURE() << "saved over it";
+    } catch (const EditRefused& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("not saved"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(there(), before);
+    // Another program's file, read again as the viewer would: the next save goes.
+    fs::remove(file());
+    fs::remove(file().string() + ".away");
+    write(theirs);
+    editor.reload(loadGame(file().parent_path().parent_path() / "game.json"), {file()});
+    spoil();
+    EXPECT_TRUE(editor.save());
+  }
+  // Touched, not changed: saved.
+  spoil();
+  fs::last_write_time(file(), fs::file_time_type::clock::now() + std::chrono::seconds(5));
+  EXPECT_TRUE(editor.save());
 }
 
 TEST_F(EditorTest, WarningsAreFiledUnderTheObjectsTheyName) {

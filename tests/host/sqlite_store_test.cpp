@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -430,6 +431,63 @@ TEST_F(StoreFile, AStoreThatCannotBeWrittenIsRefusedAtOnceAndLeftAsItWas) {
 TEST_F(StoreFile, ADirectoryOrAMissingFolderIsAClearError) {
   EXPECT_THROW(SqliteStore s(dir), InputError);
   EXPECT_THROW(SqliteStore s(dir / "absent" / "store.db"), InputError);
+}
+
+// A program out of file descriptors is told so, not that the store cannot be written: the limit is
+// set to what is open already and a few more, in a child, for a new store and for one of ours.
+TEST_F(StoreFile, OutOfFileDescriptorsIsNamedAsSuch) {
+  auto tryWith = [&](int spare) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(out[0]);
+      {  // The same calls once with room, so that a sanitizer's checks of them need no file later.
+        SqliteStore(dir / "warm.db").setInt("Level", 1);
+        SqliteStore(dir / "warm.db").setInt("Level", 2);
+        try {
+          throw InputError("warm", "", "up");
+        } catch (const std::exception& e) {
+          [[maybe_unused]] const std::string what = e.what();
+        }
+        fs::remove(dir / "warm.db");
+      }
+      // The lowest descriptor free: the next file opened takes it.
+      const int open = ::dup(0);
+      ::close(open);
+      const rlimit low{static_cast<rlim_t>(open + spare), static_cast<rlim_t>(open + spare)};
+      setrlimit(RLIMIT_NOFILE, &low);
+      std::string said = "opened";
+      try {
+        SqliteStore store(file);
+        store.setInt("Level", 1);
+      } catch (const std::exception& e) {
+        said = e.what();
+      }
+      (void)!write(out[1], said.data(), said.size());
+      _exit(0);
+    }
+    close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    return said;
+  };
+  int refused = 0;
+  for (bool existing : {false, true}) {
+    if (existing) SqliteStore(file).setInt("Level", 4);
+    for (int spare = -1; spare < 4; ++spare) {
+      SCOPED_TRACE(fmt::format("{} store, {} descriptors to spare", existing ? "an existing" : "a new", spare));
+      const std::string said = tryWith(spare);
+      if (said == "opened") continue;
+      ++refused;
+      EXPECT_THAT(said, ::testing::HasSubstr("out of file descriptors"));
+      EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("unwritable")));
+    }
+  }
+  EXPECT_GT(refused, 0) << "no limit was low enough: the test proves nothing";
 }
 
 TEST(DefaultStorePath, UsesTheUsersDataDirectory) {

@@ -181,6 +181,32 @@ TEST(Frame, FixedStepsAndGuiPassesPerFrame) {
   EXPECT_EQ(h.get<Probe>("a").guiCalls, 120);
 }
 
+// A world an embedding engine makes takes only options it can run: a frame rate of 0 would never
+// end a frame's wait, and is refused as the others out of their bounds are.
+TEST(Frame, OptionsOutOfTheirBoundsAreRefused) {
+  struct Case {
+    WorldOptions options;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{.fps = 0}, "fps must be from 1 to 1000, found 0"},
+      {{.fps = -60}, "fps must be from 1 to 1000, found -60"},
+      {{.fps = 1'000'000}, "fps must be from 1 to 1000"},
+      {{.screenWidth = 0}, "screenWidth must be from 1 to 16384"},
+      {{.screenHeight = 100'000}, "screenHeight must be from 1 to 16384"},
+      {{.guiPassesPerFrame = 0}, "guiPassesPerFrame must be from 1 to 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    try {
+      Harness h(kTwo, c.options);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Lifecycle, CreationHooksRunBeforeFirstFrameHooksAndInactiveObjectsWait) {
   journal().clear();
   Harness h(kTwo);

@@ -142,13 +142,14 @@ TEST(Editing, ScriptedSessionSavesOnlyWhatItChanged) {
 }
 
 // A scene file rewritten on disk while the viewer plays is read again within a second; a refused
-// one leaves the scene as it was.
+// one, one renamed away and one made a loop of links leave the scene as it was and the session
+// going.
 TEST(Editing, SceneRewrittenOnDiskIsShownWithinASecond) {
   NEED_DISPLAY();
   Copy c("reload");
   const fs::path scene = c / "games/demo/scenes/story.json", started = c / "started.png", script = c / "scenarios/reload.json";
   std::ofstream(script) << R"({ "game": "../games/demo/game.json", "scene": "story", "screen": [640, 360],
-    "steps": [ { "at": 4.5, "expect": { "position": { "rubble": [2, 0.5, 24] } } } ], "until": 5 })";
+    "steps": [ { "at": 5.5, "expect": { "position": { "rubble": [2, 0.5, 24] } } } ], "until": 6 })";
   // The viewer's output goes to a file, read as it comes: the files are rewritten once it watches them.
   const fs::path log = c / "viewer.log";
   Result r;
@@ -166,6 +167,14 @@ TEST(Editing, SceneRewrittenOnDiskIsShownWithinASecond) {
   // First a file the loader refuses, then the level with the rubble moved.
   std::ofstream(scene, std::ios::trunc) << "{ \"objects\": [ { \"id\": 5 } ] }";
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  fs::remove(scene);
+  fs::create_symlink(scene.filename(), scene);  // a link to itself
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  fs::remove(scene);
+  std::ofstream(scene) << "{ \"objects\": [ { \"id\": 6 } ] }";
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  fs::rename(scene, c / "away.json");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   json doc = readJson(fs::path(MK_SOURCE_DIR) / "games/demo/scenes/story.json");
   doc["objects"][indexOf(doc, "rubble")]["position"] = {2, 0.5, 24};
   std::ofstream(scene, std::ios::trunc) << doc.dump(2);
@@ -178,6 +187,9 @@ TEST(Editing, SceneRewrittenOnDiskIsShownWithinASecond) {
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("play: not read again"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("needs a non-empty string \"id\""), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("story.json cannot be read: there is no such file"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("story.json cannot be read (Too many levels of symbolic links)"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("filesystem error"), std::string::npos) << r.output;
   std::smatch m;
   const std::regex read(R"(play: read again at frame \d+, ([0-9.]+) s after the change: story.json)");
   ASSERT_TRUE(std::regex_search(r.output, m, read)) << r.output;

@@ -208,7 +208,7 @@ void Editor::attach(World& world, std::shared_ptr<const Game> game) {
   if (!world.editing()) return;
   index_ = world.activeSceneIndex();
   file_ = game_->scenes.at(static_cast<std::size_t>(index_)).path;
-  base_ = readOrderedJsonFile(file_);
+  base_ = readFromDisk();
   refreshNotes();
 }
 
@@ -227,7 +227,7 @@ void Editor::setEditing(bool on) {
     index_ = world_->activeSceneIndex();
     game_ = world_->gameShared();
     file_ = game_->scenes.at(static_cast<std::size_t>(index_)).path;
-    base_ = readOrderedJsonFile(file_);
+    base_ = readFromDisk();
     done_.clear();
     undone_.clear();
   }
@@ -510,6 +510,38 @@ bool Editor::redo() {
   return true;
 }
 
+ordered_json Editor::readFromDisk() {
+  // The stamp first: a write while the text is read shows as a change at the next save.
+  disk_.stamp = stampOf(file_);
+  const std::string text = readJsonText(file_);
+  disk_.hash = std::hash<std::string_view>{}(text);
+  return parseOrderedJsonText(text, file_);
+}
+
+void Editor::refuseIfChangedOnDisk() {
+  const std::optional<FileStamp> now = stampOf(file_);
+  if (now && now == disk_.stamp) return;
+  if (!now)
+    throw EditRefused(
+        fmt::format("{} is not there any more (moved or removed since the editor read it): not saved; save "
+                    "again once it is back",
+                    file_.string()));
+  // Written since, or only touched: the bytes tell.
+  std::string text;
+  try {
+    text = readJsonText(file_);
+  } catch (const InputError& e) {
+    throw EditRefused(fmt::format("{}: not saved", e.what()));
+  }
+  if (std::hash<std::string_view>{}(text) != disk_.hash)
+    throw EditRefused(
+        fmt::format("{} was changed by another program since the editor read it: not saved, so that its "
+                    "change is not lost; the viewer reads the file again (a change of your own to keep: "
+                    "make it again after that)",
+                    file_.string()));
+  disk_.stamp = now;
+}
+
 std::filesystem::path Editor::saveTarget() const {
   if (saveFolder_.empty() || !game_) return file_;
   std::error_code ec;
@@ -526,8 +558,12 @@ bool Editor::save() {
     throw EditRefused(e.what());
   }
   const std::filesystem::path target = saveTarget();
+  // Over the file it read, only while that file still holds what it read.
+  const bool inPlace = target == file_;
+  if (inPlace) refuseIfChangedOnDisk();
   try {
-    if (std::filesystem::exists(target) && readOrderedJsonFile(target) == written) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(target, ec) && readOrderedJsonFile(target) == written) return false;
   } catch (const InputError&) {
     // The file cannot be read as level data any more: what is written replaces it.
   }
@@ -538,6 +574,7 @@ bool Editor::save() {
     OutputFile out(target, "the scene");
     out.write(text);
     out.commit();
+    if (inPlace) disk_ = {out.written(), std::hash<std::string_view>{}(text)};
   } catch (const std::exception& e) {
     throw EditRefused(e.what());
   }
@@ -564,12 +601,12 @@ void Editor::reload(std::shared_ptr<const Game> fresh, const std::vector<std::fi
   }
   game_ = std::move(fresh);
   index_ = index;
-  if (index_ >= 0 && ownChanged) base_ = readOrderedJsonFile(file_);
+  if (index_ >= 0 && ownChanged) base_ = readFromDisk();
   if (wasEditing) {
     if (index_ < 0) {
       index_ = std::max(0, game_->indexOf(active));
       file_ = game_->scenes.at(static_cast<std::size_t>(index_)).path;
-      base_ = readOrderedJsonFile(file_);
+      base_ = readFromDisk();
     }
     open(base_, true);
     refreshNotes();

@@ -9,6 +9,7 @@
 // the rest stays. A change to the scene's shape (objects added, copied or removed, components
 // added or removed, a collider, body, look or rect) is made on the scene's level data, which is
 // checked as the loader checks a file and opened again.
+#include "host/io/output_file.h"
 #include "host/level/game.h"
 #include "platform/types.h"
 
@@ -79,7 +80,8 @@ class Editor {
   std::string redoLabel() const { return undone_.empty() ? std::string() : undone_.back().label; }
 
   // Writes the scene over its file through the scene writer, when that changes it; false when the
-  // file already says the same. Refused (file untouched) when the result would not load.
+  // file already says the same. Refused (file untouched) when the result would not load, and when
+  // the file is no longer what the editor read (another program changed, moved or removed it).
   bool save();
   // Where save() writes: over the scene's own file (an empty folder, the default), or to the scene
   // file's path under `folder` as it lies under the game's folder, the game's own files left as
@@ -87,6 +89,9 @@ class Editor {
   void saveInto(std::filesystem::path folder) { saveFolder_ = std::move(folder); }
   std::filesystem::path saveTarget() const;
   long saves() const { return saves_; }
+  // The stamp of the scene's file as the last save left it (or as it was read): a file whose stamp
+  // differs was written by someone else since.
+  const std::optional<FileStamp>& savedStamp() const { return disk_.stamp; }
   // The level data the scene would be saved as now.
   nlohmann::ordered_json levelData() const;
   // Whether the scene differs from what save() would write over.
@@ -114,6 +119,9 @@ class Editor {
     nlohmann::ordered_json sceneBefore, sceneAfter;
   };
   void needEditing() const;
+  // The edited scene's file read, and what it held taken down (its stamp and a hash of its bytes).
+  nlohmann::ordered_json readFromDisk();
+  void refuseIfChangedOnDisk();
   SceneObject& object(const std::string& id) const;
   nlohmann::json property(const SceneObject& o, const std::string& key) const;
   void applyProperty(const std::string& id, const std::string& key, const nlohmann::json& value);
@@ -133,6 +141,11 @@ class Editor {
   std::string selected_, refusal_;
   std::vector<Change> done_, undone_;
   long saves_ = 0, version_ = 0;
+  // The edited scene's file as last read or written.
+  struct Disk {
+    std::optional<FileStamp> stamp;
+    std::size_t hash = 0;
+  } disk_;
   std::filesystem::path saveFolder_;
   std::map<std::string, std::vector<std::string>> notes_;
   bool notesDue_ = true;

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cassert>
 #include <utility>
 
@@ -49,10 +50,25 @@ struct World::RunningSequence {
   enum class State { Waiting, Running, Stopping, Ended } state = State::Waiting;
 };
 
+namespace {
+
+const WorldOptions& checked(const WorldOptions& o) {
+  auto within = [](const char* name, int v, int most) {
+    if (v < 1 || v > most) throw std::invalid_argument(fmt::format("World: {} must be from 1 to {}, found {}", name, most, v));
+  };
+  within("fps", o.fps, WorldOptions::kMaxFps);
+  within("screenWidth", o.screenWidth, WorldOptions::kMaxScreen);
+  within("screenHeight", o.screenHeight, WorldOptions::kMaxScreen);
+  within("guiPassesPerFrame", o.guiPassesPerFrame, WorldOptions::kMaxGuiPasses);
+  return o;
+}
+
+}  // namespace
+
 World::World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options, ConsentKeeper* consent)
     : game_(std::move(game)),
       recorder_(recorder),
-      options_(options),
+      options_(checked(options)),
       storeView_(store, *this),
       gui_(input_, options.screenWidth, options.screenHeight),
       consentKeeper_(consent ? *consent : ownConsent_),

@@ -38,9 +38,12 @@ struct LoggedLine {
 };
 
 struct WorldOptions {
-  int fps = 60;
-  int screenWidth = 1920, screenHeight = 1080;
-  int guiPassesPerFrame = 2;
+  // The bounds a world takes (a scenario's keys have the same): a frame rate of 0 would never end a
+  // frame's wait, and a huge one or a huge screen would make a run that never finishes.
+  static constexpr int kMaxFps = 1000, kMaxGuiPasses = 16, kMaxScreen = 16384;
+  int fps = 60;                                 // 1 to kMaxFps
+  int screenWidth = 1920, screenHeight = 1080;  // each 1 to kMaxScreen
+  int guiPassesPerFrame = 2;                    // 1 to kMaxGuiPasses
   // The level author's view (edit mode): only classes that run in the editor get hooks,
   // nothing moves and the clock stands still.
   bool editing = false;
@@ -53,6 +56,7 @@ class World final : public Host, private SceneKeeper {
   static constexpr std::size_t kMaxSceneObjects = 50000;
 
   // `consent` keeps the mediation layer's record of the user's consent across runs (in memory when null).
+  // Options out of their bounds are refused (std::invalid_argument, naming the option).
   World(std::shared_ptr<const Game> game, Store& store, Recorder& recorder, WorldOptions options = {},
         ConsentKeeper* consent = nullptr);
   ~World() override;

@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <utility>
+
+#include <sys/resource.h>
 
 namespace mk {
 
@@ -16,45 +20,45 @@ InputError::InputError(std::string f, std::string p, std::string r, std::string 
       reason(std::move(r)),
       names(std::move(n)) {}
 
-std::string namedPlace(const nlohmann::json& scene, std::string_view pointer) {
-  std::string out, lastKey;
-  const nlohmann::json* node = &scene;
-  bool named = false;
-  std::size_t pos = 1;
-  while (!pointer.empty() && pos <= pointer.size()) {
-    const std::size_t next = std::min(pointer.find('/', pos), pointer.size());
-    const std::string_view raw = pointer.substr(pos, next - pos);
-    std::string step;  // unescaped: "~0" is '~', "~1" is '/'
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      const bool escape = raw[i] == '~' && i + 1 < raw.size() && (raw[i + 1] == '0' || raw[i + 1] == '1');
-      step += escape ? (raw[++i] == '0' ? '~' : '/') : raw[i];
-    }
-    pos = next + 1;
-    std::string shown(raw);
-    bool byName = false;
-    if (node && node->is_array()) {
-      std::size_t i = 0;
-      const auto [end, ec] = std::from_chars(step.data(), step.data() + step.size(), i);
-      node = ec == std::errc() && end == step.data() + step.size() && i < node->size() ? &(*node)[i] : nullptr;
-      const char* name = lastKey == "objects" || lastKey == "children" ? "id" : lastKey == "components" ? "type" : nullptr;
-      if (node && name && node->is_object())
-        if (auto it = node->find(name); it != node->end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
-          // A name holding the brackets' own characters would read ambiguously: it keeps its index.
-          const std::string& s = it->get_ref<const std::string&>();
-          if (s.find_first_of("[]/") == std::string::npos) {
-            shown = s;
-            byName = named = true;
-          }
-        }
-      out += byName ? "[" + shown + "]" : "/" + shown;
-    } else {
-      node = node && node->is_object() && node->contains(step) ? &(*node)[step] : nullptr;
-      if (!out.empty()) out += '/';
-      out += shown;
-    }
-    lastKey = std::move(step);
+std::optional<std::string> shortOf(int error) {
+  if (error == EMFILE) {
+    rlimit limit{};
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    return fmt::format("the program is out of file descriptors: {}{}; raise the limit with ulimit -n", std::strerror(error),
+                       known ? fmt::format(", at most {} open at once", limit.rlim_cur) : std::string());
   }
-  return named ? out : std::string();
+  if (error == ENFILE) return fmt::format("the system is out of file descriptors: {}", std::strerror(error));
+  if (error == ENOMEM) return fmt::format("the program is out of memory: {}", std::strerror(error));
+  return std::nullopt;
+}
+
+std::string reasonOf(int error) { return shortOf(error).value_or(std::strerror(error)); }
+
+namespace {
+
+// A value of a document, as namedPlaceIn walks it.
+struct DocumentNode {
+  const nlohmann::json* v;
+  bool isArray() const { return v->is_array(); }
+  std::optional<DocumentNode> item(std::size_t i) const {
+    return i < v->size() ? std::optional<DocumentNode>(DocumentNode{&(*v)[i]}) : std::nullopt;
+  }
+  std::optional<DocumentNode> member(const std::string& key) const {
+    if (!v->is_object()) return std::nullopt;
+    const auto it = v->find(key);
+    return it == v->end() ? std::nullopt : std::optional<DocumentNode>(DocumentNode{&*it});
+  }
+  std::optional<std::string> text(const char* key) const {
+    if (!v->is_object()) return std::nullopt;
+    const auto it = v->find(key);
+    return it != v->end() && it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::string namedPlace(const nlohmann::json& scene, std::string_view pointer) {
+  return namedPlaceIn(DocumentNode{&scene}, pointer);
 }
 
 }  // namespace mk

@@ -1,5 +1,7 @@
 #include "host/io/leaving.h"
 
+#include "host/io/terminal.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -27,7 +29,7 @@ void keepToTheEnd(const void* p) {
 }
 
 void leaveNow(int code) {
-  std::cout.flush();
+  if (!standardOutputWritten()) code = 2;
   std::cerr.flush();
   std::fflush(nullptr);
 #ifdef MK_LEAK_CHECKED

@@ -7,9 +7,10 @@ namespace mk {
 // with leak checks passes it over.
 void keepToTheEnd(const void* p);
 
-// Ends the process with `code` at once, after flushing standard output and standard error: no
-// destructor or exit handler runs. Every file must be written, synced and closed before. A build
-// with leak checks runs its check first, so what is still held here is reachable and passes.
+// Ends the process with `code` at once, after flushing standard output and standard error (with 2,
+// said on standard error, when standard output could not be written in full): no destructor or exit
+// handler runs. Every file must be written, synced and closed before. A build with leak checks runs
+// its check first, so what is still held here is reachable and passes.
 [[noreturn]] void leaveNow(int code);
 
 }  // namespace mk

@@ -44,7 +44,17 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return !ea && !eb && ca == cb;
 }
 
+FileStamp stampFrom(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<FileStamp> stampOf(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return stampFrom(st);
+}
 
 void refuseIfInput(const fs::path& file, std::string_view what, const std::vector<fs::path>& inputs) {
   for (const fs::path& in : inputs)
@@ -117,7 +127,7 @@ OutputFile::OutputFile(fs::path file, std::string what, const std::vector<fs::pa
       uid_ = st.st_uid;
       gid_ = st.st_gid;
     } else if (errno != ENOENT) {
-      refuse(std::strerror(errno));
+      refuse(reasonOf(errno));
     }
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) refuse(fmt::format("its folder {} does not exist", dir.string()));
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
@@ -127,6 +137,8 @@ OutputFile::OutputFile(fs::path file, std::string what, const std::vector<fs::pa
 
     // Unnamed until it is complete where the system allows it, so that a kill leaves nothing.
     fd_ = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+      if (auto why = shortOf(errno)) refuse(*why);
     if (fd_ >= 0) {
       unnamed_ = true;
     } else {
@@ -136,8 +148,10 @@ OutputFile::OutputFile(fs::path file, std::string what, const std::vector<fs::pa
         if (fd_ < 0 && errno != EEXIST) break;
       }
       if (fd_ < 0) {
+        const int error = errno;
         temp_.clear();
-        refuse(fmt::format("no file can be made in its folder {} ({})", dir.string(), std::strerror(errno)));
+        if (auto why = shortOf(error)) refuse(*why);
+        refuse(fmt::format("no file can be made in its folder {} ({})", dir.string(), std::strerror(error)));
       }
     }
   }
@@ -158,6 +172,7 @@ OutputFile::OutputFile(OutputFile&& o) noexcept
       keepOwner_(o.keepOwner_),
       uid_(o.uid_),
       gid_(o.gid_),
+      written_(o.written_),
       buffer_(std::move(o.buffer_)),
       stream_(std::move(o.stream_)) {}
 
@@ -170,7 +185,7 @@ std::ostream& OutputFile::stream() { return *stream_; }
 
 void OutputFile::fail(int error) const {
   throw InputError(standardOutput_ ? "standard output" : file_.string(), "",
-                   fmt::format("{} could not be written in full ({}){}", what_, std::strerror(error),
+                   fmt::format("{} could not be written in full ({}){}", what_, reasonOf(error),
                                standardOutput_ ? "" : "; the file was left as it was"));
 }
 
@@ -210,6 +225,7 @@ void OutputFile::replace() {
   }
   if (::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
   temp_.clear();
+  if (struct stat st{}; ::fstat(fd_, &st) == 0) written_ = stampFrom(st);
   if (::close(std::exchange(fd_, -1)) != 0) fail(errno);
   // The new name on the device too, not only the bytes.
   const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -7,14 +7,29 @@
 // device, so a full device, a short write or a kill leaves the old file as it was.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace mk {
+
+// A file as the device holds it: which file it is, its size and when it was last written. A file
+// written again (in place or replaced) has another stamp, but for a write of the same size within
+// the clock's resolution in place.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The file's stamp now, links followed; nothing when it is not there or cannot be looked at.
+std::optional<FileStamp> stampOf(const std::filesystem::path& file);
 
 // Refuses `file` (InputError) when it is one of `inputs`: the same file, through any name or link.
 // `what` names the output in the message ("the trace").
@@ -46,6 +61,8 @@ class OutputFile {
   const std::filesystem::path& file() const { return file_; }      // as it was given
   const std::filesystem::path& target() const { return target_; }  // the file written, links followed
   bool standardOutput() const { return standardOutput_; }
+  // The stamp of the file as this output left it, once replaced.
+  const std::optional<FileStamp>& written() const { return written_; }
 
  private:
   struct Buffer;
@@ -59,6 +76,7 @@ class OutputFile {
   bool keepOwner_ = false;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
+  std::optional<FileStamp> written_;
   std::unique_ptr<Buffer> buffer_;
   std::unique_ptr<std::ostream> stream_;
 };

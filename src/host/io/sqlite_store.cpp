@@ -12,14 +12,17 @@
 #include "host/io/sqlite_store.h"
 
 #include "host/io/input_error.h"
+#include "host/io/scratch_folder.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -46,7 +49,7 @@ std::uint32_t bigEndian(const unsigned char* p) {
 
 Header readHeader(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw InputError(file.string(), "", "the store file cannot be read");
+  if (!in) throw InputError(file.string(), "", fmt::format("the store file cannot be read ({})", reasonOf(errno)));
   std::array<unsigned char, 100> h{};
   in.read(reinterpret_cast<char*>(h.data()), h.size());
   const auto n = static_cast<std::size_t>(in.gcount());
@@ -176,6 +179,15 @@ std::string_view wordFor(Refusal r) {
 }
 [[noreturn]] void fail(const std::string& file, const Problem& p) { fail(file, p.kind, p.text); }
 
+// Out of file descriptors or memory is the system's shortage, not the store's fault: said as such,
+// without a refusal's word.
+void failIfShort(const std::string& file, sqlite3* db, int rc) {
+  std::optional<std::string> why;
+  if (!db || rc == SQLITE_NOMEM) why = "the program is out of memory";
+  else why = shortOf(sqlite3_system_errno(db));
+  if (why) throw InputError(file, "", fmt::format("the store cannot be used: {}", *why));
+}
+
 std::filesystem::path journalOf(const std::filesystem::path& file) { return file.string() + "-journal"; }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,7 +205,8 @@ Look lookReadOnly(const std::filesystem::path& file, int ms) {
   Look look{readHeader(file), std::nullopt};
   if (look.header != Header::Ours) return look;
   Connection ro;
-  if (sqlite3_open_v2(file.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(file.c_str(), &ro.db, SQLITE_OPEN_READONLY, nullptr); rc != SQLITE_OK) {
+    failIfShort(file.string(), ro.db, rc);
     look.problem =
         Problem{Refusal::Unwritable, fmt::format("cannot be opened ({})", ro.db ? sqlite3_errmsg(ro.db) : "out of memory")};
     return look;
@@ -204,27 +217,13 @@ Look lookReadOnly(const std::filesystem::path& file, int ms) {
   return look;
 }
 
-// A folder of our own under the temporary directory, removed with everything in it.
-struct ScratchDir {
-  ScratchDir() {
-    std::string name = (std::filesystem::temp_directory_path() / "missionkit-store-XXXXXX").string();
-    if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a scratch folder to look at a store's journal");
-    path = name;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 // SQLite rolls a hot journal back into its database in place at the first read, whoever's the
 // journal is. Done first on copies, it shows what the file would become, and a journal that would
 // make it anything but a sound store of ours leaves both files as they were.
 // Nothing when the journal went away while it was copied: a program that was using it finished.
 std::optional<Look> lookAfterRollback(const std::filesystem::path& file, int ms) {
-  ScratchDir scratch;
-  const auto copy = scratch.path / "store.db";
+  const ScratchFolder scratch("missionkit-store");
+  const auto copy = scratch / "store.db";
   std::error_code ec;
   std::filesystem::copy_file(file, copy, ec);
   if (!ec) std::filesystem::copy_file(journalOf(file), journalOf(copy), ec);
@@ -337,7 +336,14 @@ SqliteStore::SqliteStore(std::filesystem::path file, std::chrono::milliseconds b
   const bool empty = look.header == Header::Empty;
 
   const int flags = SQLITE_OPEN_READWRITE | (empty ? SQLITE_OPEN_CREATE : 0);
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
+    try {
+      failIfShort(name, db_, rc);
+    } catch (...) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw;
+    }
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -385,6 +391,9 @@ void SqliteStore::check(int rc, const char* what) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   if (busyCode(rc))
     throw std::runtime_error(fmt::format("{}: busy: store {} failed: {}", file_.string(), what, busyProblem(busyMs_).text));
+  if (auto why =
+          rc == SQLITE_NOMEM ? std::optional<std::string>("the program is out of memory") : shortOf(sqlite3_system_errno(db_)))
+    throw std::runtime_error(fmt::format("{}: store {} failed: {}", file_.string(), what, *why));
   throw std::runtime_error(fmt::format("{}: store {} failed: {}", file_.string(), what, sqlite3_errmsg(db_)));
 }
 
@@ -398,13 +407,16 @@ void SqliteStore::probeWrite() {
   if (rc == SQLITE_OK) {
     rc = sqlite3_exec(db_, "CREATE TABLE main.write_probe (x)", nullptr, nullptr, nullptr);
     const std::string why = sqlite3_errmsg(db_);
+    const int system = sqlite3_system_errno(db_);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return;
     if (busyCode(rc)) fail(file_.string(), busyProblem(busyMs_));
+    if (auto short_ = shortOf(system)) throw InputError(file_.string(), "", fmt::format("the store cannot be used: {}", *short_));
     fail(file_.string(), Refusal::Unwritable,
          fmt::format("cannot be written ({}); a store must be writable, with room for a journal beside it", why));
   }
   if (busyCode(rc)) fail(file_.string(), busyProblem(busyMs_));
+  failIfShort(file_.string(), db_, rc);
   fail(file_.string(), Refusal::Unwritable,
        fmt::format("cannot be written ({}); a store must be writable, with room for a journal beside it", sqlite3_errmsg(db_)));
 }

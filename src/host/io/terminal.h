@@ -16,4 +16,18 @@ void escapeStandardError();
 // The same escaping for one string.
 std::string escapedForTerminal(std::string_view text);
 
+// The bytes as UTF-8 text, for what holds only text (JSON, XML): every byte that is not part of
+// well-formed UTF-8 (a Latin-1 file name) written as \xNN, as the terminal shows it; the rest kept.
+std::string asText(std::string_view bytes);
+
+// From now on a write that fails is reported, not passed over: std::cout writes standard output
+// through a buffer that keeps its first error (line by line on a terminal), and a write past the
+// file size limit (ulimit -f) fails with EFBIG instead of ending the program by SIGXFSZ (the
+// programs it starts inherit this), so that the program names what it could not write and exits 2.
+void reportFailedWrites();
+
+// Standard output flushed: false, with what went wrong said on standard error, when some of what
+// was written to it never arrived (a full device, a file size limit).
+bool standardOutputWritten();
+
 }  // namespace mk

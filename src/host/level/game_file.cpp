@@ -41,13 +41,16 @@ void checkScene(json scene, const std::string& file, std::vector<LevelWarning>* 
 
 std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std::vector<LevelWarning>* warnings) {
   const std::string file = gameFile.string();
-  json doc = readJsonFile(gameFile);
+  const auto knownKeys = [&](const json& keys) {
+    for (auto& [k, v] : keys.items())
+      if (k != "name" && k != "settings" && k != "scenes")
+        throw InputError(file, pointerStep(k), fmt::format("unknown key '{}'", k));
+  };
+  json doc = readJsonFile(gameFile, knownKeys);
   auto game = std::make_shared<Game>();
   game->file = gameFile;
   if (!doc.is_object()) throw InputError(file, "/", "a game file is an object with \"name\", \"settings\" and \"scenes\"");
-  for (auto& [k, v] : doc.items())
-    if (k != "name" && k != "settings" && k != "scenes")
-      throw InputError(file, pointerStep(k), fmt::format("unknown key '{}'", k));
+  knownKeys(doc);
   if (doc.contains("name")) {
     if (!doc["name"].is_string()) throw InputError(file, "/name", "must be a string");
     game->name = doc["name"];
@@ -71,8 +74,12 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     const json& p = doc["scenes"][i];
     if (!p.is_string() || p.get<std::string>().empty()) throw InputError(file, ptr, "a scene is a path string, not empty");
     const auto path = std::filesystem::weakly_canonical(dir / p.get<std::string>(), ec);
+    if (ec)  // a loop of links, a folder that may not be entered: the path cannot be followed
+      throw InputError(
+          file, ptr,
+          fmt::format("the scene file {} cannot be read ({})", (dir / p.get<std::string>()).string(), reasonOf(ec.value())));
     const auto rel = path.lexically_relative(dir);
-    if (ec || rel.empty() || *rel.begin() == ".." || std::filesystem::path(p.get<std::string>()).is_absolute())
+    if (rel.empty() || *rel.begin() == ".." || std::filesystem::path(p.get<std::string>()).is_absolute())
       throw InputError(file, ptr, fmt::format("'{}' leaves the game's folder", p.get<std::string>()));
     SceneFile sf;
     sf.path = path;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <fstream>
 
 namespace mk {
@@ -59,11 +60,12 @@ std::optional<std::string> unreadable(const std::filesystem::path& file) {
   if (file.empty()) return "a file path is needed, found an empty one";
   std::error_code ec;
   const auto st = std::filesystem::status(file, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) return fmt::format("cannot be read ({})", reasonOf(ec.value()));
   if (ec || !std::filesystem::exists(st)) return "cannot be read: there is no such file";
   if (std::filesystem::is_directory(st)) return "is a folder, not a file";
   if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec) return "cannot be read";
+  if (ec) return fmt::format("cannot be read ({})", reasonOf(ec.value()));
   if (size > kMaxFileBytes)
     return fmt::format("is {} bytes, more than the {} a level or scenario file may hold", size, kMaxFileBytes);
   return std::nullopt;
@@ -76,7 +78,7 @@ std::string readBoundedFile(const std::filesystem::path& file) {
   if (auto why = unreadable(file)) throw InputError(f.empty() ? "(empty path)" : f, "", *why);
   const auto size = std::filesystem::file_size(file);
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw InputError(f, "", "cannot be read");
+  if (!in) throw InputError(f, "", fmt::format("cannot be read ({})", reasonOf(errno)));
   std::string text;
   // Room past the end for what simdjson reads beyond the last byte, so that it parses the text
   // where it lies instead of a padded copy.
@@ -201,10 +203,17 @@ std::string readJsonText(const std::filesystem::path& file) { return readBounded
 // the document the rest of the host reads. Whatever simdjson refuses (bad JSON, a number beyond a
 // double or beyond 64 bits) is read again by nlohmann, which accepts what it accepts and words each
 // refusal with its line and column.
-json parseJsonText(const std::string& text, const std::filesystem::path& file) {
+json parseJsonText(const std::string& text, const std::filesystem::path& file, const TopKeys& top) {
   simdjson::dom::document parsed;
   simdjson::dom::element doc;
-  if (parseFast(parsed, text, doc)) return toJson(doc);
+  if (parseFast(parsed, text, doc)) {
+    if (top && doc.is_object()) {
+      json keys = json::object();
+      for (auto [k, v] : simdjson::dom::object(doc)) keys[std::string(k)] = nullptr;
+      top(keys);
+    }
+    return toJson(doc);
+  }
   return readJson<json>(file, text);
 }
 
@@ -246,9 +255,14 @@ void forEachLevelObject(const json& scene, const std::function<bool(std::string_
     if (const auto objects = scene.find("objects"); objects != scene.end()) walkLevelObjects(*objects, wanted, visit);
 }
 
-json readJsonFile(const std::filesystem::path& file) { return parseJsonText(readBoundedFile(file), file); }
+json readJsonFile(const std::filesystem::path& file, const TopKeys& top) {
+  return parseJsonText(readBoundedFile(file), file, top);
+}
 nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) {
   return readJson<nlohmann::ordered_json>(file, readBoundedFile(file));
+}
+nlohmann::ordered_json parseOrderedJsonText(const std::string& text, const std::filesystem::path& file) {
+  return readJson<nlohmann::ordered_json>(file, text);
 }
 
 }  // namespace mk

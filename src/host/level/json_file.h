@@ -13,12 +13,17 @@ namespace mk {
 
 // Why a level or scenario file cannot be read at all (not there, not a regular file, too large), or nothing.
 std::optional<std::string> unreadable(const std::filesystem::path& file);
+// A look at a document's top before the document is built: the keys of the object at its top, each
+// with a null value, for a reader that refuses an unknown one (by throwing) before the rest of a
+// large file costs many times its size in memory.
+using TopKeys = std::function<void(const nlohmann::json& keys)>;
+
 // Reads a JSON file; a syntax error names the file, the line and the column.
-nlohmann::json readJsonFile(const std::filesystem::path& file);
+nlohmann::json readJsonFile(const std::filesystem::path& file, const TopKeys& top = {});
 // The same in two halves: the file's text (refused as readJsonFile refuses a file it cannot read),
 // and that text parsed as readJsonFile parses it, `file` naming it in refusals.
 std::string readJsonText(const std::filesystem::path& file);
-nlohmann::json parseJsonText(const std::string& text, const std::filesystem::path& file);
+nlohmann::json parseJsonText(const std::string& text, const std::filesystem::path& file, const TopKeys& top = {});
 // The text checked as parseJsonText checks it (the same refusals), and the string its top level
 // holds under `key` when it is an object with one, without building the document. simdjson's
 // document of it is left in `parsed` when given, for what reads the text next (json_text.h).
@@ -36,7 +41,8 @@ void forEachLevelObject(const std::string& text, const std::filesystem::path& fi
 // The same over a document (whose objects are handed on with their "children").
 void forEachLevelObject(const nlohmann::json& scene, const std::function<bool(std::string_view id, bool hasComponents)>& wanted,
                         const std::function<void(const nlohmann::json& object)>& visit);
-// The same, keeping the file's key order (for writing it back).
+// The same, keeping the file's key order (for writing it back), from the file or from its text.
 nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file);
+nlohmann::ordered_json parseOrderedJsonText(const std::string& text, const std::filesystem::path& file);
 
 }  // namespace mk

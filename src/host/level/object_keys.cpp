@@ -143,7 +143,10 @@ ordered_json numbersSchema(std::size_t n, const char* what) {
 }
 
 ordered_json idSchema() {
-  return {{"type", "string"}, {"minLength", 1}, {"description", "unique in the scene; references name objects by it"}};
+  return {{"type", "string"},
+          {"minLength", 1},
+          {"maxLength", kMaxIdBytes},
+          {"description", "unique in the scene; references name objects by it"}};
 }
 ordered_json nameSchema() { return {{"type", "string"}}; }
 ordered_json tagSchema() {

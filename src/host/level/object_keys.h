@@ -16,6 +16,10 @@ namespace mk {
 
 class SceneObject;
 
+// The longest id level data may give an object, in bytes. An id is a name an author writes; each
+// copy of an object carries its id too, so that a long one would be multiplied by every copy.
+constexpr std::size_t kMaxIdBytes = 256;
+
 // Where a refused value is told; `pointer` goes on from the key ("" is the key itself).
 class KeyRefusal {
  public:

@@ -23,6 +23,25 @@ using nlohmann::json;
 
 namespace {
 
+// A value of level data, as namedPlaceIn walks it: where it lies, never copied out.
+struct LevelNode {
+  LevelValue v;
+  bool isArray() const { return v.isArray(); }
+  std::optional<LevelNode> item(std::size_t i) const {
+    return i < v.size() ? std::optional<LevelNode>(LevelNode{v[i]}) : std::nullopt;
+  }
+  std::optional<LevelNode> member(const std::string& key) const {
+    if (!v.isObject()) return std::nullopt;
+    const auto m = v.find(key);
+    return m ? std::optional<LevelNode>(LevelNode{*m}) : std::nullopt;
+  }
+  std::optional<std::string> text(const char* key) const {
+    if (!v.isObject()) return std::nullopt;
+    const auto m = v.find(key);
+    return m && m->isString() ? std::optional<std::string>(std::string(m->string())) : std::nullopt;
+  }
+};
+
 // Reads one scene file. Every refusal names the file, the JSON pointer and the ids on its way; the
 // pointer is put together only then, from where the reader is (the object, its component and key).
 class SceneReader final : public FieldSource, public KeyRefusal {
@@ -73,8 +92,9 @@ class SceneReader final : public FieldSource, public KeyRefusal {
  private:
   [[noreturn]] void refuseAt(const std::string& at, const std::string& reason) const {
     const std::string p = at.empty() ? std::string(1, '/') : at;
-    // Read from the text, the scene was never one document: the place is named in the whole of it.
-    throw InputError(file_, p, reason, namedPlace(doc_ ? *doc_ : *source_.document(), p));
+    // Named where the reader reads: a scene read from its text is never made one document, not
+    // even for a refusal (a large one would cost many times its text).
+    throw InputError(file_, p, reason, namedPlaceIn(LevelNode{root_}, p));
   }
 
   static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
@@ -141,6 +161,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       if (idAt == members.end() || !idAt->value.isString() || idAt->value.string().empty())
         fail("", "every object needs a non-empty string \"id\"");
       const std::string_view id = idAt->value.string();
+      if (id.size() > kMaxIdBytes)
+        fail("", fmt::format("an id is at most {} bytes long, found one of {} bytes", kMaxIdBytes, id.size()));
       if (!sceneWasEmpty_ && ids_.count(id)) fail("", fmt::format("duplicate id '{}'", id));
       if (sceneWasEmpty_) {
         made = &scene_.createUnindexedObject(std::string(id), parent);

@@ -7,6 +7,7 @@
 #include "platform/store.h"
 
 #include <functional>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,12 @@ Scenario loadScenario(const std::filesystem::path& file, bool asPlayer = false);
 // Every file a scenario's runs read: its scenario files, their games and the games' scenes. No
 // output of the run may be one of them.
 std::vector<std::filesystem::path> inputsOf(const Scenario& s);
+// The same files as a scenario file names them, read without loading its games (for a program that
+// only starts runs of it): the file, the scenario files it includes, their games and the games'
+// scenes. A file that cannot be read adds nothing past itself; its run will say why.
+std::vector<std::filesystem::path> filesNamedBy(const std::filesystem::path& scenario);
+// The files a game's assets folder holds (the viewer's pictures and sounds), at most a bound of them.
+std::vector<std::filesystem::path> assetsOf(const Game& game);
 
 struct RunOptions {
   std::ostream* trace = nullptr;
@@ -112,6 +119,34 @@ struct RunOptions {
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 // The first step of the scenario that writes level files (an editor's save), or null.
 const Step* firstFileWrite(const Scenario& s);
+
+// A scenario played a frame at a time, for a caller whose own loop asks for each frame (a browser
+// page's animation frames): the same runs, frames and trace as runScenario, which plays one through.
+// The scenario, the store and what the options point to outlive it.
+class ScenarioPlay {
+ public:
+  ScenarioPlay(const Scenario& s, SeedableStore& store, const RunOptions& options);
+  ~ScenarioPlay();
+  ScenarioPlay(const ScenarioPlay&) = delete;
+  ScenarioPlay& operator=(const ScenarioPlay&) = delete;
+  // Plays the next frame, beginning and ending runs on the way; false once every run is over.
+  bool frame();
+  const Outcome& outcome() const { return out_; }
+  Outcome takeOutcome() { return std::move(out_); }
+
+ private:
+  struct Current;
+  void beginRun();
+  bool playFrame();
+  void endRun();
+  const Scenario& s_;
+  SeedableStore& store_;
+  RunOptions options_;
+  Outcome out_;
+  MemoryConsent memoryConsent_;  // outlives the runs: a restart keeps what the mediation layer stored
+  std::size_t i_ = 0;            // the run being played, or the next
+  std::unique_ptr<Current> cur_;
+};
 
 // The failures as both programs print them, one line each; the run is named when there are several.
 void printFailures(std::ostream& o, const Scenario& s, const Outcome& out);

@@ -124,6 +124,8 @@ Run readRun(const nlohmann::json& run, const nlohmann::json* defaults, const std
             const std::string& pointer, Games& games, bool asPlayer = false);
 // The top of a runs file: "runs" and run keys only.
 void checkRunsFileKeys(const nlohmann::json& doc, const std::string& file);
+// A run's own keys, each one a run key (InputError at `ptr` and the key).
+void checkRunKeys(const nlohmann::json& run, const std::string& file, const std::string& ptr);
 
 // The row of that name in a table, or null.
 template <class Row>

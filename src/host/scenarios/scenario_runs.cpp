@@ -18,7 +18,7 @@ using nlohmann::json;
 namespace {
 
 // Bounds on what a scenario may ask, so that a run ends in a time the machine can give it.
-constexpr int kMaxFps = 1000, kMaxGuiPasses = 16, kMaxScreen = 16384;
+constexpr int kMaxFps = WorldOptions::kMaxFps, kMaxGuiPasses = WorldOptions::kMaxGuiPasses, kMaxScreen = WorldOptions::kMaxScreen;
 constexpr double kMaxSeconds = 3600;  // the last step and "until": an hour of play
 
 bool sameKind(const json& v, json::value_t want) {
@@ -203,12 +203,16 @@ void checkRunsFileKeys(const json& doc, const std::string& file) {
   }
 }
 
+void checkRunKeys(const json& run, const std::string& file, const std::string& ptr) {
+  for (auto& [k, v] : run.items())
+    if (!rowNamed(kRunKeys, k))
+      throw InputError(file, ptr + pointerStep(k), fmt::format("unknown scenario key '{}' ({})", k, namesOf(kRunKeys)));
+}
+
 Run readRun(const json& r, const json* defaults, const std::filesystem::path& file, const std::string& ptr, Games& games,
             bool asPlayer) {
   const std::string f = file.string();
-  for (auto& [k, v] : r.items())
-    if (!rowNamed(kRunKeys, k))
-      throw InputError(f, ptr + pointerStep(k), fmt::format("unknown scenario key '{}' ({})", k, namesOf(kRunKeys)));
+  checkRunKeys(r, f, ptr);
   Run run;
   run.source = file.filename().string();
   RunReading reading{run, file, games};

@@ -90,6 +90,7 @@ class Explaining {
   std::optional<Blocker> object(const std::string& id, int depth);
   std::optional<Blocker> shown(const SceneObject& o, int depth);
   std::optional<Blocker> counted(const Counting& c, const SceneObject& target, int depth);
+  std::optional<Blocker> collected(const Counting& c, const SceneObject& target, int depth);
   std::optional<Blocker> way(const SceneObject& o, Approach approach, int depth);
   std::optional<Blocker> through(const SceneObject& gate, const SceneObject& target, int depth);
   std::optional<Spot> spotOf(const SceneObject& o, Approach approach) const;
@@ -159,6 +160,17 @@ std::optional<Blocker> Explaining::object(const std::string& id, int depth) {
   for (const Counting& c : points_.counters)
     if (c.by == id)
       if (auto b = counted(c, *o, depth)) return b;
+  // A volume that acts for something other than the player (an enemy entering it, say).
+  if (const Collider* col = o->collider(); col && col->trigger())
+    for (const auto& c : o->components())
+      if (c->classInfo().needsVolume && !points_.point(id, Approach::Enter) && !c->classInfo().hostOwned) {
+        Blocker b;
+        b.objective = fmt::format("reach {}", named(*o));
+        b.why = fmt::format("its volume {}, never for the player", c->classInfo().volumeDoc);
+        b.object = id;
+        b.marks.push_back(aimOf(*o));
+        return b;
+      }
   return std::nullopt;
 }
 
@@ -187,6 +199,9 @@ std::optional<Blocker> Explaining::shown(const SceneObject& o, int depth) {
     for (const Counting& c : points_.counters)
       if (c.by == n.by)
         if (auto b = counted(c, o, depth + 1)) return b;
+    for (const Counting& c : points_.collectors)
+      if (c.by == n.by)
+        if (auto b = collected(c, o, depth + 1)) return b;
     if (auto b = object(by->id(), depth + 1)) return b;
   }
   return std::nullopt;
@@ -217,6 +232,33 @@ std::optional<Blocker> Explaining::counted(const Counting& c, const SceneObject&
   for (const SceneObject* o : left)
     if (auto inner = object(o->id(), depth + 1)) return inner;
   return std::nullopt;
+}
+
+// A component that takes the objects of a tag with its ray (a tally on the player's view) and shows
+// the target once it has them all: one the ray cannot hit is never taken.
+std::optional<Blocker> Explaining::collected(const Counting& c, const SceneObject& target, int depth) {
+  std::vector<const SceneObject*> left;
+  for (SceneObject* o : w_.findWithTag(c.tag)) left.push_back(o);
+  if (left.empty()) return std::nullopt;
+  std::vector<std::string> unhit;
+  for (const SceneObject* o : left)
+    if (!points_.point(o->id(), Approach::Use) && !points_.point(o->id(), Approach::Enter)) unhit.push_back(o->id());
+  if (unhit.empty()) {
+    for (const SceneObject* o : left)
+      if (auto inner = object(o->id(), depth + 1)) return inner;
+    return std::nullopt;
+  }
+  auto it = points_.taggedAtStart.find(c.tag);
+  const std::size_t all = std::max(left.size(), it == points_.taggedAtStart.end() ? 0 : it->second.size());
+  Blocker b;
+  b.objective = fmt::format("take every object tagged \"{}\" ('{}' ({}) takes them with its ray, then shows {})", c.tag, c.by,
+                            c.className, quoted(target.id()));
+  b.why = fmt::format("'{}' ({}) needs {} taken, the level holds {} its ray can take: {} {} no collider for the ray to hit", c.by,
+                      c.className, all, all - unhit.size(), list(unhit), unhit.size() == 1 ? "has" : "have");
+  b.proven = true;
+  b.object = unhit.front();
+  for (const std::string& id : unhit) b.marks.push_back(aimOf(*w_.findById(id)));
+  return b;
 }
 
 std::optional<Blocker> Explaining::way(const SceneObject& o, Approach approach, int depth) {
@@ -330,10 +372,16 @@ std::optional<Blocker> Explaining::through(const SceneObject& gate, const SceneO
       return b;
     }
     if (keys.empty()) {
+      // The keys it does hold, and the fields that name a key, as the classes declare them.
+      std::string others, fields;
+      for (const KeyItem& k : points_.keys) others += fmt::format("{}'{}' ('{}')", others.empty() ? "" : ", ", k.name, k.id);
+      for (const auto& [name, info] : Registry::instance().all())
+        if (!info->keyName.empty()) fields += fmt::format("{}{}.{}", fields.empty() ? "" : " or ", name, info->keyName);
       b.why = fmt::format(
-          "the door {} is locked until the player carries a key named '{}', and the level holds no such key "
-          "(a KeyPickup's itemName must be exactly '{}')",
-          named(gate), l.keyName, l.keyName);
+          "the door {} is locked until the player carries a key named '{}', and the level holds no such key{} (the name must "
+          "match exactly{})",
+          named(gate), l.keyName, others.empty() ? "" : fmt::format(": its keys are named {}", others),
+          fields.empty() ? "" : ", in " + fields);
       b.proven = true;
       return b;
     }

@@ -16,18 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-// Locks and keys pair by a name: a class with both fields of a lock row locks its object until the
-// player carries a key named so; a class with the field of a key row is such a key.
-struct LockRow {
-  const char* locked;  // a boolean: whether it is locked
-  const char* name;    // the key it wants
-};
-struct KeyRow {
-  const char* name;  // the key's name
-};
-constexpr LockRow kLockRows[] = {{"isLocked", "doorName"}};
-constexpr KeyRow kKeyRows[] = {{"itemName"}};
-
 // The longest a countdown a class names may run: a stay longer than this is not waited out.
 constexpr float kLongestDwell = 150;
 
@@ -115,14 +103,15 @@ LevelPoints readPoints(World& world, const Goal& goal) {
       }
       for (const TagUse& t : info.tags) {
         if (t.role == TagRole::Counts) lp.counters.push_back({o->id(), info.name, t.tag});
-        if (t.role == TagRole::ActsOn) lp.usableTags.insert(t.tag);
+        if (t.role == TagRole::ActsOn) lp.usableTags.insert(t.tag), lp.collectors.push_back({o->id(), info.name, t.tag});
       }
-      for (const LockRow& row : kLockRows)
-        if (info.field(row.locked) && info.field(row.name) && valueOf(*c, row.locked) == true)
-          lp.locks.push_back({o->id(), info.name, valueOf(*c, row.name).get<std::string>()});
-      for (const KeyRow& row : kKeyRows)
-        if (const FieldInfo* f = info.field(row.name); f && f->type == &fieldtypes::string)
-          lp.keys.push_back({o->id(), info.name, valueOf(*c, row.name).get<std::string>()});
+      // Locks and keys pair by a name, as their classes declare: a lock holds until the player
+      // carries a key of its name.
+      if (!info.lockName.empty() && (info.lockedFlag.empty() || valueOf(*c, info.lockedFlag.c_str()) == true))
+        if (const json name = valueOf(*c, info.lockName.c_str()); name.is_string())
+          lp.locks.push_back({o->id(), info.name, name});
+      if (!info.keyName.empty())
+        if (const json name = valueOf(*c, info.keyName.c_str()); name.is_string()) lp.keys.push_back({o->id(), info.name, name});
     }
   }
   // The points, in scene order.
@@ -171,9 +160,11 @@ LevelPoints readPoints(World& world, const Goal& goal) {
             if (k.name == l.keyName) reach(k.id, d + 1);
     }
   };
-  for (const Counting& c : lp.counters)
-    for (const std::string& id : tagged[c.tag])
-      if (const SceneObject* o = world.findById(id); o && o->active()) lp.taggedAtStart[c.tag].push_back(id);
+  for (const auto* list : {&lp.counters, &lp.collectors})
+    for (const Counting& c : *list)
+      if (!lp.taggedAtStart.count(c.tag))
+        for (const std::string& id : tagged[c.tag])
+          if (const SceneObject* o = world.findById(id); o && o->active()) lp.taggedAtStart[c.tag].push_back(id);
   for (const std::string& id : goal.objects()) reach(id, 0);
   if (goal.kind == Goal::Kind::Stored || goal.kind == Goal::Kind::Scene)
     for (SceneObject* o : all)

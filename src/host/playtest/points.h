@@ -45,7 +45,7 @@ struct Counting {
   std::string by, className, tag;
 };
 
-// A lock and its key, by the name both carry.
+// A lock and its key, by the name both carry (the classes' declarations say which fields hold it).
 struct Lock {
   std::string door, doorClass, keyName;
 };
@@ -61,13 +61,14 @@ struct LevelPoints {
   std::map<std::string, int> depth;
   std::map<std::string, std::vector<NamedBy>> namedBy;
   std::vector<Counting> counters;
+  std::vector<Counting> collectors;  // components that take the objects of a tag with a ray (a tally)
   std::vector<Lock> locks;
   std::vector<KeyItem> keys;
   // Objects whose solid collider something may take away (switched, moved, removed, a door).
   std::set<std::string> opening;
   std::set<std::string> usableTags;     // the tags a ray of the level acts on, and the use action's "Usable"
   std::map<std::string, int> switches;  // how many public switches (booleans) the components of an object have
-  std::map<std::string, std::vector<std::string>> taggedAtStart;  // the active objects of each counted tag
+  std::map<std::string, std::vector<std::string>> taggedAtStart;  // the active objects of each counted or collected tag
 
   bool relevant(const std::string& id) const { return depth.count(id) > 0; }
   int depthOf(const std::string& id) const {

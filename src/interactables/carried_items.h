@@ -53,6 +53,7 @@ class KeyPickup final : public CarriedItem {
         .field("itemName", &KeyPickup::itemName)
         .doc("The key's name, matched exactly (letter case included) against the doors' doorName.")
         .skipsIfEmpty("the key opens no door")
+        .givesKey()
         .op("PickUpItem", &KeyPickup::PickUpItem)
         .doc("Takes the key (the use action's call; the argument is the user's object id).")
         .op("FreePooledObjects", &KeyPickup::FreePooledObjects)

@@ -97,6 +97,7 @@ class DoorScript final : public Door {
         .doc("The door needs the key named doorName. It stays locked: every use tests for the key again.")
         .field<std::string>("doorName", &DoorScript::doorName)
         .doc("The name of the key that opens a locked door: a KeyPickup's itemName, matched exactly.")
+        .locks("isLocked")
         .field<ObjectRef>("lockedText", &DoorScript::lockedText)
         .doc(
             "The locked message (an object that starts inactive, with a Text): activated on a use without the "
@@ -160,6 +161,7 @@ class DoorUpScript final : public Reachable<Door> {
         .doc("The door needs the key named doorName; every use tests for it again.")
         .field<std::string>("doorName", &DoorUpScript::doorName)
         .doc("The name of the key that opens a locked door: a KeyPickup's itemName, matched exactly.")
+        .locks("isLocked")
         .field<ObjectRef>("lockedText", &DoorUpScript::lockedText)
         .doc("The locked message (an object that starts inactive): shown for 2 s after a use without the key.")
         .skipsIfEmpty("a use without the key shows no message")

@@ -98,10 +98,15 @@ class CompletePanel : public LevelWriter<Self, Key> {
     d.op("NextMission" + s, &Self::NextMission)
         .doc(fmt::format("Records releasedLevel{} (what every frame of the panel does).", s))
         .op("StartNewLevel" + s, &Self::StartNewLevel)
-        .doc("Loads nextLevel" + s + (Row.nextRestores ? ", restoring time and sound." : "."));
-    if constexpr (Row.replay) d.op("RestartLevel", &Self::RestartLevel).doc("Restores time and sound and reloads this scene.");
-    d.op("mainMenu", &Self::mainMenu).doc(fmt::format("Restores time and sound and loads \"{}\".", kTitleScene));
-    if constexpr (!Row.extraMenu.empty()) d.op(std::string(Row.extraMenu), &Self::mainMenu).doc("The same as mainMenu.");
+        .doc("Loads nextLevel" + s + (Row.nextRestores ? ", restoring time and sound." : "."))
+        .loadsSceneIn("nextLevel" + s);
+    // The panel froze time; only the rows that restore it let the next scene run on its own.
+    if constexpr (!Row.nextRestores) d.keepsTimeStopped();
+    if constexpr (Row.replay)
+      d.op("RestartLevel", &Self::RestartLevel).doc("Restores time and sound and reloads this scene.").reloadsScene();
+    d.op("mainMenu", &Self::mainMenu).doc(fmt::format("Restores time and sound and loads \"{}\".", kTitleScene)).loadsScene(kTitleScene);
+    if constexpr (!Row.extraMenu.empty())
+      d.op(std::string(Row.extraMenu), &Self::mainMenu).doc("The same as mainMenu.").loadsScene(kTitleScene);
     d.stores(Key.name);
   }
 

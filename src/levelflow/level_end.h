@@ -68,7 +68,8 @@ class LevelEndTrigger : public Reachable<Component> {
                           d.name()));
     d.field("nextLevel", &Self::nextLevel, Visibility::Private);
     d.field("loadNewLevel", &Self::loadNewLevel)
-        .doc("The build index of the scene loaded: its position in the game file's \"scenes\", from 0.");
+        .doc("The build index of the scene loaded: its position in the game file's \"scenes\", from 0.")
+        .namesBuildIndex();
     d.field("triggerActive", &Self::triggerActive, Visibility::Private);
     d.field("alphaLerp", &Self::alphaLerp, Visibility::Private);
     d.field("fade", &Self::fade).doc("The picture faded in over the whole screen.");

@@ -36,8 +36,10 @@ void SlideButton::declare(Declare<SlideButton>& d) {
       .emptyMeans("nothing is shown");
   d.op("ButtonNextLevel", &SlideButton::ButtonNextLevel)
       .doc("Loads nextLevel and records releasedLevel.")
+      .loadsSceneIn("nextLevel")
       .op("ButtonMenu", &SlideButton::ButtonMenu)
-      .doc("Loads the level-select scene \"MenuLevel\".");
+      .doc("Loads the level-select scene \"MenuLevel\".")
+      .loadsScene(kLevelSelectScene);
   d.stores(progress::kLevel.name);
 }
 
@@ -63,8 +65,10 @@ void ButtonSettings::declare(Declare<ButtonSettings>& d) {
       .namesScene();
   d.op("ButtonNextLevel", &ButtonSettings::ButtonNextLevel)
       .doc("Loads nextLevel and records releasedLevel.")
+      .loadsSceneIn("nextLevel")
       .op("ButtonMenu", &ButtonSettings::ButtonMenu)
-      .doc("Loads the level-select scene \"MenuLevel\".");
+      .doc("Loads the level-select scene \"MenuLevel\".")
+      .loadsScene(kLevelSelectScene);
   d.stores(progress::kLevel.name);
 }
 
@@ -94,6 +98,9 @@ void LevelManagerUnlocked::declare(Declare<LevelManagerUnlocked>& d) {
        "button and shows the picture. LevelSelect (wired from the Button's onClick, with the scene's name as "
        "\"arg\") loads the chosen scene.")
       .needs("Button")
+      .needsInScene("ButtonSettings", "the unlock value its lock compares against (ButtonSettings's copy of \"Level\")",
+                    "it compares against the start value 1, so on a fresh start only a button of Level 1 unlocks, "
+                    "whatever was stored")
       .example(R"([ { "id": "level2Button",
     "components": [ { "type": "Button", "onClick": [ { "target": "level2Button", "call": "LevelManagerUnlocked.LevelSelect", "arg": "level2" } ] },
                     { "type": "LevelManagerUnlocked", "Level": 2, "Image": "lock2" } ] },

@@ -75,8 +75,10 @@ class UnlockTrigger : public Reachable<LevelWriter<Self, progress::kLevel>> {
         .doc("Sets \"FadeOut\" on animator.")
         .op("OnFadeComplete", &Self::OnFadeComplete)
         .doc("Loads nextLevel: the fade animation's event calls it.")
+        .loadsSceneIn("nextLevel")
         .op("ButtonMenu", &Self::ButtonMenu)
-        .doc(fmt::format("Loads the level-select scene \"{}\".", kLevelSelectScene));
+        .doc(fmt::format("Loads the level-select scene \"{}\".", kLevelSelectScene))
+        .loadsScene(kLevelSelectScene);
     d.stores(progress::kLevel.name);
   }
 

@@ -61,11 +61,12 @@ void PauseMenu::MainMenu() { host().loadScene(kTitleScene); }
 void PauseMenu::replayLevel() { host().loadScene(host().activeSceneIndex()); }
 
 void PauseMenu::declare(Declare<PauseMenu>& d) {
-  d.about(
-       "A level's pause controller, one per level. At each creation (each load or reload of the level) it sets "
-       "the volume and the time scale to 1 and requests an interstitial advertisement. Escape or Tab pauses "
-       "(shows pauseMenu, time scale 0, LevelSound off) and resumes; its operations serve the pause panel's "
-       "buttons.")
+  d.restoresTime()
+      .about(
+          "A level's pause controller, one per level. At each creation (each load or reload of the level) it sets "
+          "the volume and the time scale to 1 and requests an interstitial advertisement. Escape or Tab pauses "
+          "(shows pauseMenu, time scale 0, LevelSound off) and resumes; its operations serve the pause panel's "
+          "buttons.")
       .example(R"([ { "id": "pauseController", "components": [ { "type": "PauseMenu", "pauseMenu": "pausePanel", "LevelSound": "music" } ] },
   { "id": "music", "components": [ { "type": "AudioSource", "clip": "theme.wav" } ] },
   { "id": "pausePanel", "active": false, "children": [
@@ -84,8 +85,12 @@ void PauseMenu::declare(Declare<PauseMenu>& d) {
       .doc("Resumes: LevelSound on, pauseMenu hidden, time scale 1.")
       .op("MainMenu", &PauseMenu::MainMenu)
       .doc("Loads the title scene \"level0\" (its controller restores time and sound).")
+      .loadsScene(kTitleScene)
+      .keepsTimeStopped()
       .op("replayLevel", &PauseMenu::replayLevel)
-      .doc("Reloads this scene by its build index.");
+      .doc("Reloads this scene by its build index.")
+      .reloadsScene()
+      .keepsTimeStopped();
 }
 
 // ---- PauseScript ----
@@ -150,8 +155,12 @@ void MissionFailedNew::declare(Declare<MissionFailedNew>& d) {
       .doc("Set while the panel is shown.")
       .op("replayLevel", &MissionFailedNew::replayLevel)
       .doc("Reloads this scene by its build index.")
+      .reloadsScene()
+      .keepsTimeStopped()
       .op("mainMenu", &MissionFailedNew::mainMenu)
-      .doc("Loads the title scene \"level0\".");
+      .doc("Loads the title scene \"level0\".")
+      .loadsScene(kTitleScene)
+      .keepsTimeStopped();
 }
 
 }  // namespace mk

@@ -60,11 +60,12 @@ void MainMenuCorvel::ResumeGame() {
 void MainMenuCorvel::QuitGame() { host().quit(); }
 
 void MainMenuCorvel::declare(Declare<MainMenuCorvel>& d) {
-  d.about(
-       "The title screen's controller, in the title scene \"level0\". At its creation it starts the advertising "
-       "components (the game file's settings adGameId and adTestMode) and sets the volume and the time scale to "
-       "1, which is what brings a game paused or failed elsewhere back to life. Its operations are for the "
-       "screen's buttons.")
+  d.restoresTime()
+      .about(
+          "The title screen's controller, in the title scene \"level0\". At its creation it starts the advertising "
+          "components (the game file's settings adGameId and adTestMode) and sets the volume and the time scale to "
+          "1, which is what brings a game paused or failed elsewhere back to life. Its operations are for the "
+          "screen's buttons.")
       .example(R"([ { "id": "title", "components": [ { "type": "MainMenuCorvel" } ] },
   { "id": "quitButton", "components": [ { "type": "Button", "onClick": [ { "target": "title", "call": "MainMenuCorvel.QuitGame" } ] } ] } ])")
       .privateField("GooglePlay_ID", &MainMenuCorvel::GooglePlay_ID)
@@ -97,7 +98,8 @@ void BackButton::declare(Declare<BackButton>& d) {
       .skipsIfEmpty("the button loads nothing")
       .namesScene()
       .op("BackButtonMenu", &BackButton::BackButtonMenu)
-      .doc("Loads nextLevel.");
+      .doc("Loads nextLevel.")
+      .loadsSceneIn("nextLevel");
 }
 
 void NextSlideButton::ButtonNextSlide() {

@@ -33,7 +33,7 @@ class JustPlay final : public Component {
  public:
   void onCreate() override;
   static void declare(Declare<JustPlay>& d) {
-    d.about(
+    d.restoresTime().about(
         "Sets the time scale to 1 at its creation: put it in a scene that must run even when it was reached from "
         "a paused one.");
   }

@@ -97,8 +97,6 @@ class TimeBasedMission final : public Countdown<TimeBasedMission, kTimeBasedMiss
                                    "TextObj": "panel", "ObjTrigger": "failedPanel" } ] },
   { "id": "panel", "active": false, "children": [ { "id": "line", "components": [ { "type": "Text" } ] } ] },
   { "id": "failedPanel", "active": false } ])");
-    d.fieldNamed("ObjTrigger").doc("Activated in every frame once the time is up.");
-    d.fieldNamed("TextObj").doc("The display: activated when the count begins, deactivated when the time is up.");
   }
 };
 

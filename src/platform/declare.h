@@ -47,6 +47,11 @@ struct OpInfo {
   std::function<void(Component&, const Arg&)> call;
   std::string doc;             // what calling it does, and what its argument is
   bool argNamesScene = false;  // its string argument names a scene of the game (`check` looks)
+  // The scene it loads, for `check`: the one named in the string field `loadsSceneIn`, the one of the
+  // fixed name `loadsScene`, or its own scene again (`reloadsScene`); with `keepsTimeStopped`, the
+  // time scale stays at 0 (as the class set it) when the scene it loads starts.
+  std::string loadsSceneIn, loadsScene;
+  bool reloadsScene = false, keepsTimeStopped = false;
 };
 
 // How a class uses a tag, as data that `check` and the reference read.
@@ -93,6 +98,15 @@ struct ClassInfo {
   std::string volumeDoc;           // how the volume is used ("the player inside it holding \"Use\"")
   std::vector<std::string> needs;  // host component types its own object must carry ("Text")
   std::string example;             // a minimal level-data object (a JSON array of objects), when given
+  // What `check` matches across a game's scenes. A lock: the string field naming the key that opens
+  // it and the bool field that says it is locked (none: always); a key: the string field naming it.
+  std::string lockName, lockedFlag, keyName;
+  bool restoresTime = false;  // its creation sets the time scale to 1: a scene with one runs however it was reached
+  // Component types the class relies on somewhere in its own scene, and for what.
+  struct SceneNeed {
+    std::string type, why, without;  // the type, what for, what happens in a scene without one
+  };
+  std::vector<SceneNeed> sceneNeeds;
 
   const FieldInfo* field(std::string_view n) const;
   const StaticFieldInfo* staticField(std::string_view n) const;
@@ -262,6 +276,55 @@ class Declare {
     if (FieldInfo* f = lastField()) f->namesTag = true;
     return *this;
   }
+  // The integer field declared last is a build index of the game's scenes; `check` warns of one past them.
+  Declare& namesBuildIndex() {
+    if (FieldInfo* f = lastField()) f->namesBuildIndex = true;
+    return *this;
+  }
+  // The string field declared last names the key that opens the class (a door): `check` warns of a
+  // locked one whose key no object of the game gives. `lockedWhen` is the bool field that says it
+  // is locked (none: it always is).
+  Declare& locks(std::string lockedWhen = {}) {
+    if (FieldInfo* f = lastField()) info_.lockName = f->name, info_.lockedFlag = std::move(lockedWhen);
+    return *this;
+  }
+  // The string field declared last names the key the class gives the player: `check` warns of one
+  // that opens no lock of the game.
+  Declare& givesKey() {
+    if (FieldInfo* f = lastField()) info_.keyName = f->name;
+    return *this;
+  }
+  // The class's creation sets the time scale to 1, so a scene with one runs even when the scene
+  // before left time stopped.
+  Declare& restoresTime() {
+    info_.restoresTime = true;
+    return *this;
+  }
+  // The class relies on a component of `type` somewhere in its scene, for `why` ("the unlock value
+  // it compares against"); `check` warns of a scene without one, saying what happens (`without`).
+  Declare& needsInScene(std::string type, std::string why, std::string without) {
+    info_.sceneNeeds.push_back({std::move(type), std::move(why), std::move(without)});
+    return *this;
+  }
+  // The operation declared last loads the scene named in the string field `field`, or the scene of
+  // a name fixed in the class, or its own scene again; `keepsTimeStopped` says the time scale is
+  // still 0 when that scene starts. `check` reads them where a listener calls the operation.
+  Declare& loadsSceneIn(std::string field) {
+    if (OpInfo* o = lastOp()) o->loadsSceneIn = std::move(field);
+    return *this;
+  }
+  Declare& loadsScene(std::string_view name) {
+    if (OpInfo* o = lastOp()) o->loadsScene = std::string(name);
+    return *this;
+  }
+  Declare& reloadsScene() {
+    if (OpInfo* o = lastOp()) o->reloadsScene = true;
+    return *this;
+  }
+  Declare& keepsTimeStopped() {
+    if (OpInfo* o = lastOp()) o->keepsTimeStopped = true;
+    return *this;
+  }
   // The object in the field declared last must carry a `type` component for the step to happen:
   // always when the field is set, or, given `whenSet`, when that field is set too.
   Declare& targetNeeds(std::string type, std::string whenSet = {}) {
@@ -345,6 +408,7 @@ class Declare {
     info_.ops.push_back({std::move(name), arg, std::move(call), {}});
     last_ = {Last::Kind::Op, info_.ops.size() - 1};
   }
+  OpInfo* lastOp() { return last_.kind == Last::Kind::Op ? &info_.ops[last_.index] : nullptr; }
   FieldInfo* lastField() {
     if (last_.kind == Last::Kind::Field) return &info_.fields[last_.index];
     if (last_.kind == Last::Kind::Static) return &info_.statics[last_.index].info;

@@ -128,7 +128,7 @@ struct FieldInfo {
   // What `check` reads of a value: a string that names a scene of the game, or a tag; an object
   // whose components must include `targetNeeds` (when the field `targetNeededBy` is set, if named);
   // an operation name sent to the object in the field `operationTo`.
-  bool namesScene = false, namesTag = false;
+  bool namesScene = false, namesTag = false, namesBuildIndex = false;
   std::string targetNeeds, targetNeededBy, operationTo;
 
   void* address(Component& c) const { return at(static_cast<void*>(&c)); }

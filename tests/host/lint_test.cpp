@@ -48,6 +48,11 @@ TEST(Lint, EachBrokenFixtureGetsOneWarningNamingTheObject) {
       {"animation_target_missing", "target-lacks-component", "scareZone", "TriggerBox2", "animationTarget"},
       {"message_not_received", "operation-not-received", "scareZone", "TriggerBox2", "sendMessage"},
       {"never_active", "never-active", "hint", "", "active"},
+      // The traps a new author fell into: each is named.
+      {"lock_without_key", "lock-without-key", "door", "DoorScript", "doorName"},
+      {"unlock_without_settings", "missing-in-scene", "level1Button", "LevelManagerUnlocked", ""},
+      {"pause_to_missing_title", "fixed-scene-missing", "mainMenuButton", "Button", "onClick/0"},
+      {"counter_named_by_a_hook", "never-active", "ammoCount", "", "active"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);
@@ -78,6 +83,24 @@ TEST(Lint, EveryClassWithTriggerHooksDeclaresItsVolume) {
 TEST(Lint, TheDemoGameHasNoWarnings) {
   auto game = loadGame(path("games/demo/game.json"));
   for (const LintWarning& w : lintGame(*game)) ADD_FAILURE() << describe(w);
+}
+
+// Level data that plays as meant draws none: a locked sliding door and its key (the rules read what
+// a class locks and gives from its declaration, whichever class it is).
+TEST(Lint, GoodLevelsHaveNoWarnings) {
+  for (const char* fixture : {"door_up_locked_with_key"})
+    for (const LintWarning& w : lintFixture(fixture)) ADD_FAILURE() << describe(w);
+}
+
+// A trap that spans two scenes of a game: a next-level button that leaves time stopped, into a level
+// that nothing sets going.
+TEST(Lint, ANextLevelButtonIntoALevelThatStaysFrozenIsNamed) {
+  const auto warnings = lintGame(*loadGame(path("tests/host/lint/next_level_frozen/game.json")));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rule, "time-stays-stopped");
+  EXPECT_EQ(warnings[0].scene, "yard");
+  EXPECT_EQ(warnings[0].object, "nextButton");
+  EXPECT_NE(warnings[0].message.find("loads the scene 'field' with time still stopped"), std::string::npos) << warnings[0].message;
 }
 
 TEST(Lint, AnObjectSilencesARuleByName) {

@@ -1,6 +1,8 @@
 // The linter's rules and how a scene goes through them: each scene document flattened into its
 // objects and components, every rule run on each (unless the object's `lint.ignore` names it), and
-// the locked doors of the whole game gathered first, so a key in one scene finds its door in another.
+// what the whole game has gathered first (its locks and keys, the scenes that set time going), so a
+// key in one scene finds its door in another. The rules know no class by name: what a class locks,
+// gives, counts, loads or needs comes from its declaration (platform/declare.h).
 //
 // Index of this file:
 //   1. The scene as the rules see it
@@ -12,6 +14,7 @@
 #include "host/level/fields.h"
 #include "host/level/game.h"
 #include "platform/declare.h"
+#include "platform/nearest_name.h"
 
 #include <fmt/format.h>
 
@@ -19,6 +22,7 @@
 #include <cassert>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace mk {
@@ -45,19 +49,27 @@ struct Comp {
   std::string pointer;
 };
 
+// What the rules read of the game as a whole (of the scene alone, without one).
+struct GameFacts {
+  std::set<std::string> lockNames;  // the names of the keys that the locked locks need
+  std::set<std::string> keyNames;   // the names of the keys that objects give
+  std::set<std::string> restoring;  // the scenes with a component that sets the time scale to 1 at its creation
+  std::set<std::string> played;     // the scenes with a player (an object tagged "Player"): time must run there
+};
+
 // A scene document flattened for the rules, with the game around it when there is one.
 struct Scene {
   std::string file, name;
   const Game* game = nullptr;  // null: the scene alone
+  const GameFacts* facts = nullptr;
   std::vector<Obj> objects;
   std::vector<Comp> comps;
-  std::set<std::string> lockedDoorNames;  // DoorScript doorNames of every scene of the game
   bool hasPlayerTag = false;
   std::set<std::string> countedTags;  // the tags the scene's counters count
   std::set<std::string> usedTags;     // the tags a class declares, or a component of the scene names
   std::set<std::string> unmetTags;    // the tags the scene's components count or react to, that nothing carries
   std::set<std::string> strayTags;    // the tags objects carry that nothing uses
-  std::set<std::string> mentioned;    // every string a component of the scene holds (object ids among them)
+  std::set<std::string> switchable;   // the ids the components' object fields name: what they can switch on
   std::map<std::string, const Obj*> byId;
 
   bool anyTagged(const std::string& tag) const {
@@ -70,11 +82,63 @@ struct Scene {
 
 using Emit = std::function<void(const Comp&, std::string field, std::string message)>;
 
-// The first of a field's values: the level data's, else the class's default.
-json valueOf(const Comp& c, const FieldInfo& f) {
-  if (c.doc->contains(f.name)) return (*c.doc)[f.name];
-  const auto instance = c.info->make();
+// A field's value in a component's level data, else the class's default.
+json declaredValue(const ClassInfo& info, const json& component, const FieldInfo& f) {
+  if (component.contains(f.name)) return component[f.name];
+  const auto instance = info.make();
   return fieldValue(f, f.address(*instance));
+}
+json declaredValue(const ClassInfo& info, const json& component, const std::string& field) {
+  const FieldInfo* f = info.field(field);
+  return f ? declaredValue(info, component, *f) : json();
+}
+json valueOf(const Comp& c, const FieldInfo& f) { return declaredValue(*c.info, *c.doc, f); }
+
+// The lock a component is, when its class is one and it is locked: the name of its key.
+std::optional<std::string> lockedWith(const ClassInfo& info, const json& component) {
+  if (info.lockName.empty()) return std::nullopt;
+  if (!info.lockedFlag.empty() && declaredValue(info, component, info.lockedFlag) != true) return std::nullopt;
+  const json name = declaredValue(info, component, info.lockName);
+  return name.is_string() ? std::optional<std::string>(name.get<std::string>()) : std::nullopt;
+}
+
+// "DoorScript or DoorUpScript": the classes whose declaration says `has`.
+std::string classesThat(bool (*has)(const ClassInfo&)) {
+  std::vector<std::string> names;
+  for (const auto& [name, info] : Registry::instance().all())
+    if (has(*info)) names.push_back(name);
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return out;
+}
+
+// Each operation a component's event hooks and animator events call, as level data gives it.
+struct Call {
+  std::string field;   // "onClick/0"
+  std::string target;  // the object's id
+  const ClassInfo* cls;
+  const OpInfo* op;
+};
+std::vector<Call> callsOf(const Comp& c) {
+  std::vector<Call> out;
+  for (const FieldInfo& f : c.info->fields) {
+    const bool hook = f.type->kind == FieldKind::EventHook, events = f.type->kind == FieldKind::AnimatorEvents;
+    if ((!hook && !events) || !c.doc->contains(f.name) || !(*c.doc)[f.name].is_array()) continue;
+    const json& listeners = (*c.doc)[f.name];
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+      const json& l = listeners[i];
+      if (!l.is_object()) continue;
+      const std::string call = l.value("call", "");
+      const auto dot = call.find('.');
+      const ClassInfo* cls = dot == std::string::npos ? nullptr : Registry::instance().find(call.substr(0, dot));
+      const OpInfo* op = cls ? cls->op(call.substr(dot + 1)) : nullptr;
+      if (!op) continue;
+      // An animator event's target is the animator's own object unless it says otherwise.
+      const std::string target = l.contains("target") && l["target"].is_string() ? l["target"].get<std::string>() : c.obj->id;
+      out.push_back({fmt::format("{}/{}", f.name, i), target, cls, op});
+    }
+  }
+  return out;
 }
 
 bool isEmpty(const json& v) {
@@ -148,6 +212,40 @@ bool hasComponents(const json& o) {
   return false;
 }
 
+// The scene an operation a listener calls would load: named in the target's field, fixed in the
+// class, or the listener's own scene again; empty when it loads none or the level data names none.
+std::string sceneLoadedBy(const Scene& s, const Call& call) {
+  if (call.op->reloadsScene) return s.name;
+  if (!call.op->loadsScene.empty()) return call.op->loadsScene;
+  if (call.op->loadsSceneIn.empty()) return {};
+  const auto it = s.byId.find(call.target);
+  if (it == s.byId.end() || !it->second->doc->contains("components")) return {};
+  for (const json& comp : (*it->second->doc)["components"])
+    if (comp.is_object() && comp.value("type", "") == call.cls->name) {
+      const json v = declaredValue(*call.cls, comp, call.op->loadsSceneIn);
+      return v.is_string() ? v.get<std::string>() : std::string();
+    }
+  return {};
+}
+
+std::string sceneNames(const Game& game) {
+  std::string names;
+  for (const SceneFile& sf : game.scenes) names += (names.empty() ? "'" : ", '") + sf.name + "'";
+  return names;
+}
+
+std::vector<std::string> sceneList(const Game& game) {
+  std::vector<std::string> out;
+  for (const SceneFile& sf : game.scenes) out.push_back(sf.name);
+  return out;
+}
+
+// A class found by its object's own tag (a door the ray opens) acts that way too: what it reacts to
+// besides is not all it does.
+bool foundByItsTag(const ClassInfo& info) {
+  return std::any_of(info.tags.begin(), info.tags.end(), [](const TagUse& t) { return t.role == TagRole::Carries; });
+}
+
 // " (objects carry \"Objetive\", which nothing uses)": the likely typo, for a tag nothing carries.
 std::string strays(const Scene& s) {
   if (s.strayTags.empty()) return "";
@@ -170,14 +268,17 @@ const std::vector<Rule>& rules() {
   static const std::vector<Rule> all = {
       {"level-end-past-scenes",
        [](const Scene& s, const Comp& c, const Emit& emit) {
-         if (!s.game || !c.info->field("loadNewLevel")) return;
+         if (!s.game) return;
          const int n = static_cast<int>(s.game->scenes.size());
-         const int i = c.doc->value("loadNewLevel", 0);
-         if (i < 0 || i >= n)
-           emit(c, "loadNewLevel",
+         for (const FieldInfo& f : c.info->fields) {
+           if (!f.namesBuildIndex || f.visibility != Visibility::Public) continue;
+           const json v = valueOf(c, f);
+           if (!v.is_number_integer() || (v.get<int>() >= 0 && v.get<int>() < n)) continue;
+           emit(c, f.name,
                 fmt::format("loads build index {}, but the game has {} scenes (0 to {}): reaching it ends nothing; "
                             "set it to the index of a scene in the game file",
-                            i, n, n - 1));
+                            v.get<int>(), n, n - 1));
+         }
        }},
       {"no-player",
        [](const Scene& s, const Comp& c, const Emit& emit) {
@@ -253,13 +354,27 @@ const std::vector<Rule>& rules() {
        }},
       {"key-without-door",
        [](const Scene& s, const Comp& c, const Emit& emit) {
-         if (c.info->name != "KeyPickup") return;
-         const std::string name = c.doc->value("itemName", "");
-         if (s.lockedDoorNames.count(name)) return;
-         emit(c, "itemName",
-              fmt::format("the key '{}' opens no door: no locked DoorScript{} has doorName '{}' (matched exactly); "
-                          "set itemName to the doorName of the door it opens",
-                          name, s.game ? " in the game" : " in the scene", name));
+         if (c.info->keyName.empty()) return;
+         const std::string name = str(valueOf(c, *c.info->field(c.info->keyName)));
+         if (name.empty() || s.facts->lockNames.count(name)) return;  // an empty one is the empty-reference rule's
+         static const std::string locks = classesThat([](const ClassInfo& i) { return !i.lockName.empty(); });
+         emit(c, c.info->keyName,
+              fmt::format("the key '{}' opens no door: no locked {}{} needs a key of that name (matched exactly){}; "
+                          "set {} to the name the door it opens needs",
+                          name, locks, s.game ? " in the game" : " in the scene",
+                          didYouMean(name, {s.facts->lockNames.begin(), s.facts->lockNames.end()}), c.info->keyName));
+       }},
+      {"lock-without-key",
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         const auto name = lockedWith(*c.info, *c.doc);
+         if (!name || name->empty() || s.facts->keyNames.count(*name)) return;
+         static const std::string keys = classesThat([](const ClassInfo& i) { return !i.keyName.empty(); });
+         emit(c, c.info->lockName,
+              fmt::format("is locked and needs the key '{}', and no {}{} gives a key of that name{}: it never opens; "
+                          "give the player that key (a {} whose name is '{}'){}",
+                          *name, keys, s.game ? " in the game" : " in the scene",
+                          didYouMean(*name, {s.facts->keyNames.begin(), s.facts->keyNames.end()}), keys, *name,
+                          c.info->lockedFlag.empty() ? "" : fmt::format(", or set {} to false", c.info->lockedFlag)));
        }},
       {"empty-reference",
        [](const Scene&, const Comp& c, const Emit& emit) {
@@ -272,12 +387,10 @@ const std::vector<Rule>& rules() {
          if (!s.game) return;
          const auto check = [&](const std::string& field, const std::string& name, const std::string& what) {
            if (name.empty() || s.game->indexOf(name) >= 0) return;
-           std::string names;
-           for (const SceneFile& sf : s.game->scenes) names += (names.empty() ? "'" : ", '") + sf.name + "'";
            emit(c, field,
-                fmt::format("{} the scene '{}', and the game has none of that name (it has {}): nothing is "
+                fmt::format("{} the scene '{}', and the game has none of that name{} (it has {}): nothing is "
                             "loaded; name a scene of the game file, as its scene's \"name\" spells it",
-                            what, name, names));
+                            what, name, didYouMean(name, sceneList(*s.game)), sceneNames(*s.game)));
          };
          for (const FieldInfo& f : c.info->fields) {
            if (f.visibility != Visibility::Public) continue;
@@ -299,10 +412,53 @@ const std::vector<Rule>& rules() {
            }
          }
        }},
+      {"missing-in-scene",
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         // Said once a scene, at the first component of the class.
+         const auto first = std::find_if(s.comps.begin(), s.comps.end(), [&](const Comp& x) { return x.info == c.info; });
+         if (&*first != &c) return;
+         for (const ClassInfo::SceneNeed& need : c.info->sceneNeeds)
+           if (!s.anyOfClass(need.type))
+             emit(c, "",
+                  fmt::format("relies on a {} in its scene for {}, and scene '{}' has none: {}; add an object with a "
+                              "{{\"type\": \"{}\"}} component to the scene",
+                              need.type, need.why, s.name, need.without, need.type));
+       }},
+      {"time-stays-stopped",
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         if (!s.game) return;
+         static const std::string restorers = classesThat([](const ClassInfo& i) { return i.restoresTime; });
+         for (const Call& call : callsOf(c)) {
+           if (!call.op->keepsTimeStopped) continue;
+           const std::string loaded = sceneLoadedBy(s, call);
+           // A menu's buttons answer with time stopped; a level's player does not move.
+           if (loaded.empty() || s.game->indexOf(loaded) < 0 || s.facts->restoring.count(loaded) || !s.facts->played.count(loaded))
+             continue;
+           emit(c, call.field,
+                fmt::format("calls {}.{}, which loads the scene '{}' with time still stopped (the time scale at 0), "
+                            "and nothing in '{}' sets it going again: nothing moves there and the player cannot walk; "
+                            "give '{}' a component that restarts time when the scene starts ({})",
+                            call.cls->name, call.op->name, loaded, loaded, loaded, restorers));
+         }
+       }},
+      {"fixed-scene-missing",
+       [](const Scene& s, const Comp& c, const Emit& emit) {
+         if (!s.game) return;
+         for (const Call& call : callsOf(c)) {
+           const std::string& name = call.op->loadsScene;
+           if (name.empty() || s.game->indexOf(name) >= 0) continue;
+           emit(c, call.field,
+                fmt::format("calls {}.{}, which always loads the scene '{}' (a name fixed in {}), and the game has no "
+                            "scene of that name{} (it has {}): the call loads nothing; name one of the game's scenes "
+                            "'{}' in its \"name\"",
+                            call.cls->name, call.op->name, name, call.cls->name, didYouMean(name, sceneList(*s.game)),
+                            sceneNames(*s.game), name));
+         }
+       }},
       {"tag-nobody-carries",
        [](const Scene& s, const Comp& c, const Emit& emit) {
          for (const TagUse& t : c.info->tags)
-           if (t.role == TagRole::Reacts && t.tag != "Player" && !s.anyTagged(t.tag))
+           if (t.role == TagRole::Reacts && t.tag != "Player" && !foundByItsTag(*c.info) && !s.anyTagged(t.tag))
              emit(c, "",
                   fmt::format("reacts to the objects tagged \"{}\" ({}), and no object of the scene is: it "
                               "never acts; tag them \"{}\"{}",
@@ -322,11 +478,11 @@ const std::vector<Rule>& rules() {
          // A tag counted or reacted to, that nothing carries, is the warning of that fault; the
          // stray tag is named there.
          if (!s.strayTags.count(o.tag) || !s.unmetTags.empty()) return;
+         const std::string meant = didYouMean(o.tag, {s.usedTags.begin(), s.usedTags.end()});
          emit({&o, o.doc, nullptr, o.pointer}, "tag",
               fmt::format("carries the tag \"{}\", which no class relies on and no component of the scene names: "
-                          "nothing finds the object by it; a typo? `missionkit classes NAME` lists the tags a class "
-                          "uses",
-                          o.tag));
+                          "nothing finds the object by it; {} `missionkit classes NAME` lists the tags a class uses",
+                          o.tag, meant.empty() ? "a typo?" : "a typo" + meant + ";"));
        }},
       {"target-lacks-component",
        [](const Scene& s, const Comp& c, const Emit& emit) {
@@ -377,12 +533,13 @@ const std::vector<Rule>& rules() {
        [](const Scene& s, const Obj& o, const Emit& emit) {
          if (o.active || !hasComponents(*o.doc)) return;
          for (const Obj* p = &o; p; p = p->parent)
-           if (!p->id.empty() && s.mentioned.count(p->id)) return;
+           if (!p->id.empty() && s.switchable.count(p->id)) return;
          for (const Obj* p = o.parent; p; p = p->parent)
            if (!p->active) return;  // the inactive one above it says so
          emit({&o, o.doc, nullptr, o.pointer}, "active",
-              "starts inactive, and no component of the scene names it or an object above it: nothing switches it on, "
-              "so its components never run; set \"active\": true, or name it in the field that shows it "
+              "starts inactive, and no component of the scene has it (or an object above it) in a field that "
+              "switches objects on: nothing activates it, so its components never run (an event hook that names "
+              "it only calls its operations); set \"active\": true, or name it in the field that shows it "
               "(a switch target)");
        }},
   };
@@ -419,13 +576,25 @@ std::size_t countObjects(const json& list) {
   return n;
 }
 
-void gatherDoors(std::set<std::string>& names, const json& list) {
+// What a scene's objects add to the game's facts: its locked locks, its keys, whether it restarts time.
+void gather(GameFacts& facts, const std::string& scene, const json& list) {
   for (const json& o : list) {
-    if (o.contains("components"))
-      for (const json& c : o["components"])
-        if (c.value("type", "") == "DoorScript" && c.value("isLocked", false)) names.insert(c.value("doorName", ""));
-    if (o.contains("children") && o["children"].is_array()) gatherDoors(names, o["children"]);
+    if (!o.is_object()) continue;
+    if (o.value("tag", "") == "Player") facts.played.insert(scene);
+    if (o.contains("components") && o["components"].is_array())
+      for (const json& c : o["components"]) {
+        const ClassInfo* info = c.is_object() ? Registry::instance().find(c.value("type", "")) : nullptr;
+        if (!info) continue;
+        if (auto name = lockedWith(*info, c)) facts.lockNames.insert(*name);
+        if (!info->keyName.empty())
+          if (const json k = declaredValue(*info, c, info->keyName); k.is_string()) facts.keyNames.insert(k.get<std::string>());
+        if (info->restoresTime) facts.restoring.insert(scene);
+      }
+    if (o.contains("children") && o["children"].is_array()) gather(facts, scene, o["children"]);
   }
+}
+void gatherScene(GameFacts& facts, const std::string& scene, const json& doc) {
+  if (doc.contains("objects") && doc["objects"].is_array()) gather(facts, scene, doc["objects"]);
 }
 
 std::vector<std::string> ignored(const json& o) {
@@ -439,10 +608,8 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
     collect(s, doc["objects"], "/objects", nullptr);
   }
   s.hasPlayerTag = s.anyTagged("Player");
-  for (const Obj& o : s.objects) {
+  for (const Obj& o : s.objects)
     if (!o.id.empty()) s.byId.emplace(o.id, &o);
-    if (o.doc->contains("components")) strings((*o.doc)["components"], s.mentioned);
-  }
   for (const Obj& o : s.objects) {
     if (!o.doc->contains("components")) continue;
     const json& cs = (*o.doc)["components"];
@@ -450,6 +617,14 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
       if (const ClassInfo* info = Registry::instance().find(cs[i].value("type", "")))
         s.comps.push_back({&o, &cs[i], info, fmt::format("{}/components/{}", o.pointer, i)});
   }
+  // What can switch an object on: the object fields of the components (not an event hook's targets,
+  // whose operations are called, nor the carriers of components used), by their field types.
+  for (const Comp& c : s.comps)
+    for (const FieldInfo& f : c.info->fields)
+      if (f.visibility == Visibility::Public && c.doc->contains(f.name))
+        namedObjects(f, (*c.doc)[f.name], "", [&](const std::string&, const std::string& id, Naming how) {
+          if (how == Naming::Object) s.switchable.insert(id);
+        });
   static const std::set<std::string> declaredTags = [] {
     std::set<std::string> all = {"Untagged", "Player"};
     for (const auto& [name, info] : Registry::instance().all())
@@ -460,7 +635,8 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
   for (const Comp& c : s.comps) {
     for (const TagUse& t : c.info->tags) {
       if (t.role == TagRole::Counts) s.countedTags.insert(t.tag);
-      if ((t.role == TagRole::Counts || t.role == TagRole::Reacts) && t.tag != "Player" && !s.anyTagged(t.tag))
+      if ((t.role == TagRole::Counts || (t.role == TagRole::Reacts && !foundByItsTag(*c.info))) && t.tag != "Player" &&
+          !s.anyTagged(t.tag))
         s.unmetTags.insert(t.tag);
     }
     for (const FieldInfo& f : c.info->fields)
@@ -499,40 +675,40 @@ std::vector<LintWarning> lint(Scene& s, const json& doc) {
 // Scenes, games and a warning's line
 
 std::vector<LintWarning> lintScene(const json& scene, const std::string& file, const std::string& sceneName) {
+  GameFacts facts;
+  gatherScene(facts, sceneName, scene);
   Scene s;
   s.file = file;
   s.name = sceneName;
-  if (scene.contains("objects") && scene["objects"].is_array()) gatherDoors(s.lockedDoorNames, scene["objects"]);
+  s.facts = &facts;
   return lint(s, scene);
 }
 
 std::vector<LintWarning> lintGame(const Game& game) {
-  std::set<std::string> doors;
-  for (const SceneFile& sf : game.scenes)
-    if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array())
-      gatherDoors(doors, (*doc)["objects"]);
+  GameFacts facts;
+  for (const SceneFile& sf : game.scenes) gatherScene(facts, sf.name, *sf.document());
   std::vector<LintWarning> out;
   for (const SceneFile& sf : game.scenes) {
     Scene s;
     s.file = sf.path.string();
     s.name = sf.name;
     s.game = &game;
-    s.lockedDoorNames = doors;
+    s.facts = &facts;
     for (LintWarning& w : lint(s, *sf.document())) out.push_back(std::move(w));
   }
   return out;
 }
 
 std::vector<LintWarning> lintScene(const Game& game, const json& scene, const std::string& file, const std::string& sceneName) {
+  GameFacts facts;
+  for (const SceneFile& sf : game.scenes)
+    if (sf.name != sceneName) gatherScene(facts, sf.name, *sf.document());
+  gatherScene(facts, sceneName, scene);
   Scene s;
   s.file = file;
   s.name = sceneName;
   s.game = &game;
-  for (const SceneFile& sf : game.scenes)
-    if (sf.name != sceneName)
-      if (const auto doc = sf.document(); doc->contains("objects") && (*doc)["objects"].is_array())
-        gatherDoors(s.lockedDoorNames, (*doc)["objects"]);
-  if (scene.contains("objects") && scene["objects"].is_array()) gatherDoors(s.lockedDoorNames, scene["objects"]);
+  s.facts = &facts;
   return lint(s, scene);
 }
 

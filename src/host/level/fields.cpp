@@ -1,5 +1,7 @@
 #include "host/level/fields.h"
 
+#include <fmt/format.h>
+
 #include <cctype>
 
 namespace mk {
@@ -83,8 +85,24 @@ nlohmann::ordered_json describeClass(const ClassInfo& info) {
   for (auto& o : info.ops) {
     nlohmann::ordered_json x{{"name", o.name}, {"arg", args[static_cast<int>(o.arg)]}};
     if (!o.doc.empty()) x["doc"] = o.doc;
+    if (!o.loadsSceneIn.empty()) x["loads"] = {{"sceneIn", o.loadsSceneIn}};
+    if (!o.loadsScene.empty()) x["loads"] = {{"scene", o.loadsScene}};
+    if (o.reloadsScene) x["loads"] = {{"again", true}};
+    if (o.keepsTimeStopped) x["timeStopped"] = true;
     d["operations"].push_back(std::move(x));
   }
+  // What `missionkit check` matches across a game's scenes, in words.
+  nlohmann::ordered_json checked = json::array();
+  if (!info.lockName.empty())
+    checked.push_back(info.lockedFlag.empty()
+                          ? fmt::format("a lock: {} names the key that opens it", info.lockName)
+                          : fmt::format("a lock while {} is true: {} names the key that opens it", info.lockedFlag, info.lockName));
+  if (!info.keyName.empty()) checked.push_back(fmt::format("a key: {} is its name", info.keyName));
+  if (info.restoresTime) checked.push_back("sets the time scale to 1 at its creation: its scene runs however it was reached");
+  for (auto& n : info.sceneNeeds) checked.push_back(fmt::format("needs a {} in its scene: {}", n.type, n.why));
+  for (auto& o : info.ops)
+    if (o.keepsTimeStopped) checked.push_back(fmt::format("{} leaves time stopped in the scene it loads", o.name));
+  if (!checked.empty()) d["checked"] = std::move(checked);
   d["tags"] = json::array();
   for (auto& t : info.tags) d["tags"].push_back({{"tag", t.tag}, {"role", tagRoleName(t.role)}, {"doc", t.doc}});
   if (info.needsVolume) d["volume"] = info.volumeDoc;

@@ -144,6 +144,10 @@ std::string referenceEntry(const Json& c) {
       out += fmt::format("  \"{}\" ({}): {}\n", t["tag"].get<std::string>(), t["role"].get<std::string>(),
                          t["doc"].get<std::string>());
   }
+  if (c.contains("checked")) {
+    out += "\nWhat `missionkit check` matches across the game:\n";
+    for (auto& line : c["checked"]) out += "  - " + line.get<std::string>() + "\n";
+  }
   out += "\nExample (scene objects):\n" + indent(exampleText(c["example"]), "  ");
   return out;
 }
@@ -205,6 +209,10 @@ std::string referenceMarkdown() {
         for (auto& t : c["tags"])
           out += fmt::format("- \"{}\" ({}): {}\n", t["tag"].get<std::string>(), t["role"].get<std::string>(),
                              t["doc"].get<std::string>());
+      }
+      if (c.contains("checked")) {
+        out += "\nWhat `missionkit check` matches across the game:\n\n";
+        for (auto& line : c["checked"]) out += "- " + line.get<std::string>() + "\n";
       }
       out += "\nExample:\n\n```json\n" + exampleText(c["example"]) + "\n```\n";
     }

@@ -61,20 +61,25 @@ void PlayerInput::event(const SDL_Event& e, World& w, const std::vector<UiButton
 // A click lands on a retained button, else on a button of the last GUI pass, else it is "Fire".
 void PlayerInput::click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
                         std::vector<json>& out) {
-  if (!locked(w)) {
-    for (auto it = uiButtons.rbegin(); it != uiButtons.rend(); ++it)
-      if (it->rect.contains(x, y)) {
-        out.push_back({{"clickUI", it->id}});
-        return;
-      }
-    for (const GuiDraw& d : gui)
-      if (d.kind == GuiDraw::Kind::Button && d.rect.contains(x, y)) {
-        out.push_back({{"clickAt", {x, y}}});
-        return;
-      }
-  }
+  if (clickButton(w, x, y, uiButtons, gui, out)) return;
   fireHeld_ = true;
   out.push_back({{"hold", "Fire"}});
+}
+
+bool PlayerInput::clickButton(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+                              std::vector<json>& out) {
+  if (locked(w)) return false;
+  for (auto it = uiButtons.rbegin(); it != uiButtons.rend(); ++it)
+    if (it->rect.contains(x, y)) {
+      out.push_back({{"clickUI", it->id}});
+      return true;
+    }
+  for (const GuiDraw& d : gui)
+    if (d.kind == GuiDraw::Kind::Button && d.rect.contains(x, y)) {
+      out.push_back({{"clickAt", {x, y}}});
+      return true;
+    }
+  return false;
 }
 
 void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>& out) {
@@ -90,8 +95,15 @@ void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>&
     const Vec3 at = cam->position() + f * 10.0f;
     out.push_back({{"look", cam->id()}, {"toward", {at.x, at.y, at.z}}});
   }
-  const float ahead = static_cast<float>(keys[SDL_SCANCODE_W]) - static_cast<float>(keys[SDL_SCANCODE_S]);
-  const float side = static_cast<float>(keys[SDL_SCANCODE_D]) - static_cast<float>(keys[SDL_SCANCODE_A]);
+  float ahead = static_cast<float>(keys[SDL_SCANCODE_W]) - static_cast<float>(keys[SDL_SCANCODE_S]);
+  float side = static_cast<float>(keys[SDL_SCANCODE_D]) - static_cast<float>(keys[SDL_SCANCODE_A]);
+  // The keys walk at full speed; a stick, when no key does, as far as it is pushed.
+  float pushed = 1;
+  if (ahead == 0 && side == 0) {
+    ahead = stickAhead_;
+    side = stickSide_;
+    pushed = std::min(1.0f, std::hypot(ahead, side));
+  }
   if (ahead == 0 && side == 0) return;
   // Along the heading the camera will have: the look above applies in the same frame.
   f.y = 0;
@@ -101,8 +113,8 @@ void PlayerInput::frame(World& w, const Uint8* keys, int fps, std::vector<json>&
   SceneObject* player = findPlayerObject(w);
   if (!player) player = cam;
   // On the game clock, as every walker: nothing moves while the game is paused.
-  const Vec3 move =
-      glm::normalize(f * ahead + right * side) * (kWalkSpeed * static_cast<float>(w.timeScale()) / static_cast<float>(fps));
+  const Vec3 move = glm::normalize(f * ahead + right * side) *
+                    (kWalkSpeed * pushed * static_cast<float>(w.timeScale()) / static_cast<float>(fps));
   const Vec3 to = walkStep(w, *player, {move.x, 0, move.z}).to;
   // A heading along an axis leaves rounding noise on the other: that is no step. The frame's way as
   // a walk at the keys' speed, which the runner's feet take in this same frame: a session of keys

@@ -36,14 +36,33 @@ class PlayerInput {
   void touch(bool down, SDL_FingerID finger, float x, float y, int width, int height, std::vector<nlohmann::json>& out);
   bool touched() const { return touched_; }  // a touch screen is in use: its buttons are shown
 
+  // A touch screen's controls: a stick held ahead and to the side (each -1 to 1, walking as far as
+  // it is pushed) until it is moved again, a drag that looks as the mouse does, and a tap that
+  // clicks a button under it (never "Fire": that has a button of its own).
+  void walkStick(float ahead, float side) {
+    stickAhead_ = ahead;
+    stickSide_ = side;
+  }
+  void look(float dx, float dy) {
+    lookX_ += dx;
+    lookY_ += dy;
+  }
+  void tap(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+           std::vector<nlohmann::json>& out) {
+    clickButton(w, x, y, uiButtons, gui, out);
+  }
+
  private:
   void click(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
              std::vector<nlohmann::json>& out);
+  bool clickButton(World& w, float x, float y, const std::vector<UiButton>& uiButtons, const std::vector<GuiDraw>& gui,
+                   std::vector<nlohmann::json>& out);
   bool locked(const World& w) const;
   bool fireHeld_ = false;
   bool cursorLocked_ = false, touched_ = false;
   std::optional<SDL_FingerID> useFinger_;  // the finger holding the on-screen "Use" button
   float lookX_ = 0, lookY_ = 0;
+  float stickAhead_ = 0, stickSide_ = 0;
 };
 
 }  // namespace mk::viewer

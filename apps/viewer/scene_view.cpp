@@ -18,6 +18,13 @@ using namespace shaders;
 namespace {
 
 unsigned compile(GLenum kind, const char* source) {
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 reads GLSL ES 3.00: the same shaders under its version line and the precision it asks for.
+  const std::string desktop = "#version 330 core";
+  std::string es = source;
+  if (es.starts_with(desktop)) es.replace(0, desktop.size(), "#version 300 es\nprecision highp float;\nprecision highp int;");
+  source = es.c_str();
+#endif
   const unsigned s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
@@ -236,12 +243,16 @@ void SceneView::drawDots(const Dots& kind, const std::vector<Instance>& list, in
   glUniformMatrix4fv(kind.projection, 1, GL_FALSE, glm::value_ptr(d.projection));
   glUniform1f(kind.perUnit, d.projection[1][1] * static_cast<float>(height) / 2);
   glUniform2f(kind.viewport, static_cast<float>(width), static_cast<float>(height));
-  glEnable(GL_PROGRAM_POINT_SIZE);
+#ifndef __EMSCRIPTEN__
+  glEnable(GL_PROGRAM_POINT_SIZE);  // WebGL always takes a point's size from its shader
+#endif
   glBindVertexArray(dotVao_);
   glBindBuffer(GL_ARRAY_BUFFER, dotBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
   glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(list.size()));
+#ifndef __EMSCRIPTEN__
   glDisable(GL_PROGRAM_POINT_SIZE);
+#endif
   stats_.triangles += static_cast<long>(list.size());
   ++stats_.calls;
   glUseProgram(program_);

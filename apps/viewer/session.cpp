@@ -35,6 +35,10 @@
 #include "viewer/screen_ui.h"
 #include "viewer/input.h"
 #include "viewer/window.h"
+#ifdef __EMSCRIPTEN__
+#include "web/browser_loop.h"
+#include "web/touch.h"
+#endif
 
 #include <backends/imgui_impl_sdl.h>
 #include <fmt/format.h>
@@ -410,12 +414,14 @@ class Session {
       // With the overlay open the cursor is free: only a drag with the right button looks.
       if (overlay_.shown && e.type == SDL_MOUSEMOTION && !(e.motion.state & SDL_BUTTON_RMASK)) continue;
       if (e.type == SDL_FINGERDOWN || e.type == SDL_FINGERUP) {
+#ifndef __EMSCRIPTEN__  // a page draws its own controls over the game (web/touch.h)
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_.sdl(), &ww, &wh);
         float x = 0, y = 0;
         window_.toScreen(static_cast<int>(e.tfinger.x * static_cast<float>(ww)),
                          static_cast<int>(e.tfinger.y * static_cast<float>(wh)), x, y);
         input_.touch(e.type == SDL_FINGERDOWN, e.tfinger.fingerId, x, y, window_.width(), window_.height(), pending_);
+#endif
         continue;
       }
       const std::size_t before = pending_.size();
@@ -426,13 +432,21 @@ class Session {
       for (std::size_t i = before; i < pending_.size(); ++i)
         if (pending_[i].value("hold", "") == "Fire" && playing(w)) gameFreed_ = false;
     }
+#ifdef __EMSCRIPTEN__
+    // The page's on-screen controls, on a touch screen.
+    if (!scripted_ && !w.editing()) web::takeTouch(w, input_, uiButtons_, window_.width(), window_.height(), pending_);
+#endif
     if (w.editing()) editorUi_.fly(SDL_GetKeyboardState(nullptr), 1.0 / run().fps);
     else if (!scripted_ && !ImGui::GetIO().WantCaptureKeyboard)
       input_.frame(w, SDL_GetKeyboardState(nullptr), run().fps, pending_);
   }
 
   void pace(World& w) {
-    (void)w;
+    last_ = &w;
+#ifdef __EMSCRIPTEN__
+    time_.stepOne = false;
+    return;  // the page's frame loop paces the frames (see holding() and frameSeconds())
+#endif
     using clock = std::chrono::steady_clock;
     if (!started_) {
       started_ = true;
@@ -452,10 +466,24 @@ class Session {
     else if (t - wall_ > std::chrono::milliseconds(250)) wall_ = t;  // fell behind: do not race to catch up
   }
 
+#ifdef __EMSCRIPTEN__
+ public:
+  // The page's frame loop asks before each frame: a paused session only draws and reads its input.
+  bool holding() const { return last_ && time_.paused && !time_.stepOne && !closed_; }
+  void idle() {
+    render(*last_);
+    events(*last_);
+  }
+  // The real time a frame stands for; 0 when they are drawn as fast as they can be.
+  double frameSeconds() const { return options_.unpaced ? 0 : 1.0 / run().fps / time_.speed; }
+
+ private:
+#endif
   // ---------------------------------------------------------------------------------------------
   // What the session holds
 
   PlayOptions options_;
+  World* last_ = nullptr;  // the world of the frame last shown
   Scenario scenario_;
   bool scripted_;
   Window window_;
@@ -534,68 +562,115 @@ Scenario sessionScenario(const PlayOptions& o, bool& scripted) {
 
 }  // namespace
 
+// A session from its options to its end: the files it reads and writes, its window, and the runner
+// playing its runs a frame at a time.
+class Played {
+ public:
+  explicit Played(const PlayOptions& o) : o_(o) {
+    if (!o.record.empty() && (!o.storeFile.empty() || o.userStore))
+      throw InputError(o.record, "",
+                       "a recorded session starts from the scenario's stored values: --record takes no --store or --user-store");
+    scenario_ = sessionScenario(o, scripted_);
+    // A scenario names its game in JSON text: a path that is not UTF-8 cannot be written there, and
+    // is refused now rather than when the session ends.
+    if (!o.record.empty())
+      for (const Run& r : scenario_.runs)
+        if (const std::string named = Recording::gameNamed(r.game->file, o.record); asText(named) != named)
+          throw InputError(o.record, "",
+                           fmt::format("the recording cannot name its game: the path from its folder, {}, is not UTF-8 text, "
+                                       "which a scenario file holds; record into a folder whose path to the game is",
+                                       asText(named)));
+
+    // Every output checked before the window opens: none of them a file the session reads (the
+    // store among them), nor one another.
+    std::vector<std::filesystem::path> taken = inputsOf(scenario_);
+    taken.push_back(o.target);
+    // What the window shows and plays: the games' pictures and sounds, and the font of its text.
+    std::set<const Game*> games;
+    for (const Run& r : scenario_.runs)
+      if (games.insert(r.game.get()).second)
+        for (std::filesystem::path& a : assetsOf(*r.game)) taken.push_back(std::move(a));
+    taken.push_back(kUiFont);
+    stored_.emplace(StoreChoice{o.storeFile, o.storeGiven, o.userStore}, taken, "the session");
+    auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
+      if (file.empty()) return;
+      f.emplace(file, what, taken);
+      taken.push_back(f->target());
+    };
+    output(traceFile_, o.trace, "the trace");
+    output(recordFile_, o.record, "the recording");
+    for (auto& shot : o.screenshots) {
+      shotFiles_.emplace_back(shot.file, "the screenshot", taken);
+      taken.push_back(shotFiles_.back().target());
+    }
+    stored_->open();  // a refused store before a window opens
+
+    session_ = std::make_unique<Session>(o, scenario_, scripted_);
+    options_ = session_->hooks(shotFiles_);
+    if (traceFile_) options_.trace = &traceFile_->stream();
+    options_.summary = &std::cerr;
+    stored_->attachTo(options_);
+    play_ = std::make_unique<ScenarioPlay>(scenario_, stored_->store(), options_);
+  }
+
+  // One frame; false once the session is over (its runs played, or its window closed).
+  bool frame() {
+#ifdef __EMSCRIPTEN__
+    if (session_->holding()) {
+      session_->idle();
+      return true;
+    }
+#endif
+    try {
+      return play_->frame();
+    } catch (const SessionClosed&) {
+      return false;
+    }
+  }
+
+  // After the last frame: each output in full on the device, or the command fails and says so.
+  int finish() {
+    session_->finish();
+    const Outcome& out = play_->outcome();
+    if (traceFile_) traceFile_->commit();
+    if (recordFile_) {
+      session_->recording().write(recordFile_->stream(), o_.record);
+      recordFile_->commit();
+      std::cerr << fmt::format("play: the session is recorded in {}\n", o_.record);
+    }
+    printFailures(std::cerr, scenario_, out);
+    return out.failures.empty() ? 0 : 1;
+  }
+
+#ifdef __EMSCRIPTEN__
+  double frameSeconds() const { return session_->frameSeconds(); }
+#endif
+
+ private:
+  PlayOptions o_;
+  bool scripted_ = false;
+  Scenario scenario_;
+  std::optional<RunStore> stored_;
+  std::optional<OutputFile> traceFile_, recordFile_;
+  std::vector<OutputFile> shotFiles_;
+  std::unique_ptr<Session> session_;
+  RunOptions options_;
+  std::unique_ptr<ScenarioPlay> play_;
+};
+
 int play(const PlayOptions& o) {
-  if (!o.record.empty() && (!o.storeFile.empty() || o.userStore))
-    throw InputError(o.record, "",
-                     "a recorded session starts from the scenario's stored values: --record takes no --store or --user-store");
-  bool scripted = false;
-  Scenario scenario = sessionScenario(o, scripted);
-  // A scenario names its game in JSON text: a path that is not UTF-8 cannot be written there, and
-  // is refused now rather than when the session ends.
-  if (!o.record.empty())
-    for (const Run& r : scenario.runs)
-      if (const std::string named = Recording::gameNamed(r.game->file, o.record); asText(named) != named)
-        throw InputError(o.record, "",
-                         fmt::format("the recording cannot name its game: the path from its folder, {}, is not UTF-8 text, "
-                                     "which a scenario file holds; record into a folder whose path to the game is",
-                                     asText(named)));
-
-  // Every output checked before the window opens: none of them a file the session reads (the
-  // store among them), nor one another.
-  std::vector<std::filesystem::path> taken = inputsOf(scenario);
-  taken.push_back(o.target);
-  // What the window shows and plays: the games' pictures and sounds, and the font of its text.
-  std::set<const Game*> games;
-  for (const Run& r : scenario.runs)
-    if (games.insert(r.game.get()).second)
-      for (std::filesystem::path& a : assetsOf(*r.game)) taken.push_back(std::move(a));
-  taken.push_back(kUiFont);
-  RunStore stored({o.storeFile, o.storeGiven, o.userStore}, taken, "the session");
-  std::optional<OutputFile> traceFile, recordFile;
-  std::vector<OutputFile> shotFiles;
-  auto output = [&](std::optional<OutputFile>& f, const std::string& file, const char* what) {
-    if (file.empty()) return;
-    f.emplace(file, what, taken);
-    taken.push_back(f->target());
-  };
-  output(traceFile, o.trace, "the trace");
-  output(recordFile, o.record, "the recording");
-  for (auto& shot : o.screenshots) {
-    shotFiles.emplace_back(shot.file, "the screenshot", taken);
-    taken.push_back(shotFiles.back().target());
+#ifdef __EMSCRIPTEN__
+  // The page cannot wait in a loop: its frame loop calls back once an animation frame, and this
+  // returns at once.
+  auto p = std::make_shared<Played>(o);
+  web::playInBrowser({[p] { return p->frame(); }, [p] { return p->frameSeconds(); }, [p] { return p->finish(); }});
+  return 0;
+#else
+  Played p(o);
+  while (p.frame()) {
   }
-  stored.open();  // a refused store before a window opens
-
-  Session session(o, scenario, scripted);
-  RunOptions options = session.hooks(shotFiles);
-  if (traceFile) options.trace = &traceFile->stream();
-  options.summary = &std::cerr;
-  stored.attachTo(options);
-  Outcome out;
-  try {
-    out = runScenario(scenario, stored.store(), options);
-  } catch (const SessionClosed&) {
-  }
-  session.finish();
-  // Each output in full on the device, or the command fails and says so.
-  if (traceFile) traceFile->commit();
-  if (recordFile) {
-    session.recording().write(recordFile->stream(), o.record);
-    recordFile->commit();
-    std::cerr << fmt::format("play: the session is recorded in {}\n", o.record);
-  }
-  printFailures(std::cerr, scenario, out);
-  return out.failures.empty() ? 0 : 1;
+  return p.finish();
+#endif
 }
 
 }  // namespace mk::viewer

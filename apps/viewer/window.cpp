@@ -18,8 +18,10 @@ namespace mk::viewer {
 Window::Window(const std::string& title, int screenWidth, int screenHeight) : width_(screenWidth), height_(screenHeight) {
   // A software GL driver allocates and frees large buffers every frame; handing the memory back to the
   // system each time and faulting it in again costs it more than drawing. Keep it.
+#ifndef __EMSCRIPTEN__  // a page's memory only grows
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_TOP_PAD, 64 << 20);
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("no display for the viewer: ") + SDL_GetError());
   // Without a display SDL falls back to drawing off screen, where nobody would see the window and
@@ -30,9 +32,16 @@ Window::Window(const std::string& title, int screenWidth, int screenHeight) : wi
     SDL_Quit();
     throw std::runtime_error("no display for the viewer: set DISPLAY (or WAYLAND_DISPLAY), or run it under xvfb-run");
   }
+#ifdef __EMSCRIPTEN__
+  // A page draws with WebGL 2, which is OpenGL ES 3.0.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // The window keeps the screen's aspect and fits the display.
   SDL_Rect usable{0, 0, screenWidth, screenHeight};
@@ -67,7 +76,11 @@ Window::Window(const std::string& title, int screenWidth, int screenHeight) : wi
   io.IniFilename = nullptr;  // no file appears beside the user's level
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+#ifdef __EMSCRIPTEN__
+  ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
   ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
 }
 
 Window::~Window() {

@@ -49,7 +49,7 @@ struct Case {
 
 class Fixture : public ::testing::TestWithParam<Case> {};
 
-// Four levels that can be won, and six that cannot, each for one reason.
+// Six levels that can be won, and nine that cannot, each for one reason.
 TEST_P(Fixture, WonOrNamedWithItsBlocker) {
   const Case& c = GetParam();
   const mk::LevelOutcome o = playtest(fixtures(), c.scene);
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Playtest, Fixture,
     ::testing::Values(
         Case{"key_before_door", true, false, {}}, Case{"collect_all", true, false, {}}, Case{"in_time", true, false, {}},
-        Case{"hold_zone", true, false, {}},
+        Case{"hold_zone", true, false, {}}, Case{"break_wall", true, false, {}}, Case{"shoot_the_guard", true, false, {}},
         Case{"key_behind_door", false, false, {"the door 'vault' is opened by the key 'vaultKey', which lies behind it"}},
         Case{"walled_exit",
              false,
@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"too_slow", false, false, {"the quickest way found wins the level 12.7 s in", "the time limit 'limit'", "8 s"}},
         Case{"short_count", false, true, {"the counter 'counter' (AmmoMission) needs 4", "the level holds 3", "'crate'"}},
         Case{"narrow_gap", false, true, {"between 'wallLeft' and 'wallRight'", "0.60 units apart", "0.80 wide"}},
-        Case{"high_trigger", false, true, {"'switch' (NewTrigger)", "spans the heights 5.0 to 7.0"}}),
+        Case{"high_trigger", false, true, {"'switch' (NewTrigger)", "spans the heights 5.0 to 7.0"}},
+        Case{"key_of_another_name", false, true, {"locked until the player carries a key named 'vault'", "no such key"}},
+        Case{"no_weapon", false, true, {"fire 'zombie'", "the level holds no Weapon"}},
+        Case{"hidden_exit", false, true, {"'exit' starts hidden and nothing in the level names it"}}),
     [](const auto& info) { return std::string(info.param.scene); });
 
 std::string readAll(const std::string& file) {
@@ -170,8 +173,10 @@ TEST(Playtest, CommandLine) {
   EXPECT_NE(xml.find("type=\"cannot be won\""), std::string::npos) << xml;
   EXPECT_EQ(readAll((dir / "map-walled_exit.png").string()).substr(1, 3), "PNG");
 
+  // The same line, but for the search's time at its end.
   const auto one = mk::test::missionkit(fmt::format("playtest {} --scene walled_exit -j 1", game));
-  EXPECT_NE(notWon.output.find(one.output.substr(0, one.output.find(" (2 plays"))), std::string::npos) << one.output;
+  const std::string line = one.output.substr(0, one.output.find('\n'));
+  EXPECT_NE(notWon.output.find(line.substr(0, line.rfind(" ("))), std::string::npos) << one.output;
 
   for (const std::string& bad :
        std::vector<std::string>{"playtest nothing.json", "playtest " + game + " --scene nowhere",

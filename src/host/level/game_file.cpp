@@ -11,6 +11,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <new>
+
 namespace mk {
 
 using nlohmann::json;
@@ -111,10 +113,17 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     sf.path = path;
     // A scene file that cannot be read at all is named by the game file's place for it.
     if (auto why = unreadable(path)) throw InputError(file, ptr, fmt::format("the scene file {} {}", path.string(), *why));
-    sf.text = std::make_shared<const std::string>(readJsonText(path));
-    // Parsed once: what checking the text parsed is what builds the scene.
-    parsed.push_back(std::make_unique<ParsedText>());
-    sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get()).value_or(path.stem().string());
+    try {
+      sf.text = std::make_shared<const std::string>(readJsonText(path));
+      // Parsed once: what checking the text parsed is what builds the scene.
+      parsed.push_back(std::make_unique<ParsedText>());
+      sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get()).value_or(path.stem().string());
+    } catch (const std::bad_alloc&) {
+      throw InputError(file, ptr,
+                       fmt::format("the scene file {} cannot be read: the program ran out of memory (a limit such as "
+                                   "ulimit -v, or the machine's)",
+                                   path.string()));
+    }
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }

@@ -243,7 +243,8 @@ MapPicture drawMap(World& world, const Goal& goal, const LevelPoints& points, co
       }
       case Approach::Use: img.disc(c.x, c.y, 5, shown ? kUse : Rgba{kUse.r, kUse.g, kUse.b, 90}); break;
       case Approach::Fire: img.disc(c.x, c.y, 6, shown ? kEnemy : Rgba{kEnemy.r, kEnemy.g, kEnemy.b, 90}); break;
-      case Approach::Click: break;
+      case Approach::Click:
+      case Approach::Wait: break;
     }
     if (p.approach != Approach::Click && (isGoal(p.id) || points.relevant(p.id))) labels.push_back({c, p.id});
   }

@@ -28,6 +28,7 @@ constexpr double kHoldUse = 0.3;      // seconds "Use" is held at a point
 constexpr double kFireLongest = 8;    // an enemy still standing after this is given up
 constexpr double kWaitShown = 15;     // the longest the player waits at a point for it to be shown
 constexpr double kShortDwell = 0.5;   // the stay at a point that leads nowhere known
+constexpr double kLongestWait = 30;   // a wait for something to change ends after this
 constexpr double kAfterEffect = 0.2;  // the stay after a point did something
 constexpr double kSettleLongest = 3;  // the longest wait for what was used to come to rest
 constexpr double kRetryAfter = 0.4;   // a walk held by a collider is planned again after this
@@ -312,6 +313,11 @@ std::vector<Step> Pilot::input(World& w) {
         factsBefore_ = watch_->read(w);
         effectAt_ = -1;
         retries_ = 0;
+        if (action().approach == Approach::Wait) {
+          pose_.clear();
+          begin(Phase::Dwell);
+          break;
+        }
         SceneObject* target = w.findById(action().target);
         if (!target || (!target->active() && action().approach != Approach::Enter)) {
           fail(ActionFailure::Why::Gone, w);
@@ -396,7 +402,9 @@ std::vector<Step> Pilot::input(World& w) {
       }
       case Phase::Dwell: {
         const Point* p = points_.point(action().target, action().approach);
-        const double longest = points_.relevant(action().target) && p ? std::max<double>(p->dwell, kShortDwell) : kShortDwell;
+        const double longest = action().approach == Approach::Wait      ? kLongestWait
+                               : points_.relevant(action().target) && p ? std::max<double>(p->dwell, kShortDwell)
+                                                                        : kShortDwell;
         // What was used (a door, say) comes to rest before the next way is planned past it.
         const bool settled = !poseMoved_ || elapsed() >= framesOf(kSettleLongest, fps_);
         if (settled &&
@@ -516,7 +524,9 @@ float fireReach(World& w) {
   return weapon ? std::clamp(weapon->range - 0.5f, 0.5f, kFireReach) : kFireReach;
 }
 
-std::string Action::words() const { return fmt::format("{} '{}'", approachName(approach), target); }
+std::string Action::words() const {
+  return approach == Approach::Wait ? std::string("wait") : fmt::format("{} '{}'", approachName(approach), target);
+}
 
 bool usePressTakes() { return rowNamed(runKeyRows(), "player") != nullptr; }
 bool playerRuns() { return rowNamed(runKeyRows(), "player") != nullptr; }
@@ -541,7 +551,8 @@ std::vector<int> FactWatch::read(World& w) const {
   facts.reserve(entries_.size() * 2 + 1 + keys_.size());
   for (const Entry& e : entries_) {
     const SceneObject* o = e.object.get();
-    facts.push_back(o ? (o->active() ? 2 : 1) : 0);
+    // Gone, hidden or shown, and whether it is to go (a wall destroyed in 10 s).
+    facts.push_back(o ? (o->active() ? 2 : 1) + (o->removalPending() ? 4 : 0) : 0);
     // A removed object's switches keep their places, read as none.
     for (const bool* b : e.switches) facts.push_back(o ? (*b ? 1 : 0) : -1);
   }

@@ -72,7 +72,7 @@ struct Played {
 };
 
 // The state of the level that counts as progress: for every object on the way to the goal, whether
-// it exists and is shown and its components' public switches; the player's keys; the stored goal
+// it exists, is shown and is to be removed, and its components' public switches; the player's keys; the stored goal
 // keys. Read every few frames of a play, so it is kept as handles and addresses, found once.
 class FactWatch {
  public:

@@ -75,6 +75,7 @@ const char* approachName(Approach a) {
     case Approach::Use: return "use";
     case Approach::Fire: return "fire";
     case Approach::Click: return "click";
+    case Approach::Wait: return "wait";
   }
   return "";
 }

@@ -21,6 +21,7 @@ enum class Approach {
   Use,    // stand near, look at it and press "Use"
   Fire,   // stand within range, look at it and fire until it is gone
   Click,  // click its button on the screen
+  Wait,   // stand where it is until something on the way to the goal changes (a wall that goes later)
 };
 const char* approachName(Approach a);  // "enter", "use", "fire", "click"
 

@@ -57,6 +57,7 @@ std::vector<Action> available(World& w, const LevelPoints& points) {
         if (!b || !b->interactable) continue;
         break;
       }
+      case Approach::Wait: break;
     }
     const Vec3 aim = aimOf(*o);
     ranked.push_back({points.depthOf(p.id), glm::length(glm::vec2{aim.x - at.x, aim.z - at.z}), i, {p.approach, p.id}});
@@ -68,6 +69,7 @@ std::vector<Action> available(World& w, const LevelPoints& points) {
   });
   std::vector<Action> out;
   for (const Ranked& r : ranked) out.push_back(r.action);
+  out.push_back({Approach::Wait, ""});  // last: standing still, for what comes in its own time
   return out;
 }
 

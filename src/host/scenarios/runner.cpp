@@ -176,95 +176,151 @@ const Step* firstFileWrite(const Scenario& s) {
   return nullptr;
 }
 
-Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {
-  Outcome out;
-  MemoryConsent memoryConsent;  // outlives the runs: a restart keeps what the mediation layer stored
-  for (std::size_t i = 0; i < s.runs.size(); ++i) {
-    const Run& run = s.runs[i];
-    for (auto& [k, v] : run.store) v ? store.setInt(k, *v) : store.remove(k);
-    Registry::instance().restartClassFields();  // a fresh start of the program
-    Recorder rec;
-    rec.setOutput(options.trace);
-    auto made = std::make_unique<World>(
-        run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
-        options.consent ? options.consent : &memoryConsent);
-    World& world = *made;
-    world.setInterstitialAvailable(run.ads.value("interstitial", false));
-    if (run.ads.contains("ready"))
-      for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
-    RunInProgress play(run, i, world, store, out);
-    const std::size_t failedBefore = out.failures.size();
-    const int expectedBefore = out.expectations;
-    if (options.beginFrame) options.beginFrame();
-    world.start(run.scene);  // the creation hooks' writes belong to the first frame
-    Editor ownEditor;
-    play.editor = options.editor ? options.editor : &ownEditor;
-    play.editor->attach(world, run.game);
-    if (!options.saveTo.empty()) play.editor->saveInto(options.saveTo);
-    std::size_t next = 0;
-    long frames = 0;
-    // The run lasts until its last step (or "until") is due, by the rule that applies the steps.
-    const long last = dueFrame(run.until, run.fps);
-    // The frame's due steps, [first, next), applied in its first step (made once for the run).
-    std::size_t first = 0;
-    const std::function<void()> applySteps = [&] {
-      for (std::size_t k = first; k < next; ++k)
-        if (auto apply = actionRow(run.steps[k].action)->apply) apply(play, run.steps[k]);
-      if (options.liveSteps)
-        for (const Step& live : options.liveSteps(world))
-          if (auto apply = actionRow(live.action)->apply) apply(play, live);
-      play.walk();
-    };
-    for (long f = 0; f <= last; ++f) {
-      if (options.maxFrames && f >= *options.maxFrames) break;
-      first = next;
-      while (next < run.steps.size() && dueBy(run.steps[next].at, f, run.fps)) ++next;
-      if (options.beginFrame && f > 0) options.beginFrame();
-      play.frame = f;
-      world.runFrame(applySteps);
-      if (options.endFrame) options.endFrame();
-      play.seen.add(world.events());
-      // Expectations look at the frame once it has run.
-      for (std::size_t k = first; k < next; ++k) {
-        const Step& step = run.steps[k];
-        if (step.action != "expect") continue;
-        for (auto& [kind, v] : step.data["expect"].items()) {
-          ++out.expectations;
-          expectRow(kind)->compare(play, step, v);
-        }
-      }
-      ++frames;
-      if (options.afterFrame && !options.afterFrame(world)) break;
-      if (world.quitRequested()) break;
+// The run being played: what runScenario's loop once kept on its stack, declared in the order it
+// was made, so that it is torn down as it was (the editor, the play, the world, then its recorder).
+struct ScenarioPlay::Current {
+  Current(const Run& r, std::size_t index, SeedableStore& store, Outcome& out, const RunOptions& options, ConsentKeeper* consent)
+      : run(r),
+        made([&] {
+          rec.setOutput(options.trace);
+          return std::make_unique<World>(
+              run.game, store, rec, WorldOptions{run.fps, run.screenWidth, run.screenHeight, run.guiPassesPerFrame, run.editing},
+              consent);
+        }()),
+        world(*made),
+        play(run, index, world, store, out) {}
+  const Run& run;
+  Recorder rec;
+  std::unique_ptr<World> made;
+  World& world;
+  RunInProgress play;
+  std::size_t failedBefore = 0;
+  int expectedBefore = 0;
+  Editor ownEditor;
+  std::size_t next = 0;
+  // The frame's due steps, [first, next), applied in its first step.
+  std::size_t first = 0;
+  long frames = 0;
+  long f = 0;     // the next frame
+  long last = 0;  // the run lasts until its last step (or "until") is due, by the rule that applies the steps
+  std::function<void()> applySteps;
+};
+
+ScenarioPlay::ScenarioPlay(const Scenario& s, SeedableStore& store, const RunOptions& options)
+    : s_(s), store_(store), options_(options) {}
+
+ScenarioPlay::~ScenarioPlay() = default;
+
+void ScenarioPlay::beginRun() {
+  const Run& run = s_.runs[i_];
+  for (auto& [k, v] : run.store) v ? store_.setInt(k, *v) : store_.remove(k);
+  Registry::instance().restartClassFields();  // a fresh start of the program
+  cur_ = std::make_unique<Current>(run, i_, store_, out_, options_, options_.consent ? options_.consent : &memoryConsent_);
+  Current& c = *cur_;
+  World& world = c.world;
+  world.setInterstitialAvailable(run.ads.value("interstitial", false));
+  if (run.ads.contains("ready"))
+    for (auto& p : run.ads["ready"]) world.scriptedNetwork().setReady(p.get<std::string>(), true);
+  c.failedBefore = out_.failures.size();
+  c.expectedBefore = out_.expectations;
+  if (options_.beginFrame) options_.beginFrame();
+  world.start(run.scene);  // the creation hooks' writes belong to the first frame
+  c.play.editor = options_.editor ? options_.editor : &c.ownEditor;
+  c.play.editor->attach(world, run.game);
+  if (!options_.saveTo.empty()) c.play.editor->saveInto(options_.saveTo);
+  c.last = dueFrame(run.until, run.fps);
+  c.applySteps = [this, &c] {
+    for (std::size_t k = c.first; k < c.next; ++k)
+      if (auto apply = actionRow(c.run.steps[k].action)->apply) apply(c.play, c.run.steps[k]);
+    if (options_.liveSteps)
+      for (const Step& live : options_.liveSteps(c.world))
+        if (auto apply = actionRow(live.action)->apply) apply(c.play, live);
+    c.play.walk();
+  };
+}
+
+// One frame of the run; false when the run ends after it.
+bool ScenarioPlay::playFrame() {
+  Current& c = *cur_;
+  const Run& run = c.run;
+  World& world = c.world;
+  c.first = c.next;
+  while (c.next < run.steps.size() && dueBy(run.steps[c.next].at, c.f, run.fps)) ++c.next;
+  if (options_.beginFrame && c.f > 0) options_.beginFrame();
+  c.play.frame = c.f;
+  world.runFrame(c.applySteps);
+  if (options_.endFrame) options_.endFrame();
+  c.play.seen.add(world.events());
+  // Expectations look at the frame once it has run.
+  for (std::size_t k = c.first; k < c.next; ++k) {
+    const Step& step = run.steps[k];
+    if (step.action != "expect") continue;
+    for (auto& [kind, v] : step.data["expect"].items()) {
+      ++out_.expectations;
+      expectRow(kind)->compare(c.play, step, v);
     }
-    // An expectation the run never reached (it quit, or stopped at the frame bound, first) is not
-    // a pass: each of its kinds fails.
-    for (std::size_t k = next; k < run.steps.size(); ++k) {
-      const Step& step = run.steps[k];
-      if (step.action != "expect") continue;
-      for (auto& [kind, v] : step.data["expect"].items()) {
-        ++out.expectations;
-        const std::string expected = fmt::format("to be looked at {:.3f} s in ({})", step.at, step.pointer);
-        const std::string found = fmt::format("the run ended first, after {} frames", frames);
-        world.recorder().record(ExpectFailed{kind, expected, found, step.pointer});
-        out.failures.push_back({i, frames, static_cast<double>(frames) / run.fps, kind, expected, found});
-      }
-    }
-    if (options.runEnded) options.runEnded(world, run);
-    for (const LoggedLine& l : world.notableLog())
-      out.logged.push_back({i, l.frame, l.scene, l.object, std::string(kLogLevelNames[l.level]), l.line});
-    out.loggedCount += world.notableLogCount();
-    play.editor->detach();
-    out.frames += frames;
-    out.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, frames, out.expectations - expectedBefore,
-                        static_cast<int>(out.failures.size() - failedBefore), run.name});
-    if (options.summary)
-      *options.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1,
-                                      escapedForTerminal(run.source), run.scene, world.activeSceneName(), frames,
-                                      static_cast<double>(frames) / run.fps, out.failures.size() - failedBefore);
-    if (options.leaveLastWorld && i + 1 == s.runs.size()) keepToTheEnd(made.release());
   }
-  return out;
+  ++c.frames;
+  ++c.f;
+  if (options_.afterFrame && !options_.afterFrame(world)) return false;
+  return !world.quitRequested();
+}
+
+void ScenarioPlay::endRun() {
+  Current& c = *cur_;
+  const Run& run = c.run;
+  World& world = c.world;
+  const std::size_t i = i_;
+  // An expectation the run never reached (it quit, or stopped at the frame bound, first) is not
+  // a pass: each of its kinds fails.
+  for (std::size_t k = c.next; k < run.steps.size(); ++k) {
+    const Step& step = run.steps[k];
+    if (step.action != "expect") continue;
+    for (auto& [kind, v] : step.data["expect"].items()) {
+      ++out_.expectations;
+      const std::string expected = fmt::format("to be looked at {:.3f} s in ({})", step.at, step.pointer);
+      const std::string found = fmt::format("the run ended first, after {} frames", c.frames);
+      world.recorder().record(ExpectFailed{kind, expected, found, step.pointer});
+      out_.failures.push_back({i, c.frames, static_cast<double>(c.frames) / run.fps, kind, expected, found});
+    }
+  }
+  if (options_.runEnded) options_.runEnded(world, run);
+  for (const LoggedLine& l : world.notableLog())
+    out_.logged.push_back({i, l.frame, l.scene, l.object, std::string(kLogLevelNames[l.level]), l.line});
+  out_.loggedCount += world.notableLogCount();
+  c.play.editor->detach();
+  out_.frames += c.frames;
+  out_.runs.push_back({run.source, run.scene, world.activeSceneName(), run.fps, c.frames, out_.expectations - c.expectedBefore,
+                       static_cast<int>(out_.failures.size() - c.failedBefore), run.name});
+  if (options_.summary)
+    *options_.summary << fmt::format("run {} ({}): scene {} -> {}, {} frames ({:.2f} s), {} failed\n", i + 1,
+                                     escapedForTerminal(run.source), run.scene, world.activeSceneName(), c.frames,
+                                     static_cast<double>(c.frames) / run.fps, out_.failures.size() - c.failedBefore);
+  if (options_.leaveLastWorld && i + 1 == s_.runs.size()) keepToTheEnd(c.made.release());
+  cur_.reset();
+  ++i_;
+}
+
+bool ScenarioPlay::frame() {
+  for (;;) {
+    if (!cur_) {
+      if (i_ == s_.runs.size()) return false;
+      beginRun();
+    }
+    if (cur_->f > cur_->last || (options_.maxFrames && cur_->f >= *options_.maxFrames)) {
+      endRun();
+      continue;
+    }
+    if (!playFrame()) endRun();
+    return true;
+  }
+}
+
+Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options) {
+  ScenarioPlay play(s, store, options);
+  while (play.frame()) {
+  }
+  return play.takeOutcome();
 }
 
 void printFailures(std::ostream& o, const Scenario& s, const Outcome& out) {

@@ -7,6 +7,7 @@
 #include "platform/store.h"
 
 #include <functional>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -118,6 +119,34 @@ struct RunOptions {
 Outcome runScenario(const Scenario& s, SeedableStore& store, const RunOptions& options);
 // The first step of the scenario that writes level files (an editor's save), or null.
 const Step* firstFileWrite(const Scenario& s);
+
+// A scenario played a frame at a time, for a caller whose own loop asks for each frame (a browser
+// page's animation frames): the same runs, frames and trace as runScenario, which plays one through.
+// The scenario, the store and what the options point to outlive it.
+class ScenarioPlay {
+ public:
+  ScenarioPlay(const Scenario& s, SeedableStore& store, const RunOptions& options);
+  ~ScenarioPlay();
+  ScenarioPlay(const ScenarioPlay&) = delete;
+  ScenarioPlay& operator=(const ScenarioPlay&) = delete;
+  // Plays the next frame, beginning and ending runs on the way; false once every run is over.
+  bool frame();
+  const Outcome& outcome() const { return out_; }
+  Outcome takeOutcome() { return std::move(out_); }
+
+ private:
+  struct Current;
+  void beginRun();
+  bool playFrame();
+  void endRun();
+  const Scenario& s_;
+  SeedableStore& store_;
+  RunOptions options_;
+  Outcome out_;
+  MemoryConsent memoryConsent_;  // outlives the runs: a restart keeps what the mediation layer stored
+  std::size_t i_ = 0;            // the run being played, or the next
+  std::unique_ptr<Current> cur_;
+};
 
 // The failures as both programs print them, one line each; the run is named when there are several.
 void printFailures(std::ostream& o, const Scenario& s, const Outcome& out);

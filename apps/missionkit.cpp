@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -432,6 +433,9 @@ int commandLine(int argc, char** argv) {
   } catch (const mk::InputError& e) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "error: the program ran out of memory (a limit such as ulimit -v, or the machine's own)\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
@@ -444,6 +448,7 @@ int main(int argc, char** argv) {
   mk::openStandardStreams();  // before any file is opened
   mk::escapeStandardError();
   mk::reportFailedWrites();
+  mk::keepMemoryForAFailedAllocation();
   const int code = commandLine(argc, argv);
   // What a command wrote to standard output is part of its result: missing some, it failed.
   return mk::standardOutputWritten() ? code : 2;

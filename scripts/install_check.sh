@@ -4,7 +4,8 @@
 #   1. `cmake --install` into an empty prefix;
 #   2. examples/embed configured with that prefix alone, built, and run: a demo level played to its
 #      end through the host library, and the components in a host of the example's own;
-#   3. the pkg-config file compiles and links the example's own host too;
+#   3. the pkg-config file compiles and links the example's own host and its level played through the
+#      host library too;
 #   4. the installed missionkit runs every installed scenario of the demo;
 #   5. `cpack -G DEB`: the package's contents and declared dependencies, each of which Debian 12's
 #      archive must have in a version that satisfies it.
@@ -38,6 +39,12 @@ want=$(sed -n 's/^project(missionkit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # shellcheck disable=SC2046
 c++ -O1 -Wall -Wextra -Werror -o "$work/own_host_pc" examples/embed/own_host.cpp $(pkg-config --cflags --libs missionkit)
 "$work/own_host_pc" >/dev/null
+# The host library too, through the pkg-config file alone (its Requires carry what the host links).
+demo="$(pkg-config --variable=datadir missionkit)/games/demo/game.json"
+# shellcheck disable=SC2046
+c++ -O1 -Wall -Wextra -Werror -DMK_DEMO_GAME="\"$demo\"" -o "$work/play_level_pc" examples/embed/play_level.cpp \
+  $(pkg-config --cflags --libs missionkit)
+"$work/play_level_pc" >/dev/null
 
 step "the installed missionkit over the installed scenarios"
 mk=$prefix/bin/missionkit

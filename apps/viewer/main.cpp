@@ -1,5 +1,6 @@
 // missionkit-play: the viewer. `missionkit play ...` runs this program with the same arguments.
 #include "host/level/game.h"
+#include "host/io/leaving.h"
 #include "host/io/terminal.h"
 #include "platform/declare.h"
 #include "platform/version.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MK_VIEWER_ASAN 1
@@ -75,6 +77,9 @@ int commandLine(int argc, char** argv) {
   }
   try {
     return mk::viewer::play(o);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "error: the program ran out of memory (a limit such as ulimit -v, or the machine's own)\n";
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return 2;
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
   mk::openStandardStreams();  // before any file is opened
   mk::escapeStandardError();
   mk::reportFailedWrites();
+  mk::keepMemoryForAFailedAllocation();
   const int code = commandLine(argc, argv);
   // What a command wrote to standard output is part of its result: missing some, it failed.
   return mk::standardOutputWritten() ? code : 2;

@@ -65,17 +65,22 @@ unsigned Pictures::texture(const std::string& name) {
 
 ScreenUi::ScreenUi(std::filesystem::path assets, ImFont* font) : pictures_(std::move(assets)), font_(font) {}
 
-void ScreenUi::text(ImDrawList& dl, Rect r, const std::string& s, float size, Color color, const std::string& alignment) {
+void ScreenUi::text(ImDrawList& dl, Rect r, const std::string& s, float size, Color color, const std::string& alignment, bool wrap) {
   if (s.empty()) return;
-  const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, r.w > 0 ? r.w : 0, s.c_str());
+  const float width = wrap && r.w > 0 ? r.w : 0;  // 0: no wrapping
+  const ImVec2 extent = font_->CalcTextSizeA(size, FLT_MAX, width, s.c_str());
   float x = r.x, y = r.y;
   // "UpperLeft" ... "LowerRight": the row first, then the column.
   if (alignment.find("Center") != std::string::npos) x = r.x + (r.w - extent.x) / 2;
   if (alignment.find("Right") != std::string::npos) x = r.x + r.w - extent.x;
   if (alignment.rfind("Middle", 0) == 0) y = r.y + (r.h - extent.y) / 2;
   if (alignment.rfind("Lower", 0) == 0) y = r.y + r.h - extent.y;
+  if (!wrap) {
+    dl.AddText(font_, size, ImVec2(x, y), rgba(color), s.c_str());
+    return;
+  }
   dl.PushClipRect(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), true);
-  dl.AddText(font_, size, ImVec2(x, y), rgba(color), s.c_str(), nullptr, r.w > 0 ? r.w : 0);
+  dl.AddText(font_, size, ImVec2(x, y), rgba(color), s.c_str(), nullptr, width);
   dl.PopClipRect();
 }
 
@@ -115,9 +120,11 @@ void ScreenUi::drawGui(ImDrawList& dl, const std::vector<GuiDraw>& draws) {
       button(dl, r, d.text, size, styled ? given : Color{}, tint);
     } else if (d.kind == GuiDraw::Kind::Box) {
       dl.AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.w, r.y + r.h), rgba({0.1f, 0.1f, 0.12f, 0.6f}, tint), 3);
-      text(dl, r, d.text, size, styled ? textColor : tint, styled ? d.alignment : "UpperCenter");
+      text(dl, r, d.text, size, styled ? textColor : tint, styled ? d.alignment : "UpperCenter", !styled);
     } else {
-      text(dl, r, d.text, size, styled ? textColor : tint, styled ? d.alignment : "UpperLeft");
+      // The GUI's own label style wraps; a style the game makes has no word wrap (TriggerBox2's
+      // subtitle: a line longer than its box stays one line, centred on the box).
+      text(dl, r, d.text, size, styled ? textColor : tint, styled ? d.alignment : "UpperLeft", !styled);
     }
   }
 }

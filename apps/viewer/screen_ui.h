@@ -61,7 +61,9 @@ class ScreenUi {
   void drawCaptions(ImDrawList& dl, double now, int height);
 
  private:
-  void text(ImDrawList& dl, Rect r, const std::string& s, float size, Color color, const std::string& alignment);
+  // Aligned in `r`; `wrap`: broken into lines at its width and kept inside it, else one line (but at
+  // the text's own line breaks) that may reach past it, as a GUI style without word wrap draws.
+  void text(ImDrawList& dl, Rect r, const std::string& s, float size, Color color, const std::string& alignment, bool wrap = true);
   void picture(ImDrawList& dl, Rect r, const std::string& name, Color tint);
   void button(ImDrawList& dl, Rect r, const std::string& label, float size, Color textColor, Color tint);
 

@@ -9,10 +9,4 @@ namespace mk {
 // True for an http or https address with a host and no blanks or control characters.
 bool isWebAddress(std::string_view address);
 
-// Settings that hold an outbound address are named so: "storePageAddress", "termsAddress", ...
-constexpr bool holdsAddress(std::string_view settingName) {
-  constexpr std::string_view suffix = "Address";
-  return settingName.size() >= suffix.size() && settingName.substr(settingName.size() - suffix.size()) == suffix;
-}
-
 }  // namespace mk

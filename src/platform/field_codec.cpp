@@ -3,6 +3,7 @@
 
 #include "platform/animation.h"
 #include "platform/declare.h"
+#include "platform/nearest_name.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -107,7 +108,9 @@ void readTextStyle(const FieldInfo&, void* dst, const json& v, const FieldSource
     else if (k == "fontStyle") s.fontStyle = readString(x, src, p);
     else if (k == "font") s.font = readString(x, src, p);
     else if (k == "background") s.background = Picture{readString(x, src, p)};
-    else src.fail(p, fmt::format("unknown text style key '{}'", k));
+    else
+      src.fail(p, fmt::format("unknown text style key '{}'{}", k,
+                              didYouMean(k, {"fontSize", "color", "alignment", "fontStyle", "font", "background"})));
   }
 }
 
@@ -132,7 +135,8 @@ void readEventHook(const FieldInfo& f, void* dst, const json& v, const FieldSour
     if (!l.is_object() || !l.contains("target") || !l.contains("call"))
       src.fail(p, "a listener is {\"target\": id, \"call\": \"Class.Operation\"}");
     for (auto& [k, x] : l.items())
-      if (k != "target" && k != "call" && k != "arg") src.fail(p + pointerStep(k), fmt::format("unknown listener key '{}'", k));
+      if (k != "target" && k != "call" && k != "arg")
+        src.fail(p + pointerStep(k), fmt::format("unknown listener key '{}'{}", k, didYouMean(k, {"target", "call", "arg"})));
     SceneObject* target = src.reference(l["target"], p + "/target");
     if (!target) src.fail(p + "/target", "a listener needs a target object");
     Listener li;
@@ -193,7 +197,11 @@ void readRecord(const FieldInfo& f, void* dst, const json& v, const FieldSource&
   if (!v.is_object()) src.fail(ptr, fmt::format("an element of {} is an object of its fields, found {}", f.name, kindOf(v)));
   for (auto& [k, x] : v.items()) {
     const FieldInfo* field = f.record->field(k);
-    if (!field) src.fail(ptr + pointerStep(k), fmt::format("an element of {} has no field '{}'", f.name, k));
+    if (!field) {
+      std::vector<std::string> names;
+      for (auto& rf : f.record->fields) names.push_back(rf.name);
+      src.fail(ptr + pointerStep(k), fmt::format("an element of {} has no field '{}'{}", f.name, k, didYouMean(k, names)));
+    }
     field->type->read(*field, field->at(dst), x, src, ptr + pointerStep(k));
   }
 }
@@ -222,7 +230,9 @@ void readAnimatorEvents(const FieldInfo&, void* dst, const json& v, const FieldS
         ev.after = x.get<double>();
       } else if (k == "target") ev.target = ObjectRef(src.reference(x, p + "/target"));
       else if (k == "call") continue;
-      else src.fail(p + pointerStep(k), fmt::format("unknown animator event key '{}'", k));
+      else
+        src.fail(p + pointerStep(k),
+                 fmt::format("unknown animator event key '{}'{}", k, didYouMean(k, {"trigger", "after", "target", "call"})));
     }
     if (ev.trigger.empty()) src.fail(p + "/trigger", "an animator event needs its trigger name");
     if (!e.contains("call")) src.fail(p + "/call", "an animator event needs \"call\": \"Class.Operation\"");
@@ -353,7 +363,8 @@ const FieldType enumeration{"enumeration", FieldKind::Enumeration,
       const std::string name = readString(v, src, ptr);
       auto it = std::find(f.enumNames.begin(), f.enumNames.end(), name);
       if (it == f.enumNames.end())
-        src.fail(ptr, fmt::format("'{}' is not a member of {} ({})", name, f.name, fmt::join(f.enumNames, ", ")));
+        src.fail(ptr, fmt::format("'{}' is not a member of {}{} ({})", name, f.name, didYouMean(name, f.enumNames),
+                                  fmt::join(f.enumNames, ", ")));
       as<int>(dst) = static_cast<int>(it - f.enumNames.begin());
     },
     [](const FieldInfo& f, const void* p) -> json {

@@ -72,6 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/components/0/type", "unknown component type 'Nope'"},
         BadScene{"unknown field", R"({"objects": [{"id": "a", "components": [{"type": "Text", "txt": "x"}]}]})",
                  "/objects/0/components/0/txt", "Text has no field 'txt'"},
+        // A misspelt name is refused with the name it most likely meant.
+        BadScene{"misspelt type", R"({"objects": [{"id": "a", "components": [{"type": "DoorScrpit"}]}]})",
+                 "/objects/0/components/0/type", "unknown component type 'DoorScrpit' (did you mean 'DoorScript'?)"},
+        BadScene{"misspelt field", R"({"objects": [{"id": "a", "components": [{"type": "Text", "txt": "x"}]}]})",
+                 "/objects/0/components/0/txt", "Text has no field 'txt' (did you mean 'text'?)"},
+        BadScene{"misspelt reference", R"({"objects": [{"id": "player", "components": [{"type": "Player"}]},
+                 {"id": "view", "components": [{"type": "MainCamera", "player": "plaeyr"}]}]})",
+                 "/objects/1/components/0/player", "unknown reference 'plaeyr' (did you mean 'player'?)"},
+        BadScene{"misspelt operation", R"({"objects": [{"id": "a", "components": [{"type": "AudioSource"}, {"type": "Button",
+                 "onClick": [{"target": "a", "call": "AudioSource.Paly"}]}]}]})",
+                 "/objects/0/components/1/onClick/0/call", "AudioSource has no operation 'Paly' (did you mean 'Play'?)"},
+        BadScene{"misspelt object key", R"({"objects": [{"id": "a", "postion": [0, 0, 0]}]})", "/objects/0/postion",
+                 "unknown object key 'postion' (did you mean 'position'?)"},
         BadScene{"wrong value type", R"({"objects": [{"id": "a", "components": [{"type": "Button", "interactable": 1}]}]})",
                  "/objects/0/components/0/interactable", "must be true or false"},
         BadScene{"tag not a string", R"({"objects": [{"id": "a", "tag": 5}, {"id": "b", "name": [], "tag": "x"}]})",
@@ -190,6 +203,38 @@ TEST(Loader, GameRefusesAScenePathOutsideItsFolderAndNamesBrokenJson) {
   } catch (const InputError& e) {
     EXPECT_NE(e.file.find("a.json"), std::string::npos);
     EXPECT_NE(e.reason.find("line 2"), std::string::npos) << e.what();
+  }
+}
+
+// The game file's settings are the ones the game reads, each of its kind: a misspelt one is refused
+// with the one meant and the list of all of them.
+TEST(Loader, GameRefusesASettingItDoesNotReadNamingTheOneMeant) {
+  const test::ScratchDir dir("mk_loader_settings");
+  std::ofstream(dir / "scene.json") << R"({"objects": []})";
+  struct Case {
+    const char* game;
+    const char* pointer;
+    const char* reason;
+  };
+  for (const Case& c : {
+           Case{R"({"settings": {"privacyPolicyAdress": "https://example.org/p"}, "scenes": ["scene.json"]})",
+                "/settings/privacyPolicyAdress",
+                "unknown setting 'privacyPolicyAdress' (did you mean 'privacyPolicyAddress'?) (the settings are "
+                "storePageAddress, privacyPolicyAddress, termsAddress, adGameId, adTestMode, queriesHitTriggers)"},
+           Case{R"({"settings": {"adTestMode": "yes"}, "scenes": ["scene.json"]})", "/settings/adTestMode",
+                "must be true or false, found a string"},
+           Case{R"({"settings": {"termsAddress": "file:///etc/passwd"}, "scenes": ["scene.json"]})", "/settings/termsAddress",
+                "an address setting is an http:// or https:// address"},
+           Case{R"({"scene": ["scene.json"]})", "/scene", "unknown key 'scene' (did you mean 'scenes'?)"},
+       }) {
+    std::ofstream(dir / "game.json", std::ios::trunc) << c.game;
+    try {
+      loadGame(dir / "game.json");
+      ADD_FAILURE() << c.game << " was accepted";
+    } catch (const InputError& e) {
+      EXPECT_EQ(e.pointer, c.pointer) << e.what();
+      EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include "host/scenarios/runner.h"
 #include "host/scenarios/scenario_rows.h"
 #include "host/level/scene.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,38 @@ TEST(ScenarioReading, IncludesAreBoundedInTheFilesTheyPullIn) {
   write("few.json", R"({ "runs": [ { "scenario": "fan1.json" } ] })");
   EXPECT_EQ(loadScenario(dir / "few.json").runs.size(), 16u);
   fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mk
+
+namespace mk {
+namespace {
+
+// A misspelt step action, expectation or scenario key is refused with the name it most likely meant.
+TEST(ScenarioReading, AMisspeltNameIsRefusedWithTheOneMeant) {
+  const test::ScratchDir dir("mk_scenario_names");
+  const std::string game = (std::filesystem::path(MK_SOURCE_DIR) / "games/demo/game.json").string();
+  struct Case {
+    const char* scenario;  // after the game
+    const char* pointer;
+    const char* reason;
+  };
+  for (const Case& c : {
+           Case{R"("steps": [{"at": 1, "pres": "Use"}])", "/steps/0/pres", "'pres' is not a step action (did you mean 'press'?)"},
+           Case{R"("steps": [{"at": 1, "expect": {"actve": {"player": true}}}])", "/steps/0/expect/actve",
+                "unknown expectation 'actve' (did you mean 'active'?)"},
+           Case{R"("unitl": 3)", "/unitl", "unknown scenario key 'unitl' (did you mean 'until'?)"},
+       }) {
+    std::ofstream(dir / "s.json", std::ios::trunc) << R"({"game": ")" << game << R"(", )" << c.scenario << "}";
+    try {
+      loadScenario(dir / "s.json");
+      ADD_FAILURE() << c.scenario << " was read";
+    } catch (const InputError& e) {
+      EXPECT_EQ(e.pointer, c.pointer) << e.what();
+      EXPECT_NE(e.reason.find(c.reason), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

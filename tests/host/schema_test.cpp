@@ -46,7 +46,8 @@ TEST(Schema, TakesTheDemoAndRefusesWhatTheLoaderRefuses) {
       if (e.path().extension() == ".json") args += " good:" + e.path().string(), ++good;
   EXPECT_GT(good, 30);
   const char* broken[] = {"tests/fixtures/schema/misspelt_field.json", "tests/fixtures/schema/wrong_type.json",
-                          "tests/fixtures/schema/misspelt_step.json"};
+                          "tests/fixtures/schema/misspelt_step.json", "tests/fixtures/schema/misspelt_operation.json",
+                          "tests/fixtures/schema/misspelt_setting.json"};
   for (const char* b : broken) args += " bad:" + (src / b).string();
   const std::string out = run("/usr/bin/python3 " + (src / "tests/host/schema_check.py").string() + " " + schema + args, code);
   EXPECT_EQ(code, 0) << out;
@@ -55,6 +56,8 @@ TEST(Schema, TakesTheDemoAndRefusesWhatTheLoaderRefuses) {
   EXPECT_THROW(checkScene(readJsonFile((src / broken[0]).string()), broken[0]), InputError);
   EXPECT_THROW(checkScene(readJsonFile((src / broken[1]).string()), broken[1]), InputError);
   EXPECT_THROW(loadScenario((src / broken[2]).string()), InputError);
+  EXPECT_THROW(checkScene(readJsonFile((src / broken[3]).string()), broken[3]), InputError);
+  EXPECT_THROW(loadGame((src / broken[4]).string()), InputError);
 }
 
 // One kind of file each: its root is that kind's definition.

@@ -140,6 +140,29 @@ TEST(Viewer, GuiPassAndPicturesAtTheirRectangles) {
   EXPECT_NE(a.at(1600, 400), a.at(1450, 400));
 }
 
+// A TriggerBox2 subtitle longer than its 200-pixel box is not wrapped: one line, centred on the box
+// (which stands at the bottom of the screen, 860 to 1060 across on 1920 pixels), reaching past it.
+TEST(Viewer, ALongSubtitleStaysOneLineCentredOnItsBox) {
+  NEED_DISPLAY();
+  const fs::path shot = scratch("subtitle.png");
+  const std::string script = "tests/viewer/fixtures/subtitle.json";
+  const Result r = play(script + " --script " + script + " --screenshot 0.25 " + shot.string());
+  ASSERT_EQ(r.code, 0) << r.output;
+  const Image img = readPng(shot);
+  ASSERT_EQ(img.w, 1920);
+  int left = img.w, right = -1, top = img.h, bottom = -1;
+  for (int y = 980; y < img.h; ++y)
+    for (int x = 0; x < img.w; ++x)
+      if (const auto p = img.at(x, y); p[0] > 150 && p[1] < 90 && p[2] < 90) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  ASSERT_GE(right, 0) << "no subtitle drawn";
+  EXPECT_LT(left, 800) << "it reaches past the box's left edge";
+  EXPECT_GT(right, 1120) << "and past its right edge";
+  EXPECT_NEAR((left + right) / 2.0, 960, 12) << "centred on the box";
+  EXPECT_LT(bottom - top, 36) << "one line of 24-pixel text, not wrapped: rows " << top << " to " << bottom;
+}
+
 TEST(Viewer, RecordedSessionReplaysHeadlessToTheSameEnd) {
   NEED_DISPLAY();
   const fs::path rec = scratch("session.json");

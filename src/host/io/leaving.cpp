@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MK_LEAK_CHECKED 1
@@ -26,6 +28,25 @@ void keepToTheEnd(const void* p) {
 #else
   (void)p;
 #endif
+}
+
+namespace {
+
+void* reserve = nullptr;
+
+void failedAllocation() {
+  std::free(std::exchange(reserve, nullptr));
+  std::set_new_handler(nullptr);  // a later failure throws at once
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void keepMemoryForAFailedAllocation() {
+  if (reserve) return;
+  reserve = std::malloc(64u << 20);  // address space only: its pages are never touched
+  keepToTheEnd(reserve);
+  std::set_new_handler(failedAllocation);
 }
 
 void leaveNow(int code) {

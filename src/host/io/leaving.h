@@ -13,4 +13,9 @@ void keepToTheEnd(const void* p);
 // its check first, so what is still held here is reachable and passes.
 [[noreturn]] void leaveNow(int code);
 
+// From now on the first allocation that fails gives back a reserve kept for it and ends in
+// std::bad_alloc, so that what unwinds from there has memory to free with (a large document takes
+// some to be freed) and the program can say that it ran out of memory instead of aborting.
+void keepMemoryForAFailedAllocation();
+
 }  // namespace mk

@@ -5,8 +5,13 @@
 #include "host/level/loader.h"
 #include "platform/address.h"
 #include "platform/field_codec.h"
+#include "platform/nearest_name.h"
+#include "platform/settings.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <new>
 
 namespace mk {
 
@@ -29,6 +34,31 @@ void build(Game& game, std::size_t index, std::vector<LevelWarning>* warnings, c
   game.built[index] = std::move(built);
 }
 
+// A setting of the game file: one the game reads (platform/settings.h), of its kind.
+void checkSetting(const std::string& key, const json& v, const std::string& file) {
+  const std::string at = "/settings" + pointerStep(key);
+  const GameSetting* s = gameSetting(key);
+  if (!s) {
+    std::vector<std::string> known;
+    for (const GameSetting& g : gameSettings()) known.emplace_back(g.name);
+    throw InputError(
+        file, at,
+        fmt::format("unknown setting '{}'{} (the settings are {})", key, didYouMean(key, known), fmt::join(known, ", ")));
+  }
+  switch (s->kind) {
+    case SettingKind::Address:
+      if (!v.is_string() || !isWebAddress(v.get<std::string>()))
+        throw InputError(file, at, "an address setting is an http:// or https:// address with a host");
+      return;
+    case SettingKind::Text:
+      if (!v.is_string()) throw InputError(file, at, fmt::format("must be a string, found {}", kindOf(v)));
+      return;
+    case SettingKind::Flag:
+      if (!v.is_boolean()) throw InputError(file, at, fmt::format("must be true or false, found {}", kindOf(v)));
+      return;
+  }
+}
+
 }  // namespace
 
 void checkScene(json scene, const std::string& file, std::vector<LevelWarning>* warnings) {
@@ -44,7 +74,9 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
   const auto knownKeys = [&](const json& keys) {
     for (auto& [k, v] : keys.items())
       if (k != "name" && k != "settings" && k != "scenes")
-        throw InputError(file, pointerStep(k), fmt::format("unknown key '{}'", k));
+        throw InputError(file, pointerStep(k),
+                         fmt::format("unknown key '{}'{} (a game file has \"name\", \"settings\" and \"scenes\")", k,
+                                     didYouMean(k, {"name", "settings", "scenes"})));
   };
   json doc = readJsonFile(gameFile, knownKeys);
   auto game = std::make_shared<Game>();
@@ -57,11 +89,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
   }
   if (doc.contains("settings")) {
     if (!doc["settings"].is_object()) throw InputError(file, "/settings", "must be an object");
-    for (auto& [k, v] : doc["settings"].items())
-      if (!v.is_string() && !v.is_boolean() && !v.is_number())
-        throw InputError(file, "/settings" + pointerStep(k), "a setting is a string, a boolean or a number");
-      else if (holdsAddress(k) && (!v.is_string() || !isWebAddress(v.get<std::string>())))
-        throw InputError(file, "/settings" + pointerStep(k), "an address setting is an http:// or https:// address with a host");
+    for (auto& [k, v] : doc["settings"].items()) checkSetting(k, v, file);
     game->settings = doc["settings"];
   }
   if (!doc.contains("scenes") || !doc["scenes"].is_array() || doc["scenes"].empty())
@@ -85,10 +113,17 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
     sf.path = path;
     // A scene file that cannot be read at all is named by the game file's place for it.
     if (auto why = unreadable(path)) throw InputError(file, ptr, fmt::format("the scene file {} {}", path.string(), *why));
-    sf.text = std::make_shared<const std::string>(readJsonText(path));
-    // Parsed once: what checking the text parsed is what builds the scene.
-    parsed.push_back(std::make_unique<ParsedText>());
-    sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get()).value_or(path.stem().string());
+    try {
+      sf.text = std::make_shared<const std::string>(readJsonText(path));
+      // Parsed once: what checking the text parsed is what builds the scene.
+      parsed.push_back(std::make_unique<ParsedText>());
+      sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get()).value_or(path.stem().string());
+    } catch (const std::bad_alloc&) {
+      throw InputError(file, ptr,
+                       fmt::format("the scene file {} cannot be read: the program ran out of memory (a limit such as "
+                                   "ulimit -v, or the machine's)",
+                                   path.string()));
+    }
     if (game->indexOf(sf.name) >= 0) throw InputError(file, ptr, fmt::format("a second scene named '{}'", sf.name));
     game->scenes.push_back(std::move(sf));
   }

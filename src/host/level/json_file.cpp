@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <new>
 
 namespace mk {
 
@@ -162,9 +163,16 @@ std::optional<simdjson::dom::element> lastMember(simdjson::dom::object o, std::s
 bool parseFast(simdjson::dom::document& doc, const std::string& text, simdjson::dom::element& root) {
   // simdjson refuses what nests deeper than kMaxNesting itself (it counts an object's level one
   // deeper than tooDeep does: such a text is read again by nlohmann's parser, which accepts it).
+  // Out of memory is said as such: read again by nlohmann's parser, the text would take several
+  // times the memory that was not there.
   simdjson::dom::parser parser;  // its index of the text goes with it; the document stays
-  if (parser.allocate(text.size(), kMaxNesting) != simdjson::SUCCESS) return false;
-  return parser.parse_into_document(doc, text).get(root) == simdjson::SUCCESS;
+  if (const auto e = parser.allocate(text.size(), kMaxNesting); e != simdjson::SUCCESS) {
+    if (e == simdjson::MEMALLOC) throw std::bad_alloc();
+    return false;
+  }
+  const auto e = parser.parse_into_document(doc, text).get(root);
+  if (e == simdjson::MEMALLOC) throw std::bad_alloc();
+  return e == simdjson::SUCCESS;
 }
 
 namespace {
@@ -256,7 +264,12 @@ void forEachLevelObject(const json& scene, const std::function<bool(std::string_
 }
 
 json readJsonFile(const std::filesystem::path& file, const TopKeys& top) {
-  return parseJsonText(readBoundedFile(file), file, top);
+  try {
+    return parseJsonText(readBoundedFile(file), file, top);
+  } catch (const std::bad_alloc&) {
+    throw InputError(file.string(), "",
+                     "cannot be read: the program ran out of memory (a limit such as ulimit -v, or the machine's)");
+  }
 }
 nlohmann::ordered_json readOrderedJsonFile(const std::filesystem::path& file) {
   return readJson<nlohmann::ordered_json>(file, readBoundedFile(file));

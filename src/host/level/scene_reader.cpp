@@ -6,6 +6,7 @@
 #include "host/level/object_keys.h"
 #include "host/level/scene.h"
 #include "platform/declare.h"
+#include "platform/nearest_name.h"
 #include "platform/player.h"
 
 #include <fmt/format.h>
@@ -22,6 +23,29 @@ namespace mk {
 using nlohmann::json;
 
 namespace {
+
+// The names a refusal's "did you mean" looks among.
+std::vector<std::string> objectKeyNames() {
+  std::vector<std::string> out;
+  for (const ObjectKey& k : objectKeys()) out.emplace_back(k.name);
+  return out;
+}
+std::vector<std::string> classNames() {
+  std::vector<std::string> out;
+  for (const auto& [name, info] : Registry::instance().all()) out.push_back(name);
+  return out;
+}
+std::vector<std::string> fieldNames(const ClassInfo& info) {
+  std::vector<std::string> out;
+  for (const FieldInfo& f : info.fields)
+    if (f.visibility == Visibility::Public) out.push_back(f.name);
+  return out;
+}
+std::vector<std::string> opNames(const ClassInfo& info) {
+  std::vector<std::string> out;
+  for (const OpInfo& o : info.ops) out.push_back(o.name);
+  return out;
+}
 
 // A value of level data, as namedPlaceIn walks it: where it lies, never copied out.
 struct LevelNode {
@@ -66,7 +90,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
         fail(pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
     });
     if (const auto name = doc.find("name"); name && !name->isString()) fail("/name", "the scene name must be a string");
-    std::vector<SceneObject*> roots;
+    std::vector<SceneObject*>& roots = roots_;
     if (const auto objects = doc.find("objects")) {
       if (!objects->isArray()) fail("/objects", "must be an array of objects");
       reserve(objects->size());
@@ -144,6 +168,13 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     atKey_ = key;
   }
 
+  // The ids of this file's objects, in file order, for a refusal's "did you mean".
+  std::vector<std::string> idsHere() const {
+    std::vector<std::string> out;
+    forEachInTrees(roots_, [&](SceneObject& o) { out.push_back(o.id()); });
+    return out;
+  }
+
   // Whether the id belongs to an object of this file. In a scene that was empty every object is one.
   bool ours(const std::string& id) const { return sceneWasEmpty_ ? scene_.findById(id) != nullptr : ids_.count(id) > 0; }
 
@@ -173,7 +204,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       for (const LevelValue::Member& m : members) {
         at(me, kNone, m.key);
         const ObjectKey* key = objectKey(m.key);
-        if (!key) fail("", fmt::format("unknown object key '{}'", m.key));
+        if (!key) fail("", fmt::format("unknown object key '{}'{}", m.key, didYouMean(m.key, objectKeyNames())));
         if (key->read) key->read(m.value, *made, *this, false);
         else if (m.key == "components") carries = makeComponents(m.value, *made, me);
         else if (m.key == "children") children = m.value;
@@ -208,7 +239,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
       const ClassInfo* info = Registry::instance().find(name);
       if (!info) {
         at(node, static_cast<std::uint32_t>(i), "type");
-        fail("", fmt::format("unknown component type '{}'", name));
+        fail("", fmt::format("unknown component type '{}'{}", name, didYouMean(name, classNames())));
       }
       Component& made = obj.addComponent(info->make());
       Bookkeeping::attach(made, obj, *info);
@@ -229,7 +260,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
         if (k == "type") continue;
         at(node, static_cast<std::uint32_t>(i), k);
         const FieldInfo* f = info.field(k);
-        if (!f) fail("", fmt::format("{} has no field '{}'", info.name, k));
+        if (!f) fail("", fmt::format("{} has no field '{}'{}", info.name, k, didYouMean(k, fieldNames(info))));
         if (f->visibility == Visibility::Private) fail("", fmt::format("field '{}' of {} is not configurable", k, info.name));
         f->type->read(*f, f->address(c), *it, *this, "");
       }
@@ -251,7 +282,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(ptr, fmt::format("an object reference is an id string or null, found {}", kindOf(v)));
     SceneObject* o = scene_.findById(v.get_ref<const std::string&>());
-    if (!o || !ours(o->id())) fail(ptr, fmt::format("unknown reference '{}'", v.get<std::string>()));
+    if (!o || !ours(o->id()))
+      fail(ptr, fmt::format("unknown reference '{}'{}", v.get<std::string>(), didYouMean(v.get<std::string>(), idsHere())));
     return o;
   }
 
@@ -262,8 +294,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
     if (dot == std::string::npos) fail(ptr, fmt::format("'{}' is not of the form \"Class.Operation\"", call));
     std::string cls = call.substr(0, dot), op = call.substr(dot + 1);
     const ClassInfo* info = Registry::instance().find(cls);
-    if (!info) fail(ptr, fmt::format("unknown component type '{}'", cls));
-    if (!info->op(op)) fail(ptr, fmt::format("{} has no operation '{}'", cls, op));
+    if (!info) fail(ptr, fmt::format("unknown component type '{}'{}", cls, didYouMean(cls, classNames())));
+    if (!info->op(op)) fail(ptr, fmt::format("{} has no operation '{}'{}", cls, op, didYouMean(op, opNames(*info))));
     bool carried = false;
     for (auto& c : target.components()) carried = carried || &c->classInfo() == info;
     if (!carried) fail(ptr, fmt::format("object '{}' has no {} component", target.id(), cls));
@@ -276,6 +308,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   const json* doc_;  // null when the scene is read from its text
   LevelValue root_;
   std::deque<json> held_;                     // read from the text: the lists of components, until they are filled
+  std::vector<SceneObject*> roots_;           // the file's top objects, made so far
   std::unordered_set<std::string_view> ids_;  // of this file's objects, when the scene had others
   std::vector<Node> nodes_;
   std::vector<Pending> pending_;  // the objects that carry components

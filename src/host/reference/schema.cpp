@@ -15,8 +15,10 @@
 #include "host/scenarios/scenario_rows.h"
 #include "platform/animation.h"
 #include "platform/declare.h"
+#include "platform/settings.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <climits>
 #include <map>
@@ -148,6 +150,15 @@ Json colliderSchema() {
           {"additionalProperties", false}};
 }
 
+// Every "Class.Operation" the declarations offer to event hooks and scenario calls.
+Json operationNames() {
+  Json names = Json::array();
+  for (auto& [name, info] : Registry::instance().all())
+    if (!info->family.empty())
+      for (const OpInfo& op : info->ops) names.push_back(name + "." + op.name);
+  return names;
+}
+
 // The value types of the codec table that more than one field uses.
 void valueDefs(Json& defs) {
   defs["objectId"] = {{"type", Json::array({"string", "null"})}, {"description", "an object's id, or null for none"}};
@@ -169,9 +180,8 @@ void valueDefs(Json& defs) {
                          {"font", {{"type", "string"}}},
                          {"background", {{"type", "string"}, {"description", "a picture's asset name"}}}}},
                        {"additionalProperties", false}};
-  const Json call = {{"type", "string"},
-                     {"pattern", "^[^.]+\\.[^.]+$"},
-                     {"description", "\"Class.Operation\" (missionkit classes lists the operations)"}};
+  const Json call = {{"enum", operationNames()},
+                     {"description", "\"Class.Operation\": an operation a class declares (missionkit classes lists them)"}};
   defs["eventHook"] = {{"type", "array"},
                        {"description", "listeners called in order, without arguments unless \"arg\" is given"},
                        {"items",
@@ -250,7 +260,7 @@ const std::map<std::string, Json>& extraValues() {
     v["toward"] = numbers(3, "the point [x, y, z] to look at");
     v["speed"] = {{"type", "number"}, {"exclusiveMinimum", 0}, {"description", "units per real second"}};
     v["amount"] = {{"type", "number"}, {"description", "hit points"}};
-    v["operation"] = {{"type", "string"}, {"pattern", "^[^.]+\\.[^.]+$"}, {"description", "\"Class.Operation\""}};
+    v["operation"] = {{"enum", operationNames()}, {"description", "\"Class.Operation\""}};
     v["arg"] = {{"type", Json::array({"string", "number", "boolean", "null"})}, {"description", "the operation's argument"}};
     v["ready"] = {{"type", "boolean"}, {"default", true}};
     v["result"] = {{"enum", kShowResultNames.list()}};
@@ -388,26 +398,32 @@ Json scenarioSchema(bool withRuns) {
 // ---------------------------------------------------------------------------------------------
 // The game file
 
+// The game file: its settings as the settings table gives them (platform/settings.h), no other.
 Json gameSchema() {
-  Json settings;
-  const Json address = {{"type", "string"}, {"pattern", "^https?://[^/\\s]+"}};
-  settings["storePageAddress"] = address;
-  settings["storePageAddress"]["description"] = "the maker's store page (the title screen's more-games button)";
-  settings["privacyPolicyAddress"] = address;
-  settings["privacyPolicyAddress"]["description"] = "the privacy policy (the title screen and the consent dialog)";
-  settings["termsAddress"] = address;
-  settings["termsAddress"]["description"] = "the terms of service (the consent dialog)";
-  settings["adGameId"] = {{"type", "string"}, {"description", "the ad network's game identifier"}};
-  settings["adTestMode"] = {{"type", "boolean"}, {"default", false}};
-  settings["queriesHitTriggers"] = {{"type", "boolean"}, {"default", true}, {"description", "ray casts hit trigger volumes"}};
+  Json settings = Json::object();
+  std::vector<std::string> names;
+  for (const GameSetting& g : gameSettings()) {
+    Json x;
+    switch (g.kind) {
+      case SettingKind::Address: x = {{"type", "string"}, {"pattern", "^https?://[^/\\s]+"}}; break;
+      case SettingKind::Text: x = {{"type", "string"}}; break;
+      case SettingKind::Flag: x = {{"type", "boolean"}, {"default", g.flagDefault}}; break;
+    }
+    x["description"] = std::string(g.doc);
+    settings[std::string(g.name)] = std::move(x);
+    names.emplace_back(g.name);
+  }
   return {{"type", "object"},
           {"required", {"scenes"}},
           {"properties",
            {{"name", {{"type", "string"}}},
             {"settings",
              {{"type", "object"},
+              {"description", fmt::format("the game's settings, no others: {} (`missionkit check` names the one a misspelt "
+                                          "key most likely meant)",
+                                          fmt::join(names, ", "))},
               {"properties", std::move(settings)},
-              {"additionalProperties", {{"type", Json::array({"string", "boolean", "number"})}}}}},
+              {"additionalProperties", false}}},
             {"scenes",
              {{"type", "array"},
               {"minItems", 1},

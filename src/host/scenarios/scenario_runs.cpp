@@ -5,6 +5,7 @@
 #include "host/level/json_file.h"
 #include "host/level/loader.h"
 #include "platform/declare.h"
+#include "platform/nearest_name.h"
 
 #include <fmt/format.h>
 
@@ -24,6 +25,14 @@ constexpr double kMaxSeconds = 3600;  // the last step and "until": an hour of p
 bool sameKind(const json& v, json::value_t want) {
   if (want == json::value_t::number_float) return v.is_number();
   return v.type() == want;
+}
+
+// A table's names, for "did you mean".
+template <class Rows>
+std::vector<std::string> namesIn(const Rows& rows) {
+  std::vector<std::string> out;
+  for (auto& r : rows) out.emplace_back(r.name);
+  return out;
 }
 
 // "a, b, ... or z", from a table's names.
@@ -76,7 +85,13 @@ void readSteps(RunReading& r, const json& v, const Where& w) {
         else if (!second || a < second) second = a;
       }
     if (second) sw.fail(fmt::format("a step has one action, found '{}' and '{}'", row->name, second->name));
-    if (!row) sw.fail(fmt::format("a step needs an action ({})", namesOf(actionRows())));
+    if (!row) {
+      // A key that is no action, named with the action it most likely meant.
+      for (auto& [k, x] : s.items())
+        if (const std::string meant = didYouMean(k, namesIn(rows)); k != "at" && !meant.empty())
+          sw.at(k).fail(fmt::format("'{}' is not a step action{}", k, meant));
+      sw.fail(fmt::format("a step needs an action ({})", namesOf(actionRows())));
+    }
     for (auto& [k, x] : s.items())
       if (k != "at" && k != row->name && !row->extra.count(k))
         sw.at(k).fail(fmt::format("'{}' is not part of a {} step", k, row->name));
@@ -197,16 +212,19 @@ void checkRunsFileKeys(const json& doc, const std::string& file) {
     if (k == "scenario")
       throw InputError(file, pointerStep(k),
                        "an included run ({\"scenario\": path}) stands in \"runs\", not at the top of the file");
+    std::vector<std::string> known = namesIn(kRunKeys);
+    known.push_back("runs");
     throw InputError(file, pointerStep(k),
-                     fmt::format("unknown scenario key '{}' (a runs file takes \"runs\" and defaults for every run: {})", k,
-                                 namesOf(kRunKeys)));
+                     fmt::format("unknown scenario key '{}'{} (a runs file takes \"runs\" and defaults for every run: {})", k,
+                                 didYouMean(k, known), namesOf(kRunKeys)));
   }
 }
 
 void checkRunKeys(const json& run, const std::string& file, const std::string& ptr) {
   for (auto& [k, v] : run.items())
     if (!rowNamed(kRunKeys, k))
-      throw InputError(file, ptr + pointerStep(k), fmt::format("unknown scenario key '{}' ({})", k, namesOf(kRunKeys)));
+      throw InputError(file, ptr + pointerStep(k),
+                       fmt::format("unknown scenario key '{}'{} ({})", k, didYouMean(k, namesIn(kRunKeys)), namesOf(kRunKeys)));
 }
 
 Run readRun(const json& r, const json* defaults, const std::filesystem::path& file, const std::string& ptr, Games& games,

@@ -7,6 +7,7 @@
 #include "host/level/scene.h"
 #include "host/player/walking.h"
 #include "platform/declare.h"
+#include "platform/nearest_name.h"
 #include "platform/player.h"
 #include "platform/ui.h"
 
@@ -304,7 +305,11 @@ const std::vector<ActionRow> kActions = {
      for (auto& [k, v] : s["expect"].items()) {
        const Where at = w.at("expect").at(k);
        const ExpectRow* row = expectRow(k);
-       if (!row) at.fail(fmt::format("unknown expectation '{}'", k));
+       if (!row) {
+         std::vector<std::string> kinds;
+         for (auto& e : expectRows()) kinds.emplace_back(e.name);
+         at.fail(fmt::format("unknown expectation '{}'{}", k, didYouMean(k, kinds)));
+       }
        row->check(v, at);
      }
    },

@@ -444,12 +444,4 @@ int commandLine(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  mk::openStandardStreams();  // before any file is opened
-  mk::escapeStandardError();
-  mk::reportFailedWrites();
-  mk::keepMemoryForAFailedAllocation();
-  const int code = commandLine(argc, argv);
-  // What a command wrote to standard output is part of its result: missing some, it failed.
-  return mk::standardOutputWritten() ? code : 2;
-}
+int main(int argc, char** argv) { return mk::runProgram(argc, argv, commandLine); }

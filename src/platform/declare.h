@@ -405,7 +405,10 @@ class Declare {
  private:
   using Last = declare_detail::Last;
   void addOp(std::string name, ArgKind arg, std::function<void(Component&, const Arg&)> call) {
-    info_.ops.push_back({std::move(name), arg, std::move(call), {}});
+    OpInfo& op = info_.ops.emplace_back();
+    op.name = std::move(name);
+    op.arg = arg;
+    op.call = std::move(call);
     last_ = {Last::Kind::Op, info_.ops.size() - 1};
   }
   OpInfo* lastOp() { return last_.kind == Last::Kind::Op ? &info_.ops[last_.index] : nullptr; }

@@ -44,7 +44,7 @@ void failedAllocation() {
 
 void keepMemoryForAFailedAllocation() {
   if (reserve) return;
-  reserve = std::malloc(64u << 20);  // address space only: its pages are never touched
+  reserve = std::calloc(1, 64u << 20);  // address space only: fresh zero pages, never touched
   keepToTheEnd(reserve);
   std::set_new_handler(failedAllocation);
 }

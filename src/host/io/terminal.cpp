@@ -1,5 +1,7 @@
 #include "host/io/terminal.h"
 
+#include "host/io/leaving.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -206,5 +208,15 @@ std::string escaped(std::string_view text, bool controls) {
 std::string escapedForTerminal(std::string_view text) { return escaped(text, true); }
 
 std::string asText(std::string_view bytes) { return escaped(bytes, false); }
+
+int runProgram(int argc, char** argv, int (*body)(int, char**)) {
+  openStandardStreams();  // before any file is opened
+  escapeStandardError();
+  reportFailedWrites();
+  keepMemoryForAFailedAllocation();
+  const int code = body(argc, argv);
+  // What a command wrote to standard output is part of its result: missing some, it failed.
+  return standardOutputWritten() ? code : 2;
+}
 
 }  // namespace mk

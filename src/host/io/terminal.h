@@ -30,4 +30,9 @@ void reportFailedWrites();
 // was written to it never arrived (a full device, a file size limit).
 bool standardOutputWritten();
 
+// A program's main as every one of ours runs it: the standard streams opened and escaped, failed
+// writes reported and a reserve kept for a failed allocation, all before `body` opens anything; then
+// `body`'s exit code, or 2 when what it wrote to standard output never arrived in full.
+int runProgram(int argc, char** argv, int (*body)(int, char**));
+
 }  // namespace mk

@@ -4,6 +4,7 @@
 #include "host/level/game.h"
 #include "host/level/json_file.h"
 #include "host/level/json_text.h"
+#include "host/level/top_keys.h"
 #include "host/io/leaving.h"
 #include "host/authoring/lint.h"
 #include "host/scenarios/scenario_lint.h"
@@ -188,13 +189,15 @@ int checkCommand(const std::string& file) {
   // Told apart by the keys at its top, read where they lie: a large file is never built as a
   // document only to be refused.
   const auto text = std::make_shared<const std::string>(mk::readJsonText(file));
-  mk::ParsedText parsed;
-  const std::optional<std::string> sceneName = mk::checkJsonText(*text, file, "name", &parsed);
-  auto has = [&](std::string_view key) {
-    return parsed.root && parsed.root->is_object() && mk::lastMember(simdjson::dom::object(*parsed.root), key).has_value();
-  };
-  const bool isScenario = has("game") || has("runs"), isGame = !isScenario && has("scenes");
-  if (isScenario || isGame) parsed = {};  // read again by their loaders: not held twice
+  bool isScenario = false, isGame = false;
+  mk::TextSource source{*text};
+  mk::TopKeyScan scan(source);
+  scan.scan([&](std::string_view key, bool) {
+    isScenario = isScenario || key == "game" || key == "runs";
+    isGame = isGame || key == "scenes";
+    return true;
+  });
+  isGame = isGame && !isScenario;
   std::vector<mk::LevelWarning> warnings;
   std::vector<mk::LintWarning> lint;
   std::string verdict;
@@ -219,6 +222,8 @@ int checkCommand(const std::string& file) {
   } else {
     // Read as a game reads its scenes, from the text; the document the linter reads is built only
     // once the scene is known to load.
+    mk::ParsedText parsed;
+    const std::optional<std::string> sceneName = mk::checkJsonText(*text, file, "name", &parsed, mk::sceneKeys(file));
     mk::SceneFile scene;
     scene.name = sceneName.value_or("scene");
     scene.path = file;

@@ -5,6 +5,7 @@
 #include "host/io/output_file.h"
 #include "host/io/scratch_folder.h"
 #include "host/io/terminal.h"
+#include "host/level/top_keys.h"
 #include "host/scenarios/runner.h"
 
 #include <fmt/format.h>
@@ -43,91 +44,32 @@ struct Job {
 // "1 file", "2 files": a count with its noun, as many as it counts.
 std::string counted(std::size_t n, std::string_view noun) { return fmt::format("{} {}{}", n, noun, n == 1 ? "" : "s"); }
 
-// A JSON file's keys at its top, read as they come with nothing kept but the key at hand, from at
-// most `budget` bytes: a large file of something else is neither read whole nor held.
-class TopKeys {
+// The first bytes of a file, at most `budget` of them, for TopKeyScan: a large file of something
+// else is neither read whole nor held.
+class FilePrefix {
  public:
-  enum class Verdict { Scenario, Other, Broken, TooLong };
-
-  TopKeys(const fs::path& file, std::uintmax_t budget) : in_(file, std::ios::binary), left_(budget) {}
+  FilePrefix(const fs::path& file, std::uintmax_t budget) : in_(file, std::ios::binary), left_(budget) {}
   bool opened() const { return static_cast<bool>(in_); }
-
-  // Scenario at the first key "game" or "runs" of an object at the top; Other for an object without
-  // them or any other value; Broken for what is no JSON; TooLong when the budget ran out first.
-  Verdict read() {
-    if (blank() != '{') return last_ == kEnd ? end() : Verdict::Other;
-    for (int c = blank();; c = blank()) {
-      if (c == '}') return Verdict::Other;
-      if (c != '"') return end();
-      std::string key;
-      for (c = next(); c != '"'; c = next()) {
-        if (c == kEnd) return end();
-        if (c == '\\') c = next();
-        if (key.size() < 8) key += static_cast<char>(c);
-      }
-      if (blank() != ':') return end();
-      if (key == "game" || key == "runs") return Verdict::Scenario;
-      if (!skipValue()) return end();
-      c = blank();
-      if (c == '}') return Verdict::Other;
-      if (c != ',') return end();
-    }
-  }
-
- private:
-  static constexpr int kEnd = -1;
-
-  int next() {
+  bool cut() const { return cut_; }  // the budget ran out before the file did
+  int operator()() {
     if (at_ == size_) {
       if (left_ == 0) {
         cut_ = in_.peek() != std::ifstream::traits_type::eof();
-        return last_ = kEnd;
+        return -1;
       }
       in_.read(buffer_, static_cast<std::streamsize>(std::min<std::uintmax_t>(sizeof buffer_, left_)));
       size_ = static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount()));
       at_ = 0;
       left_ -= size_;
-      if (size_ == 0) return last_ = kEnd;
+      if (size_ == 0) return -1;
     }
-    return last_ = static_cast<unsigned char>(buffer_[at_++]);
-  }
-  int blank() {
-    int c = next();
-    while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = next();
-    return c;
-  }
-  Verdict end() const { return cut_ ? Verdict::TooLong : Verdict::Broken; }
-  bool skipString() {
-    for (int c = next(); c != '"'; c = next()) {
-      if (c == kEnd) return false;
-      if (c == '\\' && next() == kEnd) return false;
-    }
-    return true;
-  }
-  // One value after its key; the character after a number or a word is given back.
-  bool skipValue() {
-    int c = blank();
-    if (c == '"') return skipString();
-    if (c != '{' && c != '[') {
-      while (c != kEnd && c != ',' && c != '}' && c != ' ' && c != '\n' && c != '\r' && c != '\t') c = next();
-      if (c == kEnd) return false;
-      --at_;  // the delimiter is read again
-      return true;
-    }
-    for (long depth = 1; depth > 0;) {
-      c = next();
-      if (c == kEnd) return false;
-      if (c == '"' && !skipString()) return false;
-      if (c == '{' || c == '[') ++depth;
-      if (c == '}' || c == ']') --depth;
-    }
-    return true;
+    return static_cast<unsigned char>(buffer_[at_++]);
   }
 
+ private:
   std::ifstream in_;
   std::uintmax_t left_;
   bool cut_ = false;
-  int last_ = 0;
   std::size_t at_ = 0, size_ = 0;
   char buffer_[1 << 16];
 };
@@ -137,10 +79,12 @@ class TopKeys {
 // are read up to the first that settles it, and no further than a level or scenario file may be
 // long.
 bool isScenario(const fs::path& p) {
-  auto keys = std::make_unique<TopKeys>(p, 64u << 20);
-  if (!keys->opened()) return true;  // its run will say why it cannot be read
-  const TopKeys::Verdict v = keys->read();
-  return v == TopKeys::Verdict::Scenario || v == TopKeys::Verdict::Broken;
+  auto prefix = std::make_unique<FilePrefix>(p, 64u << 20);
+  if (!prefix->opened()) return true;  // its run will say why it cannot be read
+  TopKeyScan scan(*prefix);
+  const auto ended = scan.scan([](std::string_view key, bool) { return key != "game" && key != "runs"; });
+  using Ended = TopKeyScan<FilePrefix>::Ended;
+  return ended == Ended::Stopped || (ended == Ended::Broken && !prefix->cut());
 }
 
 // The scenario files under the paths, and each folder under them that could not be read, with why.

@@ -5,22 +5,71 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace mk::viewer {
 
+namespace {
+
+// Standard error put aside while the sound libraries look for a device: on a machine without one
+// they write a page of their own lines there, where the viewer says it in one.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+#ifndef __EMSCRIPTEN__
+    std::cerr.flush();
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+#endif
+  }
+  ~QuietStandardError() {
+#ifndef __EMSCRIPTEN__
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+    }
+#endif
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
 Audio::Audio(std::filesystem::path assets) : assets_(std::move(assets)) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  SDL_AudioSpec want{};
-  want.freq = 44100;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = 1024;
-  want.callback = &Audio::callback;
-  want.userdata = this;
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+  std::string why;
+  {
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+    } else {
+      SDL_AudioSpec want{};
+      want.freq = 44100;
+      want.format = AUDIO_F32SYS;
+      want.channels = 2;
+      want.samples = 1024;
+      want.callback = &Audio::callback;
+      want.userdata = this;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+      if (!device_) why = SDL_GetError();
+    }
+  }
   if (device_) SDL_PauseAudioDevice(device_, 0);
+  else
+    std::cerr << fmt::format("play: no sound on this machine ({}): each sound is shown as a caption\n",
+                             why.empty() ? "no audio device" : why);
 }
 
 Audio::~Audio() {

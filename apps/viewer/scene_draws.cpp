@@ -69,6 +69,26 @@ bool insideOf(const SceneObject* o, const SceneObject* ancestor) {
   return false;
 }
 
+// Whether the camera sees the object at `target`: a ray from the eye meets nothing solid before it
+// but the object itself (or a part of it). Trigger volumes hide nothing, and neither does the
+// player the camera sits in.
+bool inSight(World& world, Vec3 eye, const SceneObject& object, Vec3 target, const SceneObject* player) {
+  constexpr float kPast = 0.01f;  // a step past what the ray may look through, so that it is not met again
+  Vec3 from = eye;
+  for (int looks = 0; looks < 4; ++looks) {
+    const Vec3 way = target - from;
+    const float left = glm::length(way);
+    if (left < 1e-3f) return true;
+    const auto hit = world.physics().raycast(from, way / left, left, false);
+    if (!hit || !hit->collider || hit->distance >= left - 0.05f) return true;
+    const SceneObject* met = hit->collider->owner;
+    if (insideOf(met, &object)) return true;
+    if (!player || !insideOf(met, player)) return false;
+    from = hit->point + (way / left) * kPast;
+  }
+  return true;
+}
+
 // Drops what lies wholly outside the view: each unit shape fits a sphere of radius 0.87 before
 // scaling, and a shape is out when that sphere is behind one of the view's six planes.
 void cull(SceneDraws& d) {
@@ -124,7 +144,9 @@ void gatherScene(World& world, const Looks& looks, float aspect, bool triggers, 
     const bool shown = c && c->enabled();
     const Quat rot = o->rotation();
     const Vec3 centre = o->position() + (shown ? rot * c->center() : Vec3{0});
-    if (!look.label.empty()) out.labels.push_back({centre + Vec3{0, (shown ? halfHeight(*c) : 0) + 0.35f, 0}, look.label});
+    // A label says where an object is that the player could see: none through a wall or a shut drawer.
+    if (!look.label.empty() && (!camera || inSight(world, out.eye, *o, centre, player)))
+      out.labels.push_back({centre + Vec3{0, (shown ? halfHeight(*c) : 0) + 0.35f, 0}, look.label});
     if (!shown) return;
     // The camera sits inside its player's capsule: the view would be of its inside.
     if (camera && (insideOf(camera, o) || (player && o == player))) return;

@@ -2,6 +2,7 @@
 // given twice keeps its last value, and what the fast parser refuses is read or refused as before.
 #include "host/level/game.h"
 #include "host/level/json_file.h"
+#include "host/level/top_keys.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,60 @@ TEST(JsonFile, NestsAsDeepAsTheBoundAndNoDeeper) {
       }
     }
   std::filesystem::remove(file);
+}
+
+// The keys at the top of a text, read without building it: every key in order, whatever the values
+// hold (strings with brackets and escapes, nested keys of the same names), and where it is not an
+// object or not JSON.
+TEST(TopKeys, ReadsTheKeysAtTheTopOnly) {
+  using Scan = TopKeyScan<TextSource>;
+  struct Case {
+    const char* text;
+    Scan::Ended ended;
+    const char* keys;
+  };
+  const std::vector<Case> cases = {
+      {R"({"name": "a", "objects": [{"game": 1}], "x": "}]\"{", "n": -1.5e3, "t": true})", Scan::Ended::Object,
+       "name objects x n t"},
+      {R"(  { }  )", Scan::Ended::Object, ""},
+      {R"({"a\"b": {"c": [[], {}]}})", Scan::Ended::Object, R"(a\"b)"},
+      {R"([{"game": "g"}])", Scan::Ended::NotObject, ""},
+      {R"("game")", Scan::Ended::NotObject, ""},
+      {R"({"name": "a", "objects": [)", Scan::Ended::Broken, "name objects"},
+      {R"({"name" "a"})", Scan::Ended::Broken, ""},
+      {"", Scan::Ended::Broken, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextSource source{c.text};
+    Scan scan(source);
+    std::string keys;
+    EXPECT_EQ(scan.scan([&](std::string_view k, bool) {
+      keys += (keys.empty() ? "" : " ") + std::string(k);
+      return true;
+    }),
+              c.ended);
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+// A large scene or game of an unknown key at its top is refused by that key, as a small one is
+// (its document is never built; that it then takes little memory is the benchmarks' to show).
+TEST(TopKeys, ALargeFileOfAnUnknownKeyIsRefusedByIt) {
+  const test::ScratchDir dir("mk_top_keys");
+  std::string junk = R"({"name": "s", "objects": [], "junk": [)";
+  while (junk.size() < (9u << 20)) junk += "[],";
+  junk += "[]]}";
+  std::ofstream(dir / "scene.json") << junk;
+  std::ofstream(dir / "game.json") << R"({"name": "g", "scenes": ["scene.json"]})";
+  try {
+    loadGame(dir / "game.json");
+    FAIL();
+  } catch (const InputError& e) {
+    EXPECT_EQ(e.pointer, "/junk");
+    EXPECT_NE(std::string(e.what()).find("unknown key 'junk' (a scene has \"name\" and \"objects\")"), std::string::npos)
+        << e.what();
+  }
 }
 
 }  // namespace

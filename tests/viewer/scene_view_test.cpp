@@ -113,6 +113,25 @@ TEST(SceneView, CullingKeepsWhatReachesIntoTheView) {
   for (const Case& c : cases) EXPECT_EQ(drawsAt(f.draws.boxes, c.at), c.kept) << c.at.x << " " << c.at.y << " " << c.at.z;
 }
 
+// A label is drawn only for an object the camera could see: not through a wall or into a shut
+// cabinet; a trigger volume in the way hides nothing.
+TEST(SceneView, LabelsOnlyForWhatTheCameraCanSee) {
+  const ViewFixture f({
+      {{"id", "wall"}, {"position", {0, 0, 3}}, {"collider", {{"box", {2, 4, 0.2}}}}},
+      {{"id", "behindWall"}, {"position", {0, 0, 6}}, {"collider", {{"box", {0.3, 0.3, 0.3}}}}, {"look", {{"label", "Key"}}}},
+      {{"id", "cabinet"},
+       {"position", {6, 0, 8}},
+       {"collider", {{"box", {1, 1, 1}}}},
+       {"children", {{{"id", "inCabinet"}, {"collider", {{"box", {0.2, 0.2, 0.2}}}}, {"look", {{"label", "Coin"}}}}}}},
+      {{"id", "zone"}, {"position", {-4, 0, 5}}, {"collider", {{"box", {3, 3, 3}}, {"trigger", true}}}},
+      {{"id", "pastZone"}, {"position", {-6, 0, 10}}, {"collider", {{"sphere", 0.3}}}, {"look", {{"label", "Exit"}}}},
+      {{"id", "open"}, {"position", {0, 0, -8}}, {"look", {{"label", "Behind you"}}}},
+  });
+  std::vector<std::string> labels;
+  for (const auto& l : f.draws.labels) labels.push_back(l.text);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Exit", "Behind you"}));
+}
+
 // A shape's level of detail follows its diameter on the screen: a near solid capsule is drawn as
 // its three parts, a far one as a point; the parts of a translucent capsule keep one level together.
 // A far box is a point too, unless it is flat; a far shape whose centre is off the screen keeps its

@@ -203,12 +203,17 @@ TEST(Viewer, FrameLoopGivesTheRunnersTrace) {
 }
 
 // An open-ended session given a number of frames ends by itself after them and says how fast they went.
+// A machine without sound (a virtual display's) says so in one line of its own, not in the sound
+// libraries' words.
 TEST(Viewer, FramesEndTheSessionAndTellTheFrameRate) {
   NEED_DISPLAY();
   const Result r = play("tests/viewer/fixtures/game.json --frames 5");
   EXPECT_EQ(r.code, 0) << r.output;
   EXPECT_NE(r.output.find("play: frames 2 to 5: "), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(" frames a second; frame time median "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ALSA lib"), std::string::npos) << r.output;
+  const auto noSound = r.output.find("play: no sound");
+  EXPECT_TRUE(noSound == std::string::npos || r.output.find("play: no sound", noSound + 1) == std::string::npos) << r.output;
 }
 
 // Shapes small on the screen are drawn as points that cast each pixel's ray at the shape; three

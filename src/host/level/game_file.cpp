@@ -61,6 +61,14 @@ void checkSetting(const std::string& key, const json& v, const std::string& file
 
 }  // namespace
 
+TopKeys sceneKeys(const std::filesystem::path& file) {
+  return [file](const json& keys) {
+    for (auto& [k, v] : keys.items())
+      if (k != "name" && k != "objects")
+        throw InputError(file.string(), pointerStep(k), fmt::format("unknown key '{}' (a scene has \"name\" and \"objects\")", k));
+  };
+}
+
 void checkScene(json scene, const std::string& file, std::vector<LevelWarning>* warnings) {
   SceneFile sf;
   sf.name = sceneName(scene, "scene");
@@ -117,7 +125,7 @@ std::shared_ptr<const Game> loadGame(const std::filesystem::path& gameFile, std:
       sf.text = std::make_shared<const std::string>(readJsonText(path));
       // Parsed once: what checking the text parsed is what builds the scene.
       parsed.push_back(std::make_unique<ParsedText>());
-      sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get()).value_or(path.stem().string());
+      sf.name = checkJsonText(*sf.text, path, "name", parsed.back().get(), sceneKeys(path)).value_or(path.stem().string());
     } catch (const std::bad_alloc&) {
       throw InputError(file, ptr,
                        fmt::format("the scene file {} cannot be read: the program ran out of memory (a limit such as "

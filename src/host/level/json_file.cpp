@@ -2,6 +2,7 @@
 
 #include "host/io/input_error.h"
 #include "host/level/json_text.h"
+#include "host/level/top_keys.h"
 
 #include <fmt/format.h>
 
@@ -211,7 +212,33 @@ std::string readJsonText(const std::filesystem::path& file) { return readBounded
 // the document the rest of the host reads. Whatever simdjson refuses (bad JSON, a number beyond a
 // double or beyond 64 bits) is read again by nlohmann, which accepts what it accepts and words each
 // refusal with its line and column.
+namespace {
+
+// A text this large has its top-level keys looked at before it is parsed: refused for one of them,
+// it never costs its document (about ten times its size in simdjson's, far more in nlohmann's). A
+// smaller one is looked at in its document, which is made at once anyway.
+constexpr std::size_t kLookFirst = 8u << 20;
+
+// The keys at the top of a large text, to `top`; nothing when the text is small, holds no object at
+// its top, has a key with an escape or is no JSON (its parse says what is wrong).
+void lookFirst(const std::string& text, const TopKeys& top) {
+  if (!top || text.size() < kLookFirst) return;
+  TextSource source{text};
+  TopKeyScan scan(source);
+  json keys = json::object();
+  bool plain = true;
+  const auto ended = scan.scan([&](std::string_view key, bool escaped) {
+    plain = plain && !escaped;
+    keys[std::string(key)] = nullptr;
+    return true;
+  });
+  if (ended == TopKeyScan<TextSource>::Ended::Object && plain) top(keys);
+}
+
+}  // namespace
+
 json parseJsonText(const std::string& text, const std::filesystem::path& file, const TopKeys& top) {
+  lookFirst(text, top);
   simdjson::dom::document parsed;
   simdjson::dom::element doc;
   if (parseFast(parsed, text, doc)) {
@@ -226,7 +253,8 @@ json parseJsonText(const std::string& text, const std::filesystem::path& file, c
 }
 
 std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key,
-                                         ParsedText* keep) {
+                                         ParsedText* keep, const TopKeys& top) {
+  lookFirst(text, top);
   ParsedText own;
   ParsedText& parsed = keep ? *keep : own;
   simdjson::dom::element doc;

@@ -18,6 +18,9 @@ std::optional<std::string> unreadable(const std::filesystem::path& file);
 // large file costs many times its size in memory.
 using TopKeys = std::function<void(const nlohmann::json& keys)>;
 
+// A scene's keys: "name" and "objects" (InputError naming `file` for another), as its reader has them.
+TopKeys sceneKeys(const std::filesystem::path& file);
+
 // Reads a JSON file; a syntax error names the file, the line and the column.
 nlohmann::json readJsonFile(const std::filesystem::path& file, const TopKeys& top = {});
 // The same in two halves: the file's text (refused as readJsonFile refuses a file it cannot read),
@@ -29,7 +32,7 @@ nlohmann::json parseJsonText(const std::string& text, const std::filesystem::pat
 // document of it is left in `parsed` when given, for what reads the text next (json_text.h).
 struct ParsedText;
 std::optional<std::string> checkJsonText(const std::string& text, const std::filesystem::path& file, std::string_view key,
-                                         ParsedText* parsed = nullptr);
+                                         ParsedText* parsed = nullptr, const TopKeys& top = {});
 
 // Each object of a scene's level data given as text, nested ones too, parents first, as a document
 // of its own without its "children"; the scene is never built as one document. `wanted` is asked

@@ -179,12 +179,6 @@ bool receives(const json& o, const std::string& op) {
   return false;
 }
 
-void strings(const json& v, std::set<std::string>& out) {
-  if (v.is_string()) out.insert(v.get<std::string>());
-  else if (v.is_array() || v.is_object())
-    for (const json& x : v) strings(x, out);
-}
-
 bool emptyValue(const json& c, const std::string& field) {
   if (!c.contains(field)) return true;
   const json& v = c[field];

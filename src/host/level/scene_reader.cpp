@@ -73,14 +73,8 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   // The level data is a document (`doc`), or simdjson's document of the file's text: either way it
   // is read where it lies (level_value.h). Components' fields are read from documents: of the text,
   // only each list of components is made one.
-  SceneReader(Scene& s, const SceneFile& f, const json* doc, LevelValue root, std::vector<LevelWarning>* warnings)
-      : scene_(s),
-        source_(f),
-        file_(f.path.string()),
-        doc_(doc),
-        root_(root),
-        warnings_(warnings),
-        sceneWasEmpty_(s.objectCount() == 0) {}
+  SceneReader(Scene& s, const SceneFile& f, [[maybe_unused]] const json* doc, LevelValue root, std::vector<LevelWarning>* warnings)
+      : scene_(s), file_(f.path.string()), root_(root), warnings_(warnings), sceneWasEmpty_(s.objectCount() == 0) {}
 
   std::vector<SceneObject*> read() {
     const LevelValue& doc = root_;
@@ -303,9 +297,7 @@ class SceneReader final : public FieldSource, public KeyRefusal {
   }
 
   Scene& scene_;
-  const SceneFile& source_;
   std::string file_;
-  const json* doc_;  // null when the scene is read from its text
   LevelValue root_;
   std::deque<json> held_;                     // read from the text: the lists of components, until they are filled
   std::vector<SceneObject*> roots_;           // the file's top objects, made so far
